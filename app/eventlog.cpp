@@ -1,0 +1,46 @@
+#include "app/kordavo_u.h"
+
+#include "toolkit/core/osservices.h"
+
+#include <cstdio>
+
+namespace kordavo_u {
+namespace {
+
+std::string Padded(int value, size_t width) {
+    std::string text = std::to_string(value);
+    while (text.size() < width) text.insert(text.begin(), '0');
+    return text;
+}
+
+// Writes TEXT into the log opened in MODE; false on any failure.
+bool PutLog(const char* mode, const std::string& text) {
+    std::FILE* f = std::fopen(LOGFILENAME.c_str(), mode);
+    if (!f) return false;
+    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+}  // namespace
+
+int32_t CHYBA_ZAPISU = 0;
+
+void CREATELOG() {
+    if (!PutLog("wb", "------------------\r\n")) ++CHYBA_ZAPISU;
+}
+
+std::string CAS() {
+    toolkit::TimeOfDay t = toolkit::Os().LocalTime();
+    return Padded(t.Hour, 2) + ":" + Padded(t.Minute, 2) + ":" + Padded(t.Second, 2) + "." +
+           Padded(t.Millisecond, 3) + " - ";
+}
+
+void LOGWRITE(std::string_view S) {
+    std::string line = std::to_string(CHYBA_ZAPISU) + " - " + CAS();
+    line += S;
+    line += "\r\n";
+    if (!PutLog("ab", line)) ++CHYBA_ZAPISU;
+}
+
+}  // namespace kordavo_u

@@ -1,0 +1,70 @@
+// The main module: the values fixed at start-up and kept for the run, the
+// event log, the status handshake, start-up stage 1 and the final stage.
+#pragma once
+
+#include "toolkit/core/inifile.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace kordavo_u {
+
+// Fixed names, relative to the working directory; the configuration file's
+// name stands on the root of the working directory's drive.
+inline constexpr char DATADIR[] = "data";
+inline constexpr char LOGNAME[] = "data\\kordavo.log";
+inline constexpr char WORKFILE[] = "data\\kordavo.wrk";
+inline constexpr char CONFIGNAME[] = "\\mixsys\\consist\\kordavo.ini";
+inline constexpr char QUITNAME[] = "quit";
+inline constexpr char APPTITLE[] = "Kordavo";
+
+// The threshold levels, indexes 1 to 10; slots 1 to 5 hold S1 to S5.
+class ThresholdLevels {
+public:
+    int32_t& operator[](int n) { return slots_.at(static_cast<size_t>(n - 1)); }
+    int32_t operator[](int n) const { return slots_.at(static_cast<size_t>(n - 1)); }
+
+private:
+    std::array<int32_t, 10> slots_{};
+};
+
+// Full paths held for the run.
+extern std::string LOGFILENAME;
+extern std::string WORKNAME;
+extern std::string INIFILENAME;
+extern std::string STATUSFILENAME;
+extern std::string SETTINGSFILENAME;
+
+extern ThresholdLevels SKONZ;
+extern int32_t TIMECONTROL1;
+extern int32_t TIMECONTROL2;
+
+// Event log: lines lost so far.
+extern int32_t CHYBA_ZAPISU;
+
+// Creates the event log afresh with its hyphen line.
+void CREATELOG();
+// The time stamp of the current local time, "hh:mm:ss.zzz - ".
+std::string CAS();
+// Appends one line; a line that cannot be written is counted, never reported.
+void LOGWRITE(std::string_view S);
+
+// Reports status I through the work file and the status file; true when the
+// status file received it.
+bool WRITESTATUS(int32_t I);
+
+// Rewrites an INI file; a failure is logged as one line naming the file.
+bool SAVEINI(const toolkit::TIniFile& ini);
+
+// Stage 1 of start-up. ROOT is the root on which the configuration file's
+// name stands (the drive root in the executable). False when start-up ended
+// early: its line is logged and the process must end with exit code 0.
+bool STARTUP(const std::filesystem::path& root);
+
+// The final stage, after the main window has been destroyed.
+void FINALIZATION();
+
+}  // namespace kordavo_u

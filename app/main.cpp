@@ -1,0 +1,29 @@
+// Kordavo: the consistency instrument for mixer 1.
+#include "app/kordavo_u.h"
+#include "toolkit/core/paths.h"
+#include "ui/form1.h"
+
+#include <QApplication>
+
+#include <memory>
+
+int main(int /*argc*/, char** argv) {
+    if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return 0;
+
+    {
+        // The instrument takes no command-line options.
+        int qtArgc = 1;
+        char* qtArgv[] = {argv[0], nullptr};
+        QApplication application(qtArgc, qtArgv);
+        QApplication::setApplicationName(kordavo_u::APPTITLE);
+        QApplication::setQuitOnLastWindowClosed(false);
+
+        auto form = std::make_unique<ui::TForm1>();
+        form->show();
+        QApplication::exec();
+        form.reset();  // FormDestroy
+    }
+
+    kordavo_u::FINALIZATION();
+    return 0;
+}

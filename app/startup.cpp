@@ -1,0 +1,84 @@
+#include "app/kordavo_u.h"
+
+#include "plantlink/libsh.h"
+#include "plantlink/plantvars.h"
+#include "toolkit/core/osservices.h"
+#include "toolkit/core/paths.h"
+
+namespace kordavo_u {
+
+std::string LOGFILENAME;
+std::string WORKNAME;
+std::string INIFILENAME;
+std::string STATUSFILENAME;
+std::string SETTINGSFILENAME;
+
+ThresholdLevels SKONZ;
+int32_t TIMECONTROL1 = 0;
+int32_t TIMECONTROL2 = 0;
+
+bool STARTUP(const std::filesystem::path& root) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path data = toolkit::FullPath(DATADIR);
+    if (!fs::is_directory(data, ec)) fs::create_directories(data, ec);
+
+    LOGFILENAME = toolkit::FullPath(LOGNAME).string();
+    WORKNAME = toolkit::FullPath(WORKFILE).string();
+    CREATELOG();
+    LOGWRITE("LogFileName " + LOGFILENAME);
+
+    INIFILENAME = toolkit::FullPath(CONFIGNAME, root).string();
+    if (fs::exists(INIFILENAME, ec))
+        LOGWRITE("IniFile  " + INIFILENAME);
+    else
+        LOGWRITE("# IniFile not found " + INIFILENAME);
+
+    const toolkit::TIniFile ini(INIFILENAME);
+    const std::string statusPath = ini.ReadString("General", "StatusFilePath", "");
+    if (statusPath.empty()) {
+        LOGWRITE("# Not found StatusFilePath in [General]");
+        return false;
+    }
+    STATUSFILENAME = toolkit::FullPath(statusPath).string();
+    LOGWRITE("StatusFileName " + STATUSFILENAME);
+
+    if (!WRITESTATUS(1)) LOGWRITE("#  unwritten status");
+
+    for (int n = 1; n <= 5; ++n)
+        SKONZ[n] = ini.ReadInteger("S_Consistency", "S" + std::to_string(n), 0);
+    TIMECONTROL1 = ini.ReadInteger("S_Consistency", "TimeControl1", 0);
+    TIMECONTROL2 = ini.ReadInteger("S_Consistency", "TimeControl2", 0);
+
+    const std::string settingsPath = ini.ReadString("General", "SettingsPath", "");
+    if (settingsPath.empty()) {
+        LOGWRITE("# Not found SettingsFilePath in [General]");
+        return false;
+    }
+    SETTINGSFILENAME = toolkit::FullPath(settingsPath).string();
+    LOGWRITE("SettingsFileName " + SETTINGSFILENAME);
+
+    const int32_t opened = MemShOpen(toolkit::Os().ExecutablePath().c_str());
+    if (opened <= 0) {
+        LOGWRITE("# Error MemShOpen " + std::to_string(opened));
+        return false;
+    }
+    LOGWRITE("MemShOpen " + std::to_string(opened));
+
+    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
+        *v.ident = MemShGetIdentVarName(v.name);
+        LOGWRITE(std::string("Ident ") + v.name + " - " + std::to_string(*v.ident));
+    }
+
+    if (!WRITESTATUS(2)) LOGWRITE("#  unwritten status");
+    LOGWRITE("***");
+    return true;
+}
+
+void FINALIZATION() {
+    LOGWRITE("finalization");
+    LOGWRITE("MemShClose " + std::to_string(MemShClose()));
+    if (!WRITESTATUS(4)) LOGWRITE("#  unwritten status");
+}
+
+}  // namespace kordavo_u

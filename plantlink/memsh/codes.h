@@ -1,0 +1,25 @@
+// Results of the variable store's calls.
+#pragma once
+
+#include <cstdint>
+
+namespace memsh {
+
+// MemShOpen: 1 when open, else one of these.
+inline constexpr int32_t kOpenMissing = -1;   // no store of that name
+inline constexpr int32_t kOpenNotStore = -2;  // something else has the name
+inline constexpr int32_t kOpenFailed = -3;    // no access, or it could not be mapped
+
+// MemShGetIdentVarName: > 0 for a defined name, else one of these.
+inline constexpr int32_t kIdentUnknown = 0;
+inline constexpr int32_t kIdentNotOpen = -1;
+
+// Reads and writes.
+inline constexpr int32_t kOk = 0;
+inline constexpr int32_t kUnknownIdent = 1;
+inline constexpr int32_t kNotOpen = 2;
+inline constexpr int32_t kBusy = 3;
+inline constexpr int32_t kBadArgument = 4;
+inline constexpr int32_t kTooLong = 5;  // plant side: more bytes than the variable holds
+
+}  // namespace memsh

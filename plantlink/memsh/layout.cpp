@@ -1,0 +1,124 @@
+#include "plantlink/memsh/layout.h"
+
+#include "plantlink/memsh/codes.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace memsh {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kReadPatience = std::chrono::milliseconds(2);
+constexpr auto kWritePatience = std::chrono::milliseconds(20);
+constexpr int kSpinsBeforeClock = 64;
+
+size_t WordsOf(uint32_t size) { return (size + sizeof(uint64_t) - 1) / sizeof(uint64_t); }
+
+// Waits out a busy counter: spins a little, then yields until PATIENCE has
+// passed since START. False when the time is up.
+bool Patient(int& spins, Clock::time_point& start, Clock::duration patience) {
+    if (spins < kSpinsBeforeClock) {
+        ++spins;
+        return true;
+    }
+    if (spins == kSpinsBeforeClock) {
+        ++spins;
+        start = Clock::now();
+    }
+    std::this_thread::yield();
+    return Clock::now() - start < patience;
+}
+
+}  // namespace
+
+std::string StoreName() {
+    const char* env = std::getenv("MEMSH_STORE");
+    std::string name = (env && *env) ? env : "/kordavo-plant";
+    if (name.front() != '/') name.insert(name.begin(), '/');
+    return name;
+}
+
+bool IsStore(const Store* store, size_t bytes) {
+    return store && bytes >= sizeof(Store) &&
+           store->magic.load(std::memory_order_acquire) == kMagic &&
+           store->version == kLayoutVersion;
+}
+
+Slot* SlotOf(Store& store, int32_t ident) {
+    uint32_t count = store.count.load(std::memory_order_acquire);
+    if (ident < 1 || static_cast<uint32_t>(ident) > count || count > kMaxVariables)
+        return nullptr;
+    return &store.slots[ident - 1];
+}
+
+int32_t FindIdent(const Store& store, const char* name) {
+    uint32_t count = store.count.load(std::memory_order_acquire);
+    if (count > kMaxVariables) return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::strncmp(store.slots[i].name, name, kNameCapacity) == 0)
+            return static_cast<int32_t>(i + 1);
+    }
+    return 0;
+}
+
+int32_t ReadSlot(const Slot& slot, void* out) {
+    const uint32_t size = slot.size > kMaxSize ? kMaxSize : slot.size;
+    uint64_t words[kWords];
+    int spins = 0;
+    Clock::time_point start;
+    for (;;) {
+        uint32_t before = slot.seq.load(std::memory_order_acquire);
+        if ((before & 1u) == 0) {
+            for (size_t w = 0; w < WordsOf(size); ++w)
+                words[w] = slot.data[w].load(std::memory_order_relaxed);
+            std::atomic_thread_fence(std::memory_order_acquire);
+            if (slot.seq.load(std::memory_order_relaxed) == before) {
+                std::memcpy(out, words, size);
+                return kOk;
+            }
+        }
+        if (!Patient(spins, start, kReadPatience)) return kBusy;
+    }
+}
+
+int32_t WriteSlot(Slot& slot, const void* bytes, size_t n) {
+    const uint32_t size = slot.size > kMaxSize ? kMaxSize : slot.size;
+    if (n > size) return kTooLong;
+    uint64_t words[kWords] = {};
+    if (n > 0) std::memcpy(words, bytes, n);
+
+    // Take the variable: make its counter odd.
+    int spins = 0;
+    Clock::time_point start;
+    uint32_t mine = 0;
+    for (;;) {
+        uint32_t seen = slot.seq.load(std::memory_order_relaxed);
+        if ((seen & 1u) == 0) {
+            if (slot.seq.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire)) {
+                mine = seen + 1;
+                break;
+            }
+            continue;
+        }
+        if (!Patient(spins, start, kWritePatience)) {
+            // The writer that made it odd has not finished for a long time:
+            // it died. Take the variable over, still odd.
+            if (slot.seq.compare_exchange_strong(seen, seen + 2, std::memory_order_acquire)) {
+                mine = seen + 2;
+                break;
+            }
+            spins = 0;
+        }
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+    for (size_t w = 0; w < WordsOf(size); ++w)
+        slot.data[w].store(words[w], std::memory_order_relaxed);
+    slot.seq.store(mine + 1, std::memory_order_release);
+    return kOk;
+}
+
+}  // namespace memsh

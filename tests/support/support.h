@@ -1,0 +1,72 @@
+// Helpers shared by the test programs.
+#pragma once
+
+#include "toolkit/core/osservices.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Makes DIR the working directory for the scope.
+class WorkingDir {
+public:
+    explicit WorkingDir(const std::filesystem::path& dir);
+    ~WorkingDir();
+
+private:
+    std::filesystem::path previous_;
+};
+
+// A variable store of its own for this test program (MEMSH_STORE), removed
+// at the end of the scope.
+class PrivateStoreName {
+public:
+    PrivateStoreName();
+    ~PrivateStoreName();
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+// Operating-system services a test drives: the tick counter and the clock
+// stand still unless set, sleeping only advances the tick counter and runs
+// the test's hook.
+class FakeOs : public toolkit::OsServices {
+public:
+    uint32_t tick = 0;
+    toolkit::TimeOfDay time{};
+    std::filesystem::path executable = "/opt/kordavo/kordavo";
+    std::vector<uint32_t> sleeps;
+    std::function<void(size_t sleepIndex)> onSleep;
+
+    uint32_t TickCount() override { return tick; }
+    toolkit::TimeOfDay LocalTime() override { return time; }
+    void Sleep(uint32_t ms) override;
+    std::filesystem::path ExecutablePath() override { return executable; }
+};
+
+std::string ReadFile(const std::filesystem::path& file);
+void WriteFile(const std::filesystem::path& file, const std::string& text);
+// The file's lines without their CR LF ends.
+std::vector<std::string> ReadLines(const std::filesystem::path& file);
+
+}  // namespace testsupport

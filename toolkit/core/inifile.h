@@ -1,0 +1,59 @@
+// INI text files as the instrument reads and writes them.
+//
+// Reading: section and key names match regardless of case, blanks around
+// names and values are ignored, quotes around a value are kept, and an
+// integer that is absent, empty or not a whole number yields the default.
+// A missing or unreadable file reads as empty.
+//
+// Writing: changes are kept in memory until UpdateFile(), which rewrites the
+// whole file (every other section, key and comment kept) through a temporary
+// file beside it and a rename, so the file on disk is always either the old
+// or the new text. Lines end with CR LF.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace toolkit {
+
+class TIniFile {
+public:
+    explicit TIniFile(std::filesystem::path fileName);
+
+    const std::filesystem::path& FileName() const { return fileName_; }
+
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view def) const;
+    int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+
+    void WriteString(std::string_view section, std::string_view key, std::string_view value);
+    void WriteInteger(std::string_view section, std::string_view key, int32_t value);
+
+    // Puts the text on disk; false when the file could not be replaced
+    // (the old file is then left as it was).
+    bool UpdateFile() const;
+
+    // The file's text as UpdateFile() writes it.
+    std::string Text() const;
+
+private:
+    struct Found {
+        bool sectionFound = false;
+        size_t sectionEnd = 0;  // index just after the section's last key line
+        bool keyFound = false;
+        size_t keyLine = 0;
+    };
+    Found Find(std::string_view section, std::string_view key) const;
+
+    std::filesystem::path fileName_;
+    std::vector<std::string> lines_;
+};
+
+// A whole decimal number in the 32-bit range (an optional sign, then digits;
+// the caller trims). False for anything else.
+bool ParseInt32(std::string_view text, int32_t& value);
+
+}  // namespace toolkit

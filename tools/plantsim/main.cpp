@@ -1,0 +1,179 @@
+// kordavo-plantsim: the plant's side of the variable store, for
+// commissioning and tests.
+//
+//   kordavo-plantsim create             make the store with the ten variables
+//   kordavo-plantsim set NAME VALUE     set a variable
+//   kordavo-plantsim get NAME           print a variable
+//   kordavo-plantsim run SCENARIO       play a scenario file, print the results
+//   kordavo-plantsim remove             remove the store
+//
+// The store's name comes from MEMSH_STORE (default /kordavo-plant).
+#include "plantlink/memsh/codes.h"
+#include "plantlink/memsh/plantstore.h"
+#include "plantlink/plantvars.h"
+#include "tools/plantsim/scenario.h"
+#include "tools/plantsim/values.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using memsh::PlantStore;
+
+volatile std::sig_atomic_t stopRequested = 0;
+void OnSignal(int) { stopRequested = 1; }
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "kordavo-plantsim: %s\n", message.c_str());
+    return 2;
+}
+
+std::unique_ptr<PlantStore> CreateWithVariables(std::string& why) {
+    int32_t result = 0;
+    auto store = PlantStore::Create(&result);
+    if (!store) {
+        why = "cannot make the store " + memsh::StoreName() + " (" + std::to_string(result) + ")";
+        return nullptr;
+    }
+    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
+        if (store->Define(v.name, v.size) <= 0) {
+            why = std::string("cannot define ") + v.name;
+            return nullptr;
+        }
+    }
+    return store;
+}
+
+std::unique_ptr<PlantStore> OpenStore(std::string& why) {
+    int32_t result = 0;
+    auto store = PlantStore::Open(&result);
+    if (!store) why = "no store " + memsh::StoreName() + " (" + std::to_string(result) + "); run create first";
+    return store;
+}
+
+bool SetVariable(PlantStore& store, const std::string& name, const std::string& text,
+                 std::string& why) {
+    int32_t ident = store.Ident(name);
+    if (ident <= 0) {
+        why = "unknown variable " + name;
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!plantsim::EncodeValue(store.Size(ident), text, bytes, why)) {
+        why = name + ": " + why;
+        return false;
+    }
+    if (store.Put(ident, bytes.data(), bytes.size()) != memsh::kOk) {
+        why = name + ": the variable stays busy";
+        return false;
+    }
+    return true;
+}
+
+std::string GetVariable(const PlantStore& store, int32_t ident) {
+    uint8_t bytes[memsh::kMaxSize] = {};
+    if (store.Get(ident, bytes) != memsh::kOk) return "(busy)";
+    return plantsim::DecodeValue(store.Size(ident), bytes);
+}
+
+struct Ramp {
+    int32_t ident;
+    double start, from, to, duration;
+};
+
+int Run(const std::string& file) {
+    std::ifstream in(file);
+    if (!in) return Fail("cannot read " + file);
+    plantsim::Scenario scenario;
+    std::string why;
+    if (!plantsim::ParseScenario(in, scenario, why)) return Fail(file + ": " + why);
+    auto store = CreateWithVariables(why);
+    if (!store) return Fail(why);
+    for (const plantsim::Event& e : scenario.events)
+        if (store->Ident(e.name) <= 0) return Fail(file + ": unknown variable " + e.name);
+
+    const char* const resultNames[] = {plantlink::NAMECONSISTENCY_T1,
+                                       plantlink::NAMECONSISTENCY_T2,
+                                       plantlink::NAMECONSISTENCY_T3};
+    int32_t results[3];
+    for (int i = 0; i < 3; ++i) results[i] = store->Ident(resultNames[i]);
+    std::string seen[3];
+    for (int i = 0; i < 3; ++i) seen[i] = GetVariable(*store, results[i]);
+
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    const auto start = std::chrono::steady_clock::now();
+    size_t next = 0;
+    std::vector<Ramp> ramps;
+    for (;;) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        for (; next < scenario.events.size() && scenario.events[next].at <= now; ++next) {
+            const plantsim::Event& e = scenario.events[next];
+            const int32_t ident = store->Ident(e.name);
+            std::erase_if(ramps, [&](const Ramp& r) { return r.ident == ident; });
+            if (e.kind == plantsim::Event::Kind::Set) {
+                if (!SetVariable(*store, e.name, e.value, why)) return Fail(file + ": " + why);
+                std::printf("%7.2f  set    %s = %s\n", e.at, e.name.c_str(), e.value.c_str());
+            } else {
+                if (store->Size(ident) != sizeof(double)) return Fail(file + ": ramp needs a number variable: " + e.name);
+                ramps.push_back({ident, e.at, e.from, e.to, e.duration});
+                std::printf("%7.2f  ramp   %s %g -> %g in %g s\n", e.at, e.name.c_str(), e.from, e.to, e.duration);
+            }
+        }
+        for (const Ramp& r : ramps) {
+            const double f = std::min(1.0, (now - r.start) / r.duration);
+            const auto bytes = plantsim::EncodeNumber(r.from + (r.to - r.from) * f);
+            store->Put(r.ident, bytes.data(), bytes.size());
+        }
+        std::erase_if(ramps, [&](const Ramp& r) { return now >= r.start + r.duration; });
+        for (int i = 0; i < 3; ++i) {
+            std::string value = GetVariable(*store, results[i]);
+            if (value == seen[i]) continue;
+            seen[i] = value;
+            std::printf("%7.2f  result %s = \"%s\"\n", now, resultNames[i], value.c_str());
+        }
+        std::fflush(stdout);
+        if (stopRequested || (now >= scenario.end && next == scenario.events.size() && ramps.empty()))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string command = argc > 1 ? argv[1] : "";
+    std::string why;
+    if (command == "create" && argc == 2) {
+        return CreateWithVariables(why) ? 0 : Fail(why);
+    }
+    if (command == "remove" && argc == 2) {
+        return PlantStore::Remove() ? 0 : Fail("no store " + memsh::StoreName());
+    }
+    if (command == "set" && argc >= 4) {
+        auto store = OpenStore(why);
+        std::string value = argv[3];
+        for (int i = 4; i < argc; ++i) value += std::string(" ") + argv[i];
+        return store && SetVariable(*store, argv[2], value, why) ? 0 : Fail(why);
+    }
+    if (command == "get" && argc == 3) {
+        auto store = OpenStore(why);
+        if (!store) return Fail(why);
+        int32_t ident = store->Ident(argv[2]);
+        if (ident <= 0) return Fail(std::string("unknown variable ") + argv[2]);
+        std::printf("%s\n", GetVariable(*store, ident).c_str());
+        return 0;
+    }
+    if (command == "run" && argc == 3) return Run(argv[2]);
+    std::fprintf(stderr,
+                 "usage: kordavo-plantsim create | set NAME VALUE | get NAME | run SCENARIO | remove\n");
+    return 2;
+}
