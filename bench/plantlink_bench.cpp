@@ -53,7 +53,7 @@ BENCHMARK(BM_MemShReadVar)->Arg(1)->Arg(8)->Arg(64);
 
 void BM_MemcpyFromMapping(benchmark::State& state) {
     const int32_t ident = IdentOfSize(state.range(0));
-    const auto& slot = ThePlant().store->Raw().slots[ident - 1];
+    const auto& slot = ThePlant().store->Raw().table[ident - 1];
     const size_t size = static_cast<size_t>(state.range(0));
     alignas(8) char buffer[64];
     for (auto _ : state) {
@@ -72,7 +72,7 @@ void BM_MemShWriteVarResult(benchmark::State& state) {
 BENCHMARK(BM_MemShWriteVarResult);
 
 void BM_MemcpyResultIntoMapping(benchmark::State& state) {
-    auto& slot = ThePlant().store->Raw().slots[ThePlant().text - 1];
+    auto& slot = ThePlant().store->Raw().table[ThePlant().text - 1];
     const char result[] = "123\xC2\xB0/45s";
     for (auto _ : state) {
         std::memcpy(static_cast<void*>(slot.data), result, sizeof result);

@@ -52,14 +52,14 @@ Slot* SlotOf(Store& store, int32_t ident) {
     uint32_t count = store.count.load(std::memory_order_acquire);
     if (ident < 1 || static_cast<uint32_t>(ident) > count || count > kMaxVariables)
         return nullptr;
-    return &store.slots[ident - 1];
+    return &store.table[ident - 1];
 }
 
 int32_t FindIdent(const Store& store, const char* name) {
     uint32_t count = store.count.load(std::memory_order_acquire);
     if (count > kMaxVariables) return 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (std::strncmp(store.slots[i].name, name, kNameCapacity) == 0)
+        if (std::strncmp(store.table[i].name, name, kNameCapacity) == 0)
             return static_cast<int32_t>(i + 1);
     }
     return 0;

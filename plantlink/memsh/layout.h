@@ -34,7 +34,7 @@ struct Store {
     uint32_t version;
     std::atomic<uint32_t> generation;  // counts definitions
     std::atomic<uint32_t> count;       // slots in use, from the first
-    Slot slots[kMaxVariables];
+    Slot table[kMaxVariables];
 };
 
 static_assert(std::atomic<uint32_t>::is_always_lock_free);

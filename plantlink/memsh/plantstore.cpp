@@ -44,7 +44,7 @@ int32_t PlantStore::Define(std::string_view name, uint32_t size) {
     Store& s = *mapping_.store;
     uint32_t count = s.count.load(std::memory_order_acquire);
     if (count >= kMaxVariables) return 0;
-    Slot& slot = s.slots[count];
+    Slot& slot = s.table[count];
     std::memset(slot.name, 0, kNameCapacity);
     std::memcpy(slot.name, name.data(), name.size());
     slot.size = size;
@@ -69,7 +69,7 @@ std::vector<std::string> PlantStore::Names() const {
     std::vector<std::string> names;
     uint32_t count = mapping_.store->count.load(std::memory_order_acquire);
     for (uint32_t i = 0; i < count && i < kMaxVariables; ++i)
-        names.emplace_back(mapping_.store->slots[i].name, strnlen(mapping_.store->slots[i].name, kNameCapacity));
+        names.emplace_back(mapping_.store->table[i].name, strnlen(mapping_.store->table[i].name, kNameCapacity));
     return names;
 }
 

@@ -1,4 +1,4 @@
-#include "tests/app/fixture.h"
+#include "tests/support/appfixture.h"
 
 using namespace kordavo_u;
 namespace fs = std::filesystem;

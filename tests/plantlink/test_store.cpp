@@ -144,7 +144,7 @@ TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
 TEST_F(StoreTest, WriterThatDiedMidWriteIsRepairedByTheNextWrite) {
     ASSERT_EQ(MemShWriteVar(text, "before"), 0);
     // A writer stopped between making the counter odd and finishing.
-    store->Raw().slots[text - 1].seq.fetch_add(1);
+    store->Raw().table[text - 1].seq.fetch_add(1);
 
     char buffer[64];
     EXPECT_EQ(MemShReadVar(text, buffer), memsh::kBusy);
@@ -153,7 +153,7 @@ TEST_F(StoreTest, WriterThatDiedMidWriteIsRepairedByTheNextWrite) {
     EXPECT_EQ(MemShWriteVar(text, "after"), 0);
     ASSERT_EQ(MemShReadVar(text, buffer), 0);
     EXPECT_STREQ(buffer, "after");
-    EXPECT_EQ(store->Raw().slots[text - 1].seq.load() % 2, 0u);
+    EXPECT_EQ(store->Raw().table[text - 1].seq.load() % 2, 0u);
 }
 
 TEST(StoreOpen, MissingForeignAndPrivateStores) {

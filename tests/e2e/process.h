@@ -1,0 +1,37 @@
+// Starting the real executables for end-to-end tests.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace e2e {
+
+// Starts ARGV with these extra environment variables; stdout and stderr go
+// to OUTPUT (a file) when it is given.
+pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
+            const std::filesystem::path& output = {});
+
+// The exit code, or nothing if the process had not ended in time (it is then
+// killed).
+std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
+
+// Runs ARGV to its end; its exit code, or -1.
+int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
+
+// ARGV run as root in a private mount namespace in which MIXSYS is mounted
+// on /mixsys and the working directory is WORK: the instrument then finds its
+// configuration file in MIXSYS without touching the machine's own.
+std::vector<std::string> InPrivateMixsys(const std::filesystem::path& mixsys,
+                                         const std::filesystem::path& work,
+                                         const std::vector<std::string>& argv);
+
+// Why InPrivateMixsys cannot work on this machine, or empty.
+std::string PrivateMixsysUnavailable();
+
+}  // namespace e2e

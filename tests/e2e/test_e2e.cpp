@@ -1,0 +1,161 @@
+// The real instrument against the real plant simulator.
+#include "tests/e2e/process.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) GTEST_SKIP() << why;
+        fs::create_directories(mixsys / "consist");
+        env = {{"MEMSH_STORE", "/kordavo-e2e-" + std::to_string(getpid())},
+               {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    void TearDown() override {
+        if (!env.empty()) e2e::Run({PLANTSIM_BIN, "remove"}, env);
+    }
+
+    void WriteConfig(const std::string& text) {
+        testsupport::WriteFile(mixsys / "consist" / "kordavo.ini", text);
+    }
+    pid_t StartInstrument() {
+        return e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env,
+                          work / "output.txt");
+    }
+
+    // The log's messages without count and time stamp.
+    std::vector<std::string> LogMessages() const {
+        std::vector<std::string> messages;
+        for (const std::string& line : testsupport::ReadLines(work / "data" / "kordavo.log")) {
+            // "N - hh:mm:ss.zzz - message"
+            size_t first = line.find(" - ");
+            size_t second = first == std::string::npos ? first : line.find(" - ", first + 3);
+            messages.push_back(second == std::string::npos ? line : line.substr(second + 3));
+        }
+        return messages;
+    }
+
+    std::string Status() const { return testsupport::ReadFile(work / "status.ini"); }
+
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
+    testsupport::TempDir work;
+    testsupport::TempDir root;
+    fs::path mixsys = root.path() / "mixsys";
+    std::map<std::string, std::string> env;
+};
+
+TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
+    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+                "[Position]\r\nLeft=120\r\nTop=80\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    testsupport::WriteFile(work / "quit", "left from an earlier run");
+
+    pid_t instrument = StartInstrument();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
+        << testsupport::ReadFile(work / "output.txt");
+    ASSERT_TRUE(WaitFor([&] { return !fs::exists(work / "quit"); }, 10s));  // stale one deleted
+    std::this_thread::sleep_for(300ms);
+
+    testsupport::WriteFile(work / "quit", "");
+    auto exitCode = e2e::WaitExit(instrument, 20s);
+    ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
+    EXPECT_EQ(*exitCode, 0) << testsupport::ReadFile(work / "output.txt");
+
+    const std::string kordavoDir = fs::canonical(work.path()).string();
+    const std::vector<std::string> expected = {
+        "------------------",
+        "LogFileName " + kordavoDir + "/data/kordavo.log",
+        "IniFile  /mixsys/consist/kordavo.ini",
+        "StatusFileName " + kordavoDir + "/status.ini",
+        "Write status [1]              count (1)",
+        "SettingsFileName " + kordavoDir + "/settings.ini",
+        "MemShOpen 1",
+        "Ident GI_Mixer1_on - 1",
+        "Ident G_Mixer1_Consistency_Display - 2",
+        "Ident W_Consistency_Degree - 3",
+        "Ident G_Mixer1_Recipe_Code - 4",
+        "Ident G_Mixer1_Order_Code - 5",
+        "Ident G_Mixer1_Batch_State - 6",
+        "Ident G_Mixer1_Batch_Volume - 7",
+        "Ident W_Consistency_T1 - 8",
+        "Ident W_Consistency_T2 - 9",
+        "Ident W_Consistency_T3 - 10",
+        "Write status [2]              count (1)",
+        "***",
+        "WARNING: stale quit file found, deleting it...",
+        "INFO: quit file found, exiting...",
+        "Destroy",
+        "Write status [3]              count (1)",
+        "finalization",
+        "MemShClose 1",
+        "Write status [4]              count (1)",
+    };
+    EXPECT_EQ(LogMessages(), expected);
+    for (const std::string& line : testsupport::ReadLines(work / "data" / "kordavo.log")) {
+        if (line != expected.front()) {
+            EXPECT_EQ(line.substr(0, 4), "0 - ") << line;
+        }
+    }
+    EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
+    EXPECT_FALSE(fs::exists(work / "quit"));
+    EXPECT_FALSE(fs::exists(work / "data" / "kordavo.wrk"));
+    const std::string config = testsupport::ReadFile(mixsys / "consist" / "kordavo.ini");
+    EXPECT_NE(config.find("[General]\r\nStatusFilePath=status.ini\r\n"), std::string::npos);
+}
+
+TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
+    struct Case {
+        const char* name;
+        const char* config;  // nullptr: none
+        bool store;
+        const char* lastLine;
+        const char* status;  // nullptr: none written
+    };
+    const Case cases[] = {
+        {"no configuration", nullptr, true, "# Not found StatusFilePath in [General]", nullptr},
+        {"no settings path", "[General]\r\nStatusFilePath=status.ini\r\n", true,
+         "# Not found SettingsFilePath in [General]", "[General]\r\nStatus=1\r\n"},
+        {"no plant store", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", false,
+         "# Error MemShOpen -1", "[General]\r\nStatus=1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(mixsys / "consist" / "kordavo.ini");
+        fs::remove(work / "status.ini");
+        if (c.config) WriteConfig(c.config);
+        e2e::Run({PLANTSIM_BIN, "remove"}, env);
+        if (c.store) {
+            ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+        }
+
+        auto exitCode = e2e::WaitExit(StartInstrument(), 20s);
+        ASSERT_TRUE(exitCode.has_value());
+        EXPECT_EQ(*exitCode, 0);
+        EXPECT_EQ(LogMessages().back(), c.lastLine);
+        EXPECT_EQ(fs::exists(work / "status.ini"), c.status != nullptr);
+        if (c.status) {
+            EXPECT_EQ(Status(), c.status);
+        }
+        EXPECT_FALSE(fs::exists(work / "data" / "kordavo.wrk"));
+    }
+}
+
+}  // namespace

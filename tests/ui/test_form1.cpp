@@ -1,0 +1,115 @@
+#include "ui/form1.h"
+
+#include "tests/support/appfixture.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <memory>
+
+using namespace kordavo_u;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Form1 : public AppTest {
+protected:
+    void SetUp() override {
+        fs::create_directories(work / "data");
+        LOGFILENAME = (work / "data" / "kordavo.log").string();
+        WORKNAME = (work / "data" / "kordavo.wrk").string();
+        STATUSFILENAME = (work / "status.ini").string();
+        INIFILENAME = ConfigFile().string();
+        CREATELOG();
+    }
+
+    // Runs the event loop until the window ends it; false if it did not
+    // within the time given.
+    static bool RunUntilClosed(int timeoutMs) {
+        bool timedOut = false;
+        QTimer::singleShot(timeoutMs, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        QApplication::exec();
+        return !timedOut;
+    }
+
+    toolkit::TIniFile Config() const { return toolkit::TIniFile(ConfigFile()); }
+};
+
+TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
+    WriteConfig("[Position]\r\nLeft=300\r\nTop=200\r\n[S_Consistency]\r\nRange=250\r\n");
+    testsupport::WriteFile(work / "quit", "");
+    auto form = std::make_unique<ui::TForm1>();
+    EXPECT_FALSE(fs::exists(work / "quit"));
+    EXPECT_EQ(LogMessages().back(), "WARNING: stale quit file found, deleting it...");
+    EXPECT_EQ(form->x(), 300);
+    EXPECT_EQ(form->y(), 200);
+    EXPECT_EQ(form->Rozsah(), 250);
+    EXPECT_EQ(form->windowTitle(), "Consistency");
+    EXPECT_EQ(form->height(), 203);
+    ASSERT_NE(form->quit_timer, nullptr);
+    EXPECT_EQ(form->quit_timer->Interval(), 1000);
+    EXPECT_TRUE(form->quit_timer->Running());
+    EXPECT_EQ(form->Timer1.Interval(), 50);
+    EXPECT_EQ(form->Timer2.Interval(), 100);
+}
+
+TEST_F(Form1, DefaultsWithoutSettings) {
+    auto form = std::make_unique<ui::TForm1>();
+    EXPECT_EQ(form->x(), 100);
+    EXPECT_EQ(form->y(), 100);
+    EXPECT_EQ(form->Rozsah(), 100);
+    EXPECT_EQ(LogMessages().size(), 1u);  // nothing but the hyphen line
+}
+
+TEST_F(Form1, QuitFileEndsAHiddenWindowInOrder) {
+    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\n[Position]\r\nLeft=300\r\nTop=200\r\n");
+    auto form = std::make_unique<ui::TForm1>();
+    form->show();
+    form->move(320, 210);
+    form->hide();  // the mixer is off most of the day
+    testsupport::WriteFile(work / "quit", "");
+    ASSERT_TRUE(RunUntilClosed(5000));
+    EXPECT_FALSE(fs::exists(work / "quit"));
+    form.reset();
+
+    const std::vector<std::string> expected = {
+        "------------------",
+        "INFO: quit file found, exiting...",
+        "Destroy",
+        "Write status [3]              count (1)",
+    };
+    EXPECT_EQ(LogMessages(), expected);
+    EXPECT_EQ(testsupport::ReadFile(work / "status.ini"), "[General]\r\nStatus=3\r\n");
+    EXPECT_EQ(Config().ReadInteger("Position", "Left", 0), 320);
+    EXPECT_EQ(Config().ReadInteger("Position", "Top", 0), 210);
+    EXPECT_EQ(Config().ReadString("General", "StatusFilePath", ""), "status.ini");
+    EXPECT_EQ(fake.sleeps.front(), 200u);
+}
+
+TEST_F(Form1, ParkedWindowKeepsTheSavedPositionAndFailuresAreLogged) {
+    WriteConfig("[Position]\r\nLeft=1030\r\nTop=40\r\n");
+    STATUSFILENAME = (work / "gone" / "status.ini").string();
+    const std::string before = testsupport::ReadFile(ConfigFile());
+    auto form = std::make_unique<ui::TForm1>();
+    form->move(1024, 40);
+    form.reset();
+    EXPECT_EQ(testsupport::ReadFile(ConfigFile()), before);
+    const auto messages = LogMessages();
+    EXPECT_EQ(messages.back(), "# unwritten status");
+    EXPECT_EQ(messages[messages.size() - 2], "Write status [3]              count (10)");
+}
+
+TEST_F(Form1, ConfigurationThatCannotBeRewrittenIsLogged) {
+    INIFILENAME = (work / "no-such-folder" / "kordavo.ini").string();
+    auto form = std::make_unique<ui::TForm1>();
+    form.reset();
+    const auto messages = LogMessages();
+    ASSERT_GE(messages.size(), 3u);
+    EXPECT_EQ(messages[2], "# Cannot write " + INIFILENAME);
+    EXPECT_FALSE(fs::exists(work / "no-such-folder"));
+}
+
+}  // namespace
