@@ -7,30 +7,18 @@
 #include <sys/mman.h>
 
 namespace memsh {
-namespace {
 
-std::unique_ptr<PlantStore> Made(int32_t status, int32_t* result) {
+std::unique_ptr<PlantStore> PlantStore::Mapped(int32_t (*map)(const std::string&, Mapping&),
+                                               int32_t* result) {
+    Mapping m;
+    const int32_t status = map(StoreName(), m);
     if (result) *result = status;
-    return nullptr;
+    return status == kOk ? std::unique_ptr<PlantStore>(new PlantStore(m)) : nullptr;
 }
 
-}  // namespace
+std::unique_ptr<PlantStore> PlantStore::Create(int32_t* result) { return Mapped(CreateStore, result); }
 
-std::unique_ptr<PlantStore> PlantStore::Create(int32_t* result) {
-    Mapping m;
-    int32_t status = CreateStore(StoreName(), m);
-    if (status != kOk) return Made(status, result);
-    if (result) *result = kOk;
-    return std::unique_ptr<PlantStore>(new PlantStore(m));
-}
-
-std::unique_ptr<PlantStore> PlantStore::Open(int32_t* result) {
-    Mapping m;
-    int32_t status = MapStore(StoreName(), m);
-    if (status != kOk) return Made(status, result);
-    if (result) *result = kOk;
-    return std::unique_ptr<PlantStore>(new PlantStore(m));
-}
+std::unique_ptr<PlantStore> PlantStore::Open(int32_t* result) { return Mapped(MapStore, result); }
 
 bool PlantStore::Remove() { return shm_unlink(StoreName().c_str()) == 0; }
 

@@ -23,7 +23,7 @@ TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
     MakeStore();
     ASSERT_TRUE(STARTUP(root.path()));
 
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "------------------",
         "LogFileName " + Full("data/kordavo.log"),
         "IniFile  " + ConfigFile().string(),
@@ -31,19 +31,9 @@ TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
         "Write status [1]              count (1)",
         "SettingsFileName " + Full("data/settings.ini"),
         "MemShOpen 1",
-        "Ident GI_Mixer1_on - 1",
-        "Ident G_Mixer1_Consistency_Display - 2",
-        "Ident W_Consistency_Degree - 3",
-        "Ident G_Mixer1_Recipe_Code - 4",
-        "Ident G_Mixer1_Order_Code - 5",
-        "Ident G_Mixer1_Batch_State - 6",
-        "Ident G_Mixer1_Batch_Volume - 7",
-        "Ident W_Consistency_T1 - 8",
-        "Ident W_Consistency_T2 - 9",
-        "Ident W_Consistency_T3 - 10",
-        "Write status [2]              count (1)",
-        "***",
     };
+    expected.insert(expected.end(), testsupport::IDENT_LINES.begin(), testsupport::IDENT_LINES.end());
+    expected.insert(expected.end(), {"Write status [2]              count (1)", "***"});
     EXPECT_EQ(LogMessages(), expected);
     EXPECT_EQ(testsupport::ReadLines(work / "data" / "kordavo.log")[1].substr(0, 4), "0 - ");
     EXPECT_EQ(Status(), "[General]\r\nStatus=2\r\n");

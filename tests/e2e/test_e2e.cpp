@@ -80,7 +80,7 @@ TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
     EXPECT_EQ(*exitCode, 0) << testsupport::ReadFile(work / "output.txt");
 
     const std::string kordavoDir = fs::canonical(work.path()).string();
-    const std::vector<std::string> expected = {
+    std::vector<std::string> expected = {
         "------------------",
         "LogFileName " + kordavoDir + "/data/kordavo.log",
         "IniFile  /mixsys/consist/kordavo.ini",
@@ -88,16 +88,9 @@ TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
         "Write status [1]              count (1)",
         "SettingsFileName " + kordavoDir + "/settings.ini",
         "MemShOpen 1",
-        "Ident GI_Mixer1_on - 1",
-        "Ident G_Mixer1_Consistency_Display - 2",
-        "Ident W_Consistency_Degree - 3",
-        "Ident G_Mixer1_Recipe_Code - 4",
-        "Ident G_Mixer1_Order_Code - 5",
-        "Ident G_Mixer1_Batch_State - 6",
-        "Ident G_Mixer1_Batch_Volume - 7",
-        "Ident W_Consistency_T1 - 8",
-        "Ident W_Consistency_T2 - 9",
-        "Ident W_Consistency_T3 - 10",
+    };
+    expected.insert(expected.end(), testsupport::IDENT_LINES.begin(), testsupport::IDENT_LINES.end());
+    expected.insert(expected.end(), {
         "Write status [2]              count (1)",
         "***",
         "WARNING: stale quit file found, deleting it...",
@@ -107,7 +100,7 @@ TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
         "finalization",
         "MemShClose 1",
         "Write status [4]              count (1)",
-    };
+    });
     EXPECT_EQ(LogMessages(), expected);
     for (const std::string& line : testsupport::ReadLines(work / "data" / "kordavo.log")) {
         if (line != expected.front()) {

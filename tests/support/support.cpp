@@ -38,6 +38,19 @@ PrivateStoreName::PrivateStoreName()
 
 PrivateStoreName::~PrivateStoreName() { shm_unlink(name_.c_str()); }
 
+const std::vector<std::string> IDENT_LINES = {
+    "Ident GI_Mixer1_on - 1",
+    "Ident G_Mixer1_Consistency_Display - 2",
+    "Ident W_Consistency_Degree - 3",
+    "Ident G_Mixer1_Recipe_Code - 4",
+    "Ident G_Mixer1_Order_Code - 5",
+    "Ident G_Mixer1_Batch_State - 6",
+    "Ident G_Mixer1_Batch_Volume - 7",
+    "Ident W_Consistency_T1 - 8",
+    "Ident W_Consistency_T2 - 9",
+    "Ident W_Consistency_T3 - 10",
+};
+
 void FakeOs::Sleep(uint32_t ms) {
     sleeps.push_back(ms);
     tick += ms;

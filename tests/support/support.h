@@ -64,6 +64,10 @@ public:
     std::filesystem::path ExecutablePath() override { return executable; }
 };
 
+// The log lines of the ten plant variables resolved in a store that defines
+// them in the simulator's order.
+extern const std::vector<std::string> IDENT_LINES;
+
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 // The file's lines without their CR LF ends.
