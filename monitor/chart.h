@@ -1,0 +1,47 @@
+// The time chart on Image1: chart coordinates with X to the right and Y up
+// from the origin at pixel (15, height - 12), the grid, the control-time
+// and threshold marks, the result marks and the consistency curve.
+//
+// The chart position, the X of the curve's last point, is the Tag of Timer1.
+#pragma once
+
+#include "toolkit/tcanvas.h"
+#include "toolkit/timage.h"
+#include "toolkit/ttimer.h"
+
+#include <cstdint>
+
+namespace monitor {
+
+class TChart {
+public:
+    TChart(toolkit::TImage& Image1, toolkit::TTimer& Timer1) : Image1(Image1), Timer1(Timer1) {}
+
+    void K_MOVETO(int64_t X, int64_t Y);
+    void K_LINETO(int64_t X, int64_t Y);
+    void K_GRID(bool BATCH);
+    void K_TIMEMARK(int32_t SECONDS, toolkit::TColor COLOUR, bool BATCH);
+    // The threshold line of class SK (1 to 5) at its level in SKONZ.
+    void K_LEVELMARK(int SK, bool BATCH);
+    void K_RESULTMARK(int32_t VALUE, uint32_t SECONDS, toolkit::TColor COLOUR, bool LINE);
+
+    // At a batch start of class SK: cleared, grid with ticks, both control
+    // times, the class's threshold line, the pen at the origin.
+    void BATCHCHART(int SK, int32_t TIME1, int32_t TIME2);
+    // After the slider with tag SK moved to POSITION: cleared, grid, that
+    // slider's mark only, the pen at the origin.
+    void SLIDERCHART(int SK, int32_t POSITION);
+    // One step of the curve to (chart position, KONZISTENCE), with the marks
+    // of the results due at it.
+    void CHARTSTEP(int32_t KONZISTENCE, uint32_t MIXTIME, bool T1DUE, bool T3DUE);
+
+    int32_t Position() const { return Timer1.Tag; }
+
+private:
+    toolkit::TCanvas& Canvas() { return Image1.Canvas; }
+
+    toolkit::TImage& Image1;
+    toolkit::TTimer& Timer1;
+};
+
+}  // namespace monitor

@@ -1,0 +1,236 @@
+// The analogue dial, by pixels at the dial's own coordinates.
+#include "dial/dial.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+using namespace dial;
+using toolkit::clBlack;
+using toolkit::clWhite;
+
+namespace {
+
+// Image2 and LabelKonz as the window places them.
+struct Dial {
+    QWidget window;
+    toolkit::TImage* image = new toolkit::TImage(&window, 0, 0, 205, 177);
+    toolkit::TLabel* label = new toolkit::TLabel(&window, 88, 136, 50, 13);
+    explicit Dial(int32_t range, double oldAngle = 0.0) {
+        OLDUHEL = oldAngle;
+        STUPNICE(*image, range);
+    }
+    toolkit::TColor At(int x, int y) const { return image->Canvas.Pixel(x, y); }
+    // Saved for a person to look at when KORDAVO_TEST_IMAGES names a folder.
+    void Save(const char* name) const {
+        if (const char* dir = std::getenv("KORDAVO_TEST_IMAGES")) {
+            QDir().mkpath(dir);
+            image->Canvas.Image().save(QString(dir) + "/" + name + ".png");
+        }
+    }
+};
+
+QPoint OnCircle(double U, double r) {
+    return {CX + static_cast<int>(std::nearbyint(std::cos(U + ZAKLADNA) * r)),
+            CY + static_cast<int>(std::nearbyint(std::sin(U + ZAKLADNA) * r))};
+}
+
+int BlackAround(const Dial& d, QPoint p) {
+    int n = 0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) n += d.At(p.x() + dx, p.y() + dy) == clBlack;
+    return n;
+}
+
+TEST(DialScale, DivisionsAndLabelSteps) {
+    struct Case {
+        int32_t range, divisions;
+        const char *first, *last;  // the first and the last label
+    };
+    const Case cases[] = {
+        {1, 100, "0.0", "1.0"},   {3, 150, "0.0", "3.0"},   {5, 50, "0.0", "5.0"},
+        {10, 100, "0.0", "10.0"}, {13, 130, " 0", "13"},    {21, 105, " 0", "20"},
+        {49, 245, " 0", "48"},    {50, 50, " 0", "50"},     {99, 99, " 0", "90"},
+        {100, 100, " 0", "100"},  {205, 205, "  0", "200"}, {250, 50, "  0", "250"},
+        {1000, 200, "  0", "1000"}, {1001, 1001, "   0", "1000"}, {1250, 50, "   0", "1250"},
+        {20000, 160, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        const int32_t S = DIVISIONS(c.range);
+        EXPECT_EQ(S, c.divisions);
+        // Labels stand at every tenth division.
+        const int32_t lastMajor = S / 10 * 10;
+        int size = 0;
+        EXPECT_EQ(LABELTEXT(c.range, 0.0, size).toStdString(), c.first);
+        EXPECT_EQ(LABELTEXT(c.range, static_cast<double>(c.range) / S * lastMajor, size).toStdString(),
+                  c.last);
+    }
+    int size = 0;
+    EXPECT_EQ(LABELTEXT(500, 50, size).toStdString(), " 50");
+    EXPECT_EQ(size, 7);
+    EXPECT_EQ(LABELTEXT(100, 10, size).toStdString(), "10");
+    EXPECT_EQ(size, 8);
+}
+
+TEST(DialScale, Range100) {
+    Dial d(100);
+    d.Save("dial-range-100");
+    int majors = 0;
+    for (int I = 0; I <= 100; ++I) {
+        const bool major = BlackAround(d, OnCircle(I * MAXIM / 100, 76)) > 0;
+        EXPECT_EQ(major, I % 10 == 0) << I;
+        EXPECT_GT(BlackAround(d, OnCircle(I * MAXIM / 100, 71)), 0) << I;  // every tick starts at 70
+        majors += major;
+    }
+    EXPECT_EQ(majors, 11);
+
+    // The labels' top-left corners lie on the 88/85 ellipse around (94, 84):
+    // the glyphs of " 0" and "100" drawn alone at those corners are black on the dial.
+    for (auto [value, text] : {std::pair{0, " 0"}, std::pair{100, "100"}, std::pair{50, "50"}}) {
+        const double U = value * MAXIM / 100;
+        const int x = static_cast<int>(std::nearbyint(std::cos(U + ZAKLADNA) * 88)) + 94;
+        const int y = static_cast<int>(std::nearbyint(std::sin(U + ZAKLADNA) * 85)) + 84;
+        toolkit::TCanvas alone(205, 177);
+        alone.Font.Name = "smallfont";
+        alone.Font.Size = 8;
+        alone.Font.Bold = true;
+        alone.TextOut(x, y, text);
+        int glyph = 0;
+        for (int py = 0; py < 177; ++py)
+            for (int px = 0; px < 205; ++px)
+                if (alone.Pixel(px, py) == clBlack) {
+                    ++glyph;
+                    EXPECT_EQ(d.At(px, py), clBlack) << text << " at " << px << "," << py;
+                }
+        EXPECT_GT(glyph, 3) << text;
+    }
+}
+
+TEST(DialScale, LastDivisionAndNumberlessRanges) {
+    Dial d99(99);
+    EXPECT_EQ(BlackAround(d99, OnCircle(MAXIM, 76)), 0);  // the scale ends on a minor tick
+    EXPECT_GT(BlackAround(d99, OnCircle(MAXIM, 71)), 0);
+
+    auto blackBeyond = [](const Dial& d, double r) {
+        int n = 0;
+        for (int y = 0; y < 177; ++y)
+            for (int x = 0; x < 205; ++x)
+                n += std::hypot(x - CX, y - CY) > r && d.At(x, y) == clBlack;
+        return n;
+    };
+    Dial d20000(20000);
+    d20000.Save("dial-range-20000");
+    EXPECT_EQ(blackBeyond(d20000, 81), 0);  // no numbers
+    EXPECT_GT(blackBeyond(Dial(100), 81), 0);
+    int majors = 0;
+    for (int I = 0; I <= 160; ++I) majors += BlackAround(d20000, OnCircle(I * MAXIM / 160, 76)) > 0;
+    EXPECT_EQ(majors, 17);
+}
+
+TEST(DialNeedle, ValueFiftyStandsStraightUp) {
+    Dial d(100);
+    RUKA(*d.image, *d.label, 100, 50);
+    d.Save("dial-value-50");
+    EXPECT_EQ(d.At(100, 100), clBlack);  // tail end
+    EXPECT_EQ(d.At(100, 99), clBlack);
+    EXPECT_EQ(d.At(100, 21), clBlack);
+    EXPECT_EQ(d.At(100, 101), clWhite);
+    EXPECT_EQ(d.At(99, 50), clWhite);
+    EXPECT_EQ(d.At(101, 50), clWhite);
+    const QPoint oldMiddle = OnCircle(0, 35);  // the needle at 0 is gone
+    EXPECT_EQ(BlackAround(d, oldMiddle), 0);
+    EXPECT_EQ(d.label->Caption(), "50");
+}
+
+TEST(DialNeedle, ClampsColoursAndTexts) {
+    struct Case {
+        int32_t range;
+        double value;
+        const char* text;
+        toolkit::TColor colour;
+        double angleValue;  // where the needle stands
+    };
+    const Case cases[] = {
+        {100, 110, "110", clBlack, 110},
+        {100, 111, "110", toolkit::clLime, 110},
+        {100, -10, "-10", toolkit::clRed, -10},
+        {100, -11, "-10", toolkit::clPurple, -10},
+        {100, -0.4, "0", toolkit::clRed, -0.4},
+        {15, 17, "16", toolkit::clLime, 16.5},
+        {100, 2.5, "2", clBlack, 2.5},
+        {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        Dial d(c.range);
+        RUKA(*d.image, *d.label, c.range, c.value);
+        EXPECT_EQ(d.label->Caption().toStdString(), c.text);
+        EXPECT_EQ(d.label->FontColor(), c.colour);
+        EXPECT_DOUBLE_EQ(OLDUHEL, c.angleValue * MAXIM / c.range);
+        EXPECT_GT(BlackAround(d, OnCircle(OLDUHEL, 60)), 0);
+    }
+}
+
+TEST(DialNeedle, NotANumberLeavesTheDialAsItWas) {
+    Dial d(100);
+    RUKA(*d.image, *d.label, 100, 42);
+    const QImage before = d.image->Canvas.Image();
+    RUKA(*d.image, *d.label, 100, std::nan(""));
+    EXPECT_EQ(d.image->Canvas.Image(), before);
+    EXPECT_EQ(d.label->Caption(), "42");
+    EXPECT_DOUBLE_EQ(OLDUHEL, 42 * MAXIM / 100);
+}
+
+TEST(DialNeedle, NoGhostNeedles) {
+    // A needle moved a thousand times and then to v shows what one move to v
+    // shows. The one difference the inverting erase allows: where a needle
+    // once ran through the inner end pixel of a tick (radius 69 to 70.5),
+    // that pixel was black twice and is white after the erase, until the
+    // next full drawing of the scale.
+    std::mt19937 random(20261215);
+    for (int32_t range : {100, 15, 1000}) {
+        SCOPED_TRACE(range);
+        std::uniform_real_distribution<double> value(-20, range * 1.2);
+        Dial moved(range);
+        for (int n = 0; n < 1000; ++n) RUKA(*moved.image, *moved.label, range, value(random));
+        RUKA(*moved.image, *moved.label, range, range * 0.37);
+
+        Dial once(range);
+        RUKA(*once.image, *once.label, range, range * 0.37);
+        int tickEnds = 0;
+        for (int y = 0; y < 177; ++y)
+            for (int x = 0; x < 205; ++x) {
+                if (moved.At(x, y) == once.At(x, y)) continue;
+                EXPECT_EQ(moved.At(x, y), clWhite) << "ghost at " << x << "," << y;
+                const double r = std::hypot(x - CX, y - CY);
+                EXPECT_TRUE(r >= 69 && r <= 70.5) << "lost pixel at " << x << "," << y;
+                ++tickEnds;
+            }
+        EXPECT_LT(tickEnds, 40);
+
+        STUPNICE(*moved.image, range);
+        EXPECT_EQ(moved.image->Canvas.Image(), Dial(range, OLDUHEL).image->Canvas.Image());
+    }
+}
+
+TEST(DialNeedle, ScaleRedrawKeepsTheNeedleWhereItStood) {
+    Dial d(100);
+    RUKA(*d.image, *d.label, 100, 37);
+    d.label->SetFontColor(toolkit::clLime);
+    STUPNICE(*d.image, 100);
+    EXPECT_GT(BlackAround(d, OnCircle(37 * MAXIM / 100, 35)), 0);
+    EXPECT_EQ(BlackAround(d, OnCircle(0, 35)), 0);
+    EXPECT_EQ(d.label->Caption(), "37");
+    EXPECT_EQ(d.label->FontColor(), toolkit::clLime);
+
+    Dial reference(100, 37 * MAXIM / 100);
+    EXPECT_EQ(d.image->Canvas.Image(), reference.image->Canvas.Image());
+}
+
+}  // namespace

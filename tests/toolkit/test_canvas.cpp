@@ -1,0 +1,171 @@
+// The classic drawing rules of the canvas, on tiny images.
+#include "toolkit/tcanvas.h"
+
+#include <gtest/gtest.h>
+
+using namespace toolkit;
+
+namespace {
+
+TCanvas Filled(int w, int h, TColor colour) {
+    TCanvas c(w, h);
+    c.Brush.Color = colour;
+    c.FillRect({0, 0, w, h});
+    c.Brush.Color = clWhite;
+    return c;
+}
+
+std::string Row(const TCanvas& c, int y, TColor on) {
+    std::string s;
+    for (int x = 0; x < c.Width(); ++x) s += c.Pixel(x, y) == on ? '#' : '.';
+    return s;
+}
+
+TEST(Canvas, BoxesExcludeTheirRightAndBottomEdges) {
+    TCanvas c(7, 7);
+    c.Brush.Color = clRed;
+    c.Rectangle(1, 1, 5, 5);
+    EXPECT_EQ(Row(c, 0, clBlack), ".......");
+    EXPECT_EQ(Row(c, 1, clBlack), ".####..");
+    EXPECT_EQ(Row(c, 2, clBlack), ".#..#..");
+    EXPECT_EQ(Row(c, 2, clRed), "..##...");
+    EXPECT_EQ(Row(c, 4, clBlack), ".####..");
+    EXPECT_EQ(Row(c, 5, clBlack), ".......");
+
+    TCanvas e(6, 6);
+    e.Ellipse(1, 1, 5, 5);  // a 4 × 4 disc: ring of 8, inside 2 × 2
+    EXPECT_EQ(Row(e, 0, clBlack), "......");
+    EXPECT_EQ(Row(e, 1, clBlack), "..##..");
+    EXPECT_EQ(Row(e, 2, clBlack), ".#..#.");
+    EXPECT_EQ(Row(e, 4, clBlack), "..##..");
+    EXPECT_EQ(Row(e, 5, clBlack), "......");
+    EXPECT_EQ(Row(e, 2, clWhite), "#.##.#");
+}
+
+TEST(Canvas, LineToLeavesItsEndPixelAndMovesThePen) {
+    TCanvas c(6, 3);
+    c.MoveTo(0, 1);
+    c.LineTo(4, 1);
+    EXPECT_EQ(Row(c, 1, clBlack), "####..");
+    EXPECT_EQ(c.PenPos, QPoint(4, 1));
+    c.LineTo(4, 1);  // a line of no length paints nothing
+    EXPECT_EQ(Row(c, 1, clBlack), "####..");
+
+    TCanvas d(10, 1);
+    d.Pen.Style = TPenStyle::psDot;
+    d.MoveTo(0, 0);
+    d.LineTo(10, 0);
+    EXPECT_EQ(Row(d, 0, clBlack), "##..##..##");
+}
+
+TEST(Canvas, PenModesOnLinesOutlinesAndFills) {
+    const TColor ground = RGB(10, 20, 30);
+    struct Case {
+        TPenMode mode;
+        TColor line, fill;  // pen red, brush blue
+    };
+    const Case cases[] = {
+        {TPenMode::pmCopy, clRed, clBlue},
+        {TPenMode::pmWhite, clWhite, clWhite},
+        {TPenMode::pmBlack, clBlack, clBlack},
+        {TPenMode::pmNotXor, RGB(10, 235, 225), RGB(245, 235, 30)},
+    };
+    for (const Case& k : cases) {
+        TCanvas c = Filled(8, 8, ground);
+        c.Pen.Color = clRed;
+        c.Brush.Color = clBlue;
+        c.Pen.Mode = k.mode;
+        c.MoveTo(0, 7);
+        c.LineTo(8, 7);
+        c.Rectangle(0, 0, 5, 5);
+        EXPECT_EQ(c.Pixel(3, 7), k.line) << int(k.mode);
+        EXPECT_EQ(c.Pixel(0, 0), k.line) << int(k.mode);
+        EXPECT_EQ(c.Pixel(2, 2), k.fill) << int(k.mode);
+        EXPECT_EQ(c.Pixel(6, 2), ground) << int(k.mode);
+    }
+}
+
+TEST(Canvas, NotXorTwiceRestoresTheImage) {
+    TCanvas c = Filled(40, 40, RGB(200, 100, 50));
+    c.MoveTo(0, 20);
+    c.LineTo(40, 20);
+    const QImage before = c.Image();
+    c.Pen.Mode = TPenMode::pmNotXor;
+    for (int n = 0; n < 2; ++n) {  // a needle: hub and line through it
+        c.Ellipse(18, 18, 22, 22);
+        c.MoveTo(20, 30);
+        c.LineTo(5, 2);
+        c.MoveTo(1, 1);
+        c.LineTo(38, 37);
+        if (n == 0) {
+            EXPECT_NE(c.Image(), before);
+        }
+    }
+    EXPECT_EQ(c.Image(), before);
+}
+
+TEST(Canvas, TextIsOpaqueOnASolidBrushAndIgnoresThePenMode) {
+    TCanvas copy = Filled(60, 20, clBlack);
+    copy.Font.Name = "MS Sans Serif";  // not on this machine: Qt's fallback draws it
+    copy.Font.Color = clRed;
+    copy.TextOut(2, 2, "S1=70");
+    const int w = copy.TextWidth("S1=70"), h = copy.TextHeight("S1=70");
+    ASSERT_GT(w, 10);
+    ASSERT_GT(h, 6);
+    int white = 0, red = 0;
+    for (int y = 2; y < 2 + h; ++y)
+        for (int x = 2; x < 2 + w; ++x) {
+            white += copy.Pixel(x, y) == clWhite;
+            red += copy.Pixel(x, y) == clRed;
+        }
+    EXPECT_GT(red, 5);
+    EXPECT_EQ(white + red, w * h);  // the box is the brush's, the glyphs the font's
+    EXPECT_EQ(copy.Pixel(1, 2), clBlack);
+    EXPECT_EQ(copy.Pixel(2 + w, 2), clBlack);
+    EXPECT_EQ(copy.Pixel(2, 2 + h), clBlack);
+    EXPECT_EQ(copy.PenPos, QPoint(0, 0));
+
+    TCanvas notxor = Filled(60, 20, clBlack);
+    notxor.Font = copy.Font;
+    notxor.Pen.Mode = TPenMode::pmNotXor;
+    notxor.TextOut(2, 2, "S1=70");
+    EXPECT_EQ(notxor.Image(), copy.Image());
+
+    TCanvas clear = Filled(60, 20, clBlack);
+    clear.Font = copy.Font;
+    clear.Brush.Style = TBrushStyle::bsClear;
+    clear.TextOut(2, 2, "S1=70");
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 60; ++x) ASSERT_NE(clear.Pixel(x, y), clWhite);
+}
+
+TEST(Canvas, CopyModes) {
+    TCanvas src = Filled(2, 1, RGB(0, 255, 0));
+    struct Case {
+        TCopyMode mode;
+        TColor result;
+    };
+    for (const Case& k : {Case{TCopyMode::cmSrcCopy, RGB(0, 255, 0)}, Case{TCopyMode::cmBlackness, clBlack},
+                          Case{TCopyMode::cmSrcInvert, RGB(255, 0, 255)}}) {
+        TCanvas dst(4, 1);
+        dst.CopyMode = k.mode;
+        dst.Draw(1, 0, src);
+        EXPECT_EQ(dst.Pixel(0, 0), clWhite);
+        EXPECT_EQ(dst.Pixel(1, 0), k.result);
+        EXPECT_EQ(dst.Pixel(2, 0), k.result);
+        EXPECT_EQ(dst.Pixel(3, 0), clWhite);
+    }
+}
+
+TEST(Canvas, FarOffPointsAreClippedWithoutHarm) {
+    TCanvas c(8, 4);
+    c.MoveTo(-2000000000, 2);
+    c.LineTo(2000000000, 2);
+    EXPECT_EQ(Row(c, 2, clBlack), "########");
+    c.MoveTo(3, -2000000000);
+    c.LineTo(3, -1000000000);  // wholly outside
+    EXPECT_EQ(Row(c, 0, clBlack), "........");
+    EXPECT_EQ(c.PenPos, QPoint(3, -1000000000));
+}
+
+}  // namespace

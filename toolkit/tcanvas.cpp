@@ -1,0 +1,257 @@
+#include "toolkit/tcanvas.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace toolkit {
+
+// Every pixel an operation touches goes through here once: the stamp of the
+// operation marks it, so a pixel shared by two segments of an outline or by
+// the outline and the fill is not inverted twice in not-xor mode.
+class TCanvas::Coverage {
+public:
+    explicit Coverage(TCanvas& canvas) : c_(canvas) {
+        if (++c_.generation_ == 0) {
+            std::fill(c_.stamps_.begin(), c_.stamps_.end(), 0u);
+            c_.generation_ = 1;
+        }
+    }
+
+    void Paint(int x, int y, TColor colour) {
+        if (x < 0 || y < 0 || x >= c_.Width() || y >= c_.Height()) return;
+        uint32_t& stamp = c_.stamps_[static_cast<size_t>(y) * static_cast<size_t>(c_.Width()) + static_cast<size_t>(x)];
+        if (stamp == c_.generation_) return;
+        stamp = c_.generation_;
+        QRgb* p = reinterpret_cast<QRgb*>(c_.image_.scanLine(y)) + x;
+        switch (c_.Pen.Mode) {
+        case TPenMode::pmCopy: *p = colour; break;
+        case TPenMode::pmBlack: *p = clBlack; break;
+        case TPenMode::pmWhite: *p = clWhite; break;
+        case TPenMode::pmNotXor: *p = ~(colour ^ *p) | 0xFF000000u; break;
+        }
+    }
+
+    // A pen dot: Width × Width pixels around (x, y).
+    void Dot(int x, int y, TColor colour) {
+        const int w = std::max(1, c_.Pen.Width);
+        const int from = -(w - 1) / 2;
+        for (int dy = from; dy < from + w; ++dy)
+            for (int dx = from; dx < from + w; ++dx) Paint(x + dx, y + dy, colour);
+    }
+
+private:
+    TCanvas& c_;
+};
+
+TCanvas::TCanvas(int width, int height)
+    : image_(width, height, QImage::Format_RGB32),
+      stamps_(static_cast<size_t>(width) * static_cast<size_t>(height), 0u) {
+    image_.fill(clWhite);
+}
+
+void TCanvas::Changed() {
+    if (OnChange) OnChange();
+}
+
+void TCanvas::MoveTo(int X, int Y) { PenPos = QPoint(X, Y); }
+
+namespace {
+
+// Lines are rasterised within this box; a longer line is first cut to it, so
+// that a far-off point costs no time. Within it the path is exact.
+constexpr double kReach = 32767.0;
+
+bool ClipToReach(int& x0, int& y0, int& x1, int& y1) {
+    auto inside = [](int v) { return v >= -kReach && v <= kReach; };
+    if (inside(x0) && inside(y0) && inside(x1) && inside(y1)) return true;
+    double t0 = 0, t1 = 1;
+    const double dx = double(x1) - x0, dy = double(y1) - y0;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 + kReach, kReach - x0, y0 + kReach, kReach - y0};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0) return false;
+            continue;
+        }
+        const double t = q[i] / p[i];
+        if (p[i] < 0) t0 = std::max(t0, t);
+        else t1 = std::min(t1, t);
+        if (t0 > t1) return false;
+    }
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
+    x0 = static_cast<int>(std::lround(ax)), y0 = static_cast<int>(std::lround(ay));
+    x1 = static_cast<int>(std::lround(bx)), y1 = static_cast<int>(std::lround(by));
+    return true;
+}
+
+}  // namespace
+
+void TCanvas::LineTo(int X, int Y) {
+    Coverage cover(*this);
+    int x = PenPos.x(), y = PenPos.y();
+    PenPos = QPoint(X, Y);
+    if (!ClipToReach(x, y, X, Y)) return Changed();
+    const int dx = std::abs(X - x), sx = x < X ? 1 : -1;
+    const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
+    int err = dx + dy;
+    for (int step = 0; x != X || y != Y; ++step) {
+        if (Pen.Style == TPenStyle::psSolid || step % (DOT_ON + DOT_OFF) < DOT_ON)
+            cover.Dot(x, y, Pen.Color);
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y += sy;
+        }
+    }
+    Changed();
+}
+
+namespace {
+
+// The box's pixels as a mask: 1 inside the shape.
+struct Shape {
+    int left, top, width, height;
+    std::vector<char> inside;
+    bool In(int x, int y) const {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               inside[static_cast<size_t>(y * width + x)] != 0;
+    }
+};
+
+Shape Box(int X1, int Y1, int X2, int Y2) {
+    Shape s{std::min(X1, X2), std::min(Y1, Y2), std::abs(X2 - X1), std::abs(Y2 - Y1), {}};
+    s.inside.assign(static_cast<size_t>(s.width) * static_cast<size_t>(s.height), 1);
+    return s;
+}
+
+// The ellipse inscribed in the box: the pixels whose centres lie inside it.
+Shape EllipseIn(int X1, int Y1, int X2, int Y2) {
+    Shape s = Box(X1, Y1, X2, Y2);
+    const double rx = s.width / 2.0, ry = s.height / 2.0;
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            const double nx = (x + 0.5 - rx) / rx, ny = (y + 0.5 - ry) / ry;
+            s.inside[static_cast<size_t>(y * s.width + x)] = nx * nx + ny * ny <= 1.0 ? 1 : 0;
+        }
+    return s;
+}
+
+}  // namespace
+
+// Outline with the pen (PEN WIDTH layers of boundary pixels), inside with
+// the brush, both in the pen mode.
+static void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
+                       const std::function<void(int, int, TColor)>& paint) {
+    std::vector<char> left = shape.inside;
+    auto in = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < shape.width && y < shape.height &&
+               left[static_cast<size_t>(y * shape.width + x)] != 0;
+    };
+    for (int layer = 0; layer < std::max(1, pen.Width); ++layer) {
+        std::vector<std::pair<int, int>> ring;
+        for (int y = 0; y < shape.height; ++y)
+            for (int x = 0; x < shape.width; ++x)
+                if (in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)))
+                    ring.emplace_back(x, y);
+        for (auto [x, y] : ring) {
+            paint(shape.left + x, shape.top + y, pen.Color);
+            left[static_cast<size_t>(y * shape.width + x)] = 0;
+        }
+    }
+    if (brush.Style != TBrushStyle::bsSolid) return;
+    for (int y = 0; y < shape.height; ++y)
+        for (int x = 0; x < shape.width; ++x)
+            if (in(x, y)) paint(shape.left + x, shape.top + y, brush.Color);
+}
+
+void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
+    Coverage cover(*this);
+    PaintShape(Box(X1, Y1, X2, Y2), Pen, Brush,
+               [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    Changed();
+}
+
+void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
+    Coverage cover(*this);
+    PaintShape(EllipseIn(X1, Y1, X2, Y2), Pen, Brush,
+               [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    Changed();
+}
+
+void TCanvas::FillRect(const TRect& Rect) {
+    const int left = std::max(0, Rect.Left), top = std::max(0, Rect.Top);
+    const int right = std::min(Width(), Rect.Right), bottom = std::min(Height(), Rect.Bottom);
+    for (int y = top; y < bottom; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::fill(line + left, line + std::max(left, right), Brush.Color);
+    }
+    Changed();
+}
+
+QFont TCanvas::QtFont() const {
+    QFont font(Font.Name);
+    font.setPixelSize(std::max(1, static_cast<int>(std::lround(Font.Size * 96.0 / 72.0))));
+    font.setBold(Font.Bold);
+    font.setStyleStrategy(QFont::NoAntialias);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    return font;
+}
+
+int TCanvas::TextWidth(const QString& Text) const {
+    return QFontMetrics(QtFont()).horizontalAdvance(Text);
+}
+
+int TCanvas::TextHeight(const QString& /*Text*/) const { return QFontMetrics(QtFont()).height(); }
+
+void TCanvas::TextOut(int X, int Y, const QString& Text) {
+    {
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        const QFont font = QtFont();
+        painter.setFont(font);
+        const QFontMetrics metrics(font);
+        if (Brush.Style == TBrushStyle::bsSolid)
+            painter.fillRect(X, Y, metrics.horizontalAdvance(Text), metrics.height(),
+                             QColor::fromRgb(Brush.Color));
+        painter.setPen(QColor::fromRgb(Font.Color));
+        painter.drawText(QPoint(X, Y + metrics.ascent()), Text);
+    }
+    Changed();  // the pen stays where it was
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Src) {
+    const int w = std::min(Dest.Right - Dest.Left, Src.Right - Src.Left);
+    const int h = std::min(Dest.Bottom - Dest.Top, Src.Bottom - Src.Top);
+    for (int y = 0; y < h; ++y) {
+        const int dy = Dest.Top + y, sy = Src.Top + y;
+        if (dy < 0 || dy >= Height() || sy < 0 || sy >= Source.Height()) continue;
+        QRgb* dst = reinterpret_cast<QRgb*>(image_.scanLine(dy));
+        const QRgb* src = reinterpret_cast<const QRgb*>(Source.image_.constScanLine(sy));
+        for (int x = 0; x < w; ++x) {
+            const int dx = Dest.Left + x, sx = Src.Left + x;
+            if (dx < 0 || dx >= Width() || sx < 0 || sx >= Source.Width()) continue;
+            switch (CopyMode) {
+            case TCopyMode::cmSrcCopy: dst[dx] = src[sx]; break;
+            case TCopyMode::cmBlackness: dst[dx] = clBlack; break;
+            case TCopyMode::cmSrcInvert: dst[dx] = (src[sx] ^ dst[dx]) | 0xFF000000u; break;
+            }
+        }
+    }
+    Changed();
+}
+
+void TCanvas::Draw(int X, int Y, const TCanvas& Source) {
+    CopyRect({X, Y, X + Source.Width(), Y + Source.Height()}, Source,
+             {0, 0, Source.Width(), Source.Height()});
+}
+
+}  // namespace toolkit

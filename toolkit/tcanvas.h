@@ -1,0 +1,115 @@
+// A drawing surface with the classic desktop toolkit's rules, over a QImage:
+//   - a box (X1, Y1)-(X2, Y2) covers the pixels X1..X2-1 and Y1..Y2-1;
+//   - LineTo paints from the pen position up to, not including, its end;
+//   - the pen mode applies to lines, outlines and the fill of shapes alike,
+//     each with its own colour; text is not affected by it;
+//   - text is opaque on a solid brush and transparent on a clear one;
+//   - no antialiasing anywhere.
+#pragma once
+
+#include <QFont>
+#include <QImage>
+#include <QPoint>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace toolkit {
+
+// Colours as 0xFFRRGGBB.
+using TColor = QRgb;
+constexpr TColor RGB(int r, int g, int b) {
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
+}
+inline constexpr TColor clBlack = RGB(0, 0, 0);
+inline constexpr TColor clWhite = RGB(255, 255, 255);
+inline constexpr TColor clSilver = RGB(192, 192, 192);
+inline constexpr TColor clGray = RGB(128, 128, 128);
+inline constexpr TColor clRed = RGB(255, 0, 0);
+inline constexpr TColor clLime = RGB(0, 255, 0);
+inline constexpr TColor clGreen = RGB(0, 128, 0);
+inline constexpr TColor clBlue = RGB(0, 0, 255);
+inline constexpr TColor clPurple = RGB(128, 0, 128);
+
+enum class TPenMode { pmCopy, pmBlack, pmWhite, pmNotXor };
+enum class TPenStyle { psSolid, psDot };
+enum class TBrushStyle { bsSolid, bsClear };
+enum class TCopyMode { cmSrcCopy, cmBlackness, cmSrcInvert };
+
+// Left, Top inclusive; Right, Bottom exclusive.
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+struct TPen {
+    TColor Color = clBlack;
+    int Width = 1;
+    TPenStyle Style = TPenStyle::psSolid;
+    TPenMode Mode = TPenMode::pmCopy;
+};
+
+struct TBrush {
+    TColor Color = clWhite;
+    TBrushStyle Style = TBrushStyle::bsSolid;
+};
+
+struct TFont {
+    QString Name = "MS Sans Serif";
+    int Size = 8;  // points at 96 dpi
+    bool Bold = false;
+    TColor Color = clBlack;
+};
+
+// The dotted pen: so many pixels on, then so many off.
+inline constexpr int DOT_ON = 2;
+inline constexpr int DOT_OFF = 2;
+
+class TCanvas {
+public:
+    TCanvas(int width, int height);  // white
+
+    int Width() const { return image_.width(); }
+    int Height() const { return image_.height(); }
+    const QImage& Image() const { return image_; }
+    TColor Pixel(int x, int y) const { return image_.pixel(x, y); }
+
+    TPen Pen;
+    TBrush Brush;
+    TFont Font;
+    TCopyMode CopyMode = TCopyMode::cmSrcCopy;
+    QPoint PenPos;
+
+    void MoveTo(int X, int Y);
+    void LineTo(int X, int Y);
+    void Rectangle(int X1, int Y1, int X2, int Y2);
+    void Ellipse(int X1, int Y1, int X2, int Y2);
+    void FillRect(const TRect& Rect);  // with the brush, whatever the pen mode
+    void TextOut(int X, int Y, const QString& Text);
+    int TextWidth(const QString& Text) const;
+    int TextHeight(const QString& Text) const;
+    // SOURCE's whole image at (X, Y), combined by CopyMode.
+    void Draw(int X, int Y, const TCanvas& Source);
+    void CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Src);
+
+    // Runs after every drawing operation (a control showing the canvas
+    // repaints itself).
+    std::function<void()> OnChange;
+
+    // The font as Qt renders it: the name, a pixel height from the size at
+    // 96 dpi, bold, no antialiasing.
+    QFont QtFont() const;
+
+private:
+    // Marks the pixels of one operation, so that each is painted once.
+    class Coverage;
+    void Changed();
+
+    QImage image_;
+    std::vector<uint32_t> stamps_;
+    uint32_t generation_ = 0;
+};
+
+}  // namespace toolkit
