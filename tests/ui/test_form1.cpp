@@ -64,6 +64,23 @@ TEST_F(Form1, DefaultsWithoutSettings) {
     EXPECT_EQ(LogMessages().size(), 1u);  // nothing but the hyphen line
 }
 
+TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
+    for (const char* range : {"0", "-5"}) {
+        WriteConfig(std::string("[S_Consistency]\r\nRange=") + range + "\r\n");
+        auto form = std::make_unique<ui::TForm1>();
+        EXPECT_EQ(form->Rozsah(), 100);
+        EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + range +
+                                            " is not above 0, the dial uses 100");
+        // The dial is drawn: the needle on the zero mark runs through (87, 122).
+        int black = 0;
+        for (int y = 121; y <= 123; ++y)
+            for (int x = 86; x <= 88; ++x) black += form->Image2->Canvas.Pixel(x, y) == toolkit::clBlack;
+        EXPECT_GT(black, 0);
+        form->RUKA(50);
+        EXPECT_EQ(form->LabelKonz->Caption(), "50");
+    }
+}
+
 TEST_F(Form1, QuitFileEndsAHiddenWindowInOrder) {
     WriteConfig("[General]\r\nStatusFilePath=status.ini\r\n[Position]\r\nLeft=300\r\nTop=200\r\n");
     auto form = std::make_unique<ui::TForm1>();

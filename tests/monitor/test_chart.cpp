@@ -1,0 +1,136 @@
+// The time chart, by pixels at the chart's own coordinates.
+#include "monitor/chart.h"
+
+#include "app/kordavo_u.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include <climits>
+#include <cstdlib>
+
+using namespace toolkit;
+
+namespace {
+
+// Image1 and Timer1 as the window has them.
+struct Chart {
+    QWidget window;
+    TImage* image = new TImage(&window, 2, 0, 384, 177);
+    TTimer timer{&window, 50};
+    monitor::TChart chart{*image, timer};
+
+    TColor At(int x, int y) const { return image->Canvas.Pixel(x, y); }
+    int Count(TColor colour, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) n += At(x, y) == colour;
+        return n;
+    }
+    int Column(TColor colour, int x) const { return Count(colour, x, 0, x + 1, 177); }
+    int Row(TColor colour, int y) const { return Count(colour, 0, y, 384, y + 1); }
+    void Save(const char* name) const {
+        if (const char* dir = std::getenv("KORDAVO_TEST_IMAGES")) {
+            QDir().mkpath(dir);
+            image->Canvas.Image().save(QString(dir) + "/" + name + ".png");
+        }
+    }
+};
+
+TEST(ChartGrid, BothForms) {
+    for (bool batch : {true, false}) {
+        SCOPED_TRACE(batch ? "batch" : "slider");
+        Chart c;
+        c.chart.K_GRID(batch);
+        c.Save(batch ? "chart-grid-batch" : "chart-grid-slider");
+        for (int x = 15; x <= 375; x += 60) {
+            EXPECT_GT(c.Column(clSilver, x), 60) << "time line at " << x;
+            EXPECT_LT(c.Column(clSilver, x + 2), 8) << x + 2;
+            EXPECT_GT(c.Count(clGray, x - 5, 167, x + 10, 177), 0) << "label under " << x;
+        }
+        for (int y : {165, 115, 65, 15}) {
+            EXPECT_GT(c.Row(clSilver, y), 150) << "level line at " << y;
+            EXPECT_LT(c.Row(clSilver, y + 2), 20) << y + 2;
+        }
+        for (int y : {0, 50, 100, 150})
+            EXPECT_GT(c.Count(clGray, 1, y, 12, y + 10), 0) << "level label at " << y;
+        // Solid base line only in the batch form; ticks only in the batch form.
+        EXPECT_EQ(c.Count(clSilver, 12, 165, 384, 166) == 384 - 12, batch);
+        EXPECT_EQ(c.At(19, 164) == clSilver, batch);
+        EXPECT_EQ(c.At(23, 164) == clSilver, batch);
+        EXPECT_EQ(c.At(19, 163), clWhite);
+        EXPECT_EQ(c.At(21, 164), clWhite);
+        EXPECT_EQ(c.image->Canvas.Pen.Style, TPenStyle::psDot);
+        EXPECT_EQ(c.image->Canvas.PenPos, QPoint(384 + 15, 177 - 150 - 12));
+    }
+}
+
+TEST(ChartMarks, LevelAndTimeMarks) {
+    kordavo_u::SKONZ[2] = 50;
+    Chart c;
+    c.chart.K_GRID(true);
+    c.chart.K_LEVELMARK(2, true);
+    c.chart.K_TIMEMARK(0, clRed, true);
+    c.chart.K_TIMEMARK(90, clBlue, true);
+    c.Save("chart-marks");
+    EXPECT_GT(c.Row(clRed, 115), 100);
+    EXPECT_GT(c.Count(clRed, 364, 103, 384, 113), 0);  // "S2", its top at 103
+    EXPECT_EQ(c.Count(clRed, 364, 90, 384, 103), 0);
+    EXPECT_GT(c.Column(clRed, 15), 60);
+    EXPECT_GT(c.Column(clBlue, 375), 60);
+    EXPECT_EQ(c.Count(clBlue, 374, 0, 375, 160), 0);
+    EXPECT_GT(c.Count(clBlue, 370, 167, 384, 177), 0);  // "90" in the time labels' row
+
+    Chart slider;
+    kordavo_u::SKONZ[1] = 100;
+    slider.chart.SLIDERCHART(1, 0);
+    EXPECT_GT(slider.Row(clRed, 65), 100);
+    EXPECT_GT(slider.Count(clRed, 344, 53, 384, 63), 0);  // "S1=100" at (W - 40, H - L - 24)
+    EXPECT_EQ(slider.image->Canvas.Pen.Style, TPenStyle::psSolid);
+    EXPECT_EQ(slider.image->Canvas.PenPos, QPoint(15, 165));
+
+    Chart time;
+    time.chart.SLIDERCHART(7, 0);  // the blue mark at 0 s, its label above the axis
+    EXPECT_GT(time.Column(clBlue, 15), 60);
+    EXPECT_GT(time.Count(clBlue, 20, 154, 30, 164), 0);
+    EXPECT_EQ(time.Row(clRed, 65), 0);
+}
+
+TEST(ChartCurve, StepsResultsAndDischarge) {
+    kordavo_u::SKONZ[3] = 60;
+    Chart c;
+    c.chart.BATCHCHART(3, 10, 20);
+    EXPECT_EQ(c.image->Canvas.PenPos, QPoint(15, 165));
+    for (int step = 1; step <= 50; ++step) {
+        c.timer.Tag = step;
+        c.chart.CHARTSTEP(step, static_cast<uint32_t>(step / 5), step == 40, step == 50);
+    }
+    c.Save("chart-curve");
+    EXPECT_EQ(c.At(15, 165), clBlack);  // the first segment starts at the origin
+    EXPECT_EQ(c.At(35, 145), clBlack);  // (20, 20)
+    EXPECT_EQ(c.image->Canvas.PenPos, QPoint(65, 115));
+    EXPECT_GT(c.Count(clRed, 52, 107, 70, 117), 0);   // "40/8" at (4·8 + 20, 177 − 40 − 30)
+    EXPECT_GT(c.Count(clBlue, 60, 97, 80, 107), 0);   // "50/10" at (60, 97)
+
+    c.chart.K_RESULTMARK(50, 12, clGreen, true);
+    EXPECT_GT(c.Column(clGreen, 63), 60);
+    EXPECT_EQ(c.image->Canvas.PenPos, QPoint(15 + 50, 177 - 50 - 12));  // back at the curve
+    EXPECT_EQ(c.image->Canvas.Pen.Style, TPenStyle::psSolid);
+}
+
+TEST(ChartCurve, PointsBeyondTheImageAreClippedWithoutHarm) {
+    Chart c;
+    c.chart.K_GRID(true);
+    c.timer.Tag = 385;
+    c.chart.CHARTSTEP(INT_MAX, UINT32_MAX, true, true);
+    c.chart.CHARTSTEP(INT_MIN, UINT32_MAX, true, true);
+    c.chart.K_RESULTMARK(INT_MIN, UINT32_MAX, clGreen, true);
+    c.chart.K_LEVELMARK(1, true);
+    kordavo_u::SKONZ[1] = INT_MIN;
+    c.chart.K_LEVELMARK(1, false);
+    c.chart.K_TIMEMARK(INT_MAX, clRed, false);
+    EXPECT_EQ(c.Count(clBlack, 0, 0, 384, 177), 0);
+}
+
+}  // namespace
