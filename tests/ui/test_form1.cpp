@@ -1,5 +1,7 @@
 #include "ui/form1.h"
 
+#include "dial/dial.h"
+
 #include "tests/support/appfixture.h"
 
 #include <QApplication>
@@ -21,6 +23,7 @@ protected:
         STATUSFILENAME = (work / "status.ini").string();
         INIFILENAME = ConfigFile().string();
         CREATELOG();
+        dial::OLDUHEL = 0.0;  // as at program start
     }
 
     // Runs the event loop until the window ends it; false if it did not
@@ -66,6 +69,7 @@ TEST_F(Form1, DefaultsWithoutSettings) {
 
 TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
     for (const char* range : {"0", "-5"}) {
+        dial::OLDUHEL = 0.0;
         WriteConfig(std::string("[S_Consistency]\r\nRange=") + range + "\r\n");
         auto form = std::make_unique<ui::TForm1>();
         EXPECT_EQ(form->Rozsah(), 100);
