@@ -1,6 +1,7 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/kordavo_u.h"
 #include "toolkit/core/paths.h"
+#include "toolkit/windowkeys.h"
 #include "ui/form1.h"
 
 #include <QApplication>
@@ -18,7 +19,8 @@ int main(int /*argc*/, char** argv) {
         QApplication::setApplicationName(kordavo_u::APPTITLE);
         QApplication::setQuitOnLastWindowClosed(false);
 
-        auto form = std::make_unique<ui::TForm1>();
+        toolkit::WindowKeys keys;
+        auto form = std::make_unique<ui::TForm1>(keys);
         form->show();
         QApplication::exec();
         form.reset();  // FormDestroy

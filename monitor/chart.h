@@ -37,11 +37,11 @@ public:
 
     int32_t Position() const { return Timer1.Tag; }
 
+    toolkit::TImage& Image1;
+    toolkit::TTimer& Timer1;  // its Tag is the chart position
+
 private:
     toolkit::TCanvas& Canvas() { return Image1.Canvas; }
-
-    toolkit::TImage& Image1;
-    toolkit::TTimer& Timer1;
 };
 
 }  // namespace monitor

@@ -1,11 +1,13 @@
 // Helpers shared by the test programs.
 #pragma once
 
+#include "toolkit/core/keystate.h"
 #include "toolkit/core/osservices.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,13 @@ public:
 // The log lines of the ten plant variables resolved in a store that defines
 // them in the simulator's order.
 extern const std::vector<std::string> IDENT_LINES;
+
+// Keys a test holds down.
+class FakeKeys : public toolkit::KeyState {
+public:
+    std::set<int> down;
+    bool KeyDown(int virtualKey) const override { return down.count(virtualKey) != 0; }
+};
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);

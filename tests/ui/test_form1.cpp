@@ -38,13 +38,15 @@ protected:
         return !timedOut;
     }
 
+    testsupport::FakeKeys keys;
+
     toolkit::TIniFile Config() const { return toolkit::TIniFile(ConfigFile()); }
 };
 
 TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
     WriteConfig("[Position]\r\nLeft=300\r\nTop=200\r\n[S_Consistency]\r\nRange=250\r\n");
     testsupport::WriteFile(work / "quit", "");
-    auto form = std::make_unique<ui::TForm1>();
+    auto form = std::make_unique<ui::TForm1>(keys);
     EXPECT_FALSE(fs::exists(work / "quit"));
     EXPECT_EQ(LogMessages().back(), "WARNING: stale quit file found, deleting it...");
     EXPECT_EQ(form->x(), 300);
@@ -60,7 +62,7 @@ TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
 }
 
 TEST_F(Form1, DefaultsWithoutSettings) {
-    auto form = std::make_unique<ui::TForm1>();
+    auto form = std::make_unique<ui::TForm1>(keys);
     EXPECT_EQ(form->x(), 100);
     EXPECT_EQ(form->y(), 100);
     EXPECT_EQ(form->Rozsah(), 100);
@@ -71,7 +73,7 @@ TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
     for (const char* range : {"0", "-5"}) {
         dial::OLDUHEL = 0.0;
         WriteConfig(std::string("[S_Consistency]\r\nRange=") + range + "\r\n");
-        auto form = std::make_unique<ui::TForm1>();
+        auto form = std::make_unique<ui::TForm1>(keys);
         EXPECT_EQ(form->Rozsah(), 100);
         EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + range +
                                             " is not above 0, the dial uses 100");
@@ -87,7 +89,8 @@ TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
 
 TEST_F(Form1, QuitFileEndsAHiddenWindowInOrder) {
     WriteConfig("[General]\r\nStatusFilePath=status.ini\r\n[Position]\r\nLeft=300\r\nTop=200\r\n");
-    auto form = std::make_unique<ui::TForm1>();
+    auto form = std::make_unique<ui::TForm1>(keys);
+    form->Timer1.SetEnabled(false);  // no plant here
     form->show();
     form->move(320, 210);
     form->hide();  // the mixer is off most of the day
@@ -114,7 +117,7 @@ TEST_F(Form1, ParkedWindowKeepsTheSavedPositionAndFailuresAreLogged) {
     WriteConfig("[Position]\r\nLeft=1030\r\nTop=40\r\n");
     STATUSFILENAME = (work / "gone" / "status.ini").string();
     const std::string before = testsupport::ReadFile(ConfigFile());
-    auto form = std::make_unique<ui::TForm1>();
+    auto form = std::make_unique<ui::TForm1>(keys);
     form->move(1024, 40);
     form.reset();
     EXPECT_EQ(testsupport::ReadFile(ConfigFile()), before);
@@ -125,7 +128,7 @@ TEST_F(Form1, ParkedWindowKeepsTheSavedPositionAndFailuresAreLogged) {
 
 TEST_F(Form1, ConfigurationThatCannotBeRewrittenIsLogged) {
     INIFILENAME = (work / "no-such-folder" / "kordavo.ini").string();
-    auto form = std::make_unique<ui::TForm1>();
+    auto form = std::make_unique<ui::TForm1>(keys);
     form.reset();
     const auto messages = LogMessages();
     ASSERT_GE(messages.size(), 3u);

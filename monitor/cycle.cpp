@@ -1,0 +1,145 @@
+#include "monitor/cycle.h"
+
+#include "app/kordavo_u.h"
+#include "plantlink/libsh.h"
+#include "plantlink/plantvars.h"
+#include "toolkit/core/osservices.h"
+#include "toolkit/core/rounding.h"
+
+#include <charconv>
+
+namespace monitor {
+
+using namespace plantlink;
+using kordavo_u::LOGWRITE;
+
+TCycle CYCLE;
+
+namespace {
+
+constexpr uint8_t IDLE = 0;
+constexpr uint8_t DISCHARGE = 128;
+constexpr uint8_t READFAILED = 255;
+
+// Reads a plant variable; a failure is logged and the buffer keeps what it held.
+void ReadLogged(int32_t ident, void* buffer, const char* name) {
+    CYCLE.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
+    if (CYCLE.CD != 0) LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
+}
+
+void Write(int32_t ident, const std::string& text) {
+    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(ident, text.c_str()));
+}
+
+void ShowResults(TCycleWindow& Form) {
+    Form.SetCaption(CYCLE.CONSI1 + "    " + CYCLE.CONSI2 + "    " + CYCLE.CONSI3);
+}
+
+std::string Decimal(double value) {
+    char text[32];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+// KONZI: the plant's value rounded; a value that cannot be shown holds the display.
+int32_t Target() {
+    if (auto rounded = toolkit::NearestInt32(CONSISTENCYDISPLAY)) {
+        CYCLE.HOLDING = false;
+        return *rounded;
+    }
+    if (!CYCLE.HOLDING)
+        LOGWRITE("WARNING: " + std::string(NAMECONSISTENCYDISPLAY) + " is " + Decimal(CONSISTENCYDISPLAY) +
+                 ", the display holds " + std::to_string(CYCLE.KONZISTENCE));
+    CYCLE.HOLDING = true;
+    return CYCLE.KONZISTENCE;
+}
+
+}  // namespace
+
+std::string RESULTTEXT(int32_t KONZISTENCE, uint32_t MIXTIME) {
+    return std::to_string(KONZISTENCE) + "\xC2\xB0/" + std::to_string(MIXTIME) + "s";
+}
+
+void Timer1Timer(TCycleWindow& Form) {
+    TCycle& c = CYCLE;
+
+    // 1. Elapsed whole seconds, right across the counter's wrap.
+    c.MIXTIME = static_cast<uint32_t>(toolkit::Os().TickCount() - c.STARTTIME) / 1000u;
+
+    // 2. Batch code.
+    ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
+    c.SK = c.CD != 0 ? READFAILED : CONSISTENCYDEGREE;
+
+    // 3. Discharge.
+    if (c.SK == DISCHARGE && c.VYPUST) {
+        c.CONSI2 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
+        Write(IDENTCONSISTENCY_T2, c.CONSI2);
+        ShowResults(Form);
+        Form.Chart().K_RESULTMARK(c.KONZISTENCE, c.MIXTIME, toolkit::clGreen, true);
+        c.VYPUST = false;
+    }
+
+    // 4. Idle.
+    if (c.SK == IDLE && c.START) c.START = false;
+
+    // 5. Batch start.
+    if (c.SK >= 1 && c.SK <= 4 && !c.START) {
+        c.STARTTIME = toolkit::Os().TickCount();
+        c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
+        Form.Chart().Timer1.Tag = 0;
+        Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
+        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTORDERCODE, ORDERCODE));
+        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTRECIPECODE, RECIPECODE));
+        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHSTATE, BATCHSTATE));
+        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
+        Write(IDENTCONSISTENCY_T1, "");
+        Write(IDENTCONSISTENCY_T2, "");
+        Write(IDENTCONSISTENCY_T3, "");
+        c.CONSI1.clear();
+        c.CONSI2.clear();
+        c.CONSI3.clear();
+        Form.SetCaption("Consistency");
+    }
+
+    // 6. Mixer flag.
+    ReadLogged(IDENTMIXER1ON, &MIXER1ON, NAMEMIXER1ON);
+    const bool MICH = MIXER1ON != 0;
+    if (MICH && !Form.Visible()) Form.SetVisible(true);
+    if (!MICH && Form.Visible()) Form.SetVisible(false);
+
+    // 7. Consistency: one unit per tick towards the plant's value.
+    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, NAMECONSISTENCYDISPLAY);
+    const int32_t KONZI = Target();
+    if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
+    if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;
+
+    // 8. Dial.
+    Form.RUKA(c.KONZISTENCE);
+
+    // 9. Chart step and the results at the control times.
+    TChart& chart = Form.Chart();
+    if (chart.Timer1.Tag <= chart.Image1.Width()) {
+        if (c.SUDA == 4) {
+            ++chart.Timer1.Tag;
+            c.SUDA = 0;
+            const bool T1 = Form.TimeControl1() == int64_t{c.MIXTIME} && c.ZAPIS1;
+            const bool T3 = Form.TimeControl2() == int64_t{c.MIXTIME} && c.ZAPIS2;
+            chart.CHARTSTEP(c.KONZISTENCE, c.MIXTIME, T1, T3);
+            if (T1) {
+                c.CONSI1 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
+                Write(IDENTCONSISTENCY_T1, c.CONSI1);
+                ShowResults(Form);
+                c.ZAPIS1 = false;
+            }
+            if (T3) {
+                c.CONSI3 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
+                Write(IDENTCONSISTENCY_T3, c.CONSI3);
+                ShowResults(Form);
+                c.ZAPIS2 = false;
+            }
+        }
+        ++c.SUDA;
+    }
+}
+
+}  // namespace monitor

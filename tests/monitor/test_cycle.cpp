@@ -1,0 +1,311 @@
+// The measurement cycle against a real plant store, with the tick counter
+// driven by the test and a stand-in for the window.
+#include "monitor/cycle.h"
+
+#include "app/kordavo_u.h"
+#include "plantlink/libsh.h"
+#include "plantlink/memsh/plantstore.h"
+#include "plantlink/plantvars.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using monitor::CYCLE;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What the cycle sees of the window: visibility, captions, the two control
+// times, the needle's values and a real chart.
+class Window : public monitor::TCycleWindow {
+public:
+    bool visible = false;
+    std::vector<std::string> captions;
+    int32_t time1 = 10, time2 = 10;
+    std::vector<double> needle;
+    QWidget widget;
+    toolkit::TImage* image = new toolkit::TImage(&widget, 2, 0, 384, 177);
+    toolkit::TTimer timer{&widget, 50};
+    monitor::TChart chart{*image, timer};
+
+    bool Visible() const override { return visible; }
+    void SetVisible(bool v) override { visible = v; }
+    void SetCaption(const std::string& c) override { captions.push_back(c); }
+    int32_t TimeControl1() const override { return time1; }
+    int32_t TimeControl2() const override { return time2; }
+    void RUKA(double v) override { needle.push_back(v); }
+    monitor::TChart& Chart() override { return chart; }
+};
+
+class Cycle : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(dir / "data");
+        kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
+        kordavo_u::CREATELOG();
+        memsh::PlantStore::Remove();
+        store = memsh::PlantStore::Create();
+        ASSERT_TRUE(store);
+        for (const auto& v : plantlink::RESOLUTIONORDER) ASSERT_GT(store->Define(v.name, v.size), 0);
+        ASSERT_EQ(MemShOpen("test"), 1);
+        for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+        CYCLE = monitor::TCycle{};
+        plantlink::MIXER1ON = 0;
+        plantlink::CONSISTENCYDISPLAY = 0;
+        fake.tick = 1'000'000;
+        Set(plantlink::NAMEMIXER1ON, 1);
+    }
+    void TearDown() override {
+        MemShClose();
+        store.reset();
+        memsh::PlantStore::Remove();
+    }
+
+    void Set(const char* name, uint8_t value) { ASSERT_EQ(store->Put(store->Ident(name), &value, 1), 0); }
+    void SetValue(double value) {
+        ASSERT_EQ(store->Put(store->Ident(plantlink::NAMECONSISTENCYDISPLAY), &value, 8), 0);
+    }
+    void SetText(const char* name, const std::string& text) {
+        ASSERT_EQ(store->Put(store->Ident(name), text.c_str(), text.size() + 1), 0);
+    }
+    void Code(uint8_t code) { Set(plantlink::NAMECONSISTENCYDEGREE, code); }
+    std::string Result(const char* name) {
+        char text[64] = {};
+        EXPECT_EQ(store->Get(store->Ident(name), text), 0);
+        return text;
+    }
+    // N ticks of 50 ms.
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            fake.tick += 50;
+            monitor::Timer1Timer(window);
+        }
+    }
+    // Leaves VARIABLE as a writer that died mid-write leaves it: reads fail.
+    void Break(const char* name) { store->Raw().table[store->Ident(name) - 1].seq.fetch_add(1); }
+    void Mend(const char* name) { store->Raw().table[store->Ident(name) - 1].seq.fetch_add(1); }
+
+    std::vector<std::string> LogMessages() const {
+        std::vector<std::string> out;
+        for (const std::string& line : testsupport::ReadLines(kordavo_u::LOGFILENAME))
+            out.push_back(line.size() > 19 ? line.substr(line.find(" - ", 4) + 3) : line);
+        return out;
+    }
+
+    testsupport::TempDir dir;
+    testsupport::PrivateStoreName storeName;
+    testsupport::FakeOs fake;
+    toolkit::ScopedOs os{fake};
+    std::unique_ptr<memsh::PlantStore> store;
+    Window window;
+};
+
+const std::string DEG = "\xC2\xB0";
+
+TEST_F(Cycle, ResultTextBytes) {
+    EXPECT_EQ(monitor::RESULTTEXT(123, 45), "123" + DEG + "/45s");
+    EXPECT_EQ(monitor::RESULTTEXT(123, 45).size(), 9u);
+    EXPECT_EQ(monitor::RESULTTEXT(-2147483647 - 1, 4294967295u), "-2147483648" + DEG + "/4294967295s");
+    EXPECT_EQ(monitor::RESULTTEXT(-2147483647 - 1, 4294967295u).size(), 25u);
+}
+
+TEST_F(Cycle, ABatchFromStartToDischarge) {
+    SetText(plantlink::NAMECONSISTENCY_T1, "old");
+    SetText(plantlink::NAMEORDERCODE, "ORD-1");
+    SetValue(40);
+    window.time1 = 2;
+    window.time2 = 4;
+    Tick(3);  // idle
+    EXPECT_TRUE(window.visible);
+    EXPECT_FALSE(CYCLE.START);
+    EXPECT_EQ(CYCLE.KONZISTENCE, 3);
+
+    Code(2);
+    window.timer.Tag = 77;
+    Tick();
+    EXPECT_TRUE(CYCLE.START && CYCLE.ZAPIS1 && CYCLE.ZAPIS2 && CYCLE.VYPUST);
+    EXPECT_EQ(CYCLE.STARTTIME, fake.tick);
+    EXPECT_EQ(window.captions, std::vector<std::string>{"Consistency"});
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
+    EXPECT_STREQ(plantlink::ORDERCODE, "ORD-1");
+    EXPECT_LE(window.timer.Tag, 1);  // the chart starts again
+
+    // Chart steps fall on every fourth tick from the fifth after program
+    // start; the first one within the control time's second records it.
+    Tick(60);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "40" + DEG + "/2s");
+    EXPECT_EQ(window.captions.back(), "40" + DEG + "/2s        ");
+    Tick(40);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "40" + DEG + "/4s");
+    EXPECT_EQ(window.captions.back(), "40" + DEG + "/2s        40" + DEG + "/4s");
+
+    SetValue(38);
+    Tick(10);
+    Code(128);
+    Tick(30);  // the first of these ticks is 5.55 s after the start
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "38" + DEG + "/5s");
+    EXPECT_EQ(window.captions.back(), "40" + DEG + "/2s    38" + DEG + "/5s    40" + DEG + "/4s");
+    EXPECT_EQ(window.captions.size(), 4u);  // T2 once, however long the code stands
+
+    Code(0);
+    Tick();
+    EXPECT_FALSE(CYCLE.START);
+    Set(plantlink::NAMEMIXER1ON, 0);
+    Tick();
+    EXPECT_FALSE(window.visible);
+    Tick(5);  // ticks go on hidden
+    EXPECT_EQ(window.needle.size(), 3u + 1 + 60 + 40 + 10 + 30 + 1 + 1 + 5);
+}
+
+TEST_F(Cycle, DischargeNeedsAStartedBatchAndCodesDoNotRestartIt) {
+    SetValue(10);
+    Code(128);
+    Tick(20);
+    EXPECT_TRUE(window.captions.empty());
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "");
+
+    Code(1);
+    Tick();
+    const uint32_t started = CYCLE.STARTTIME;
+    Code(2);
+    Tick(10);
+    Code(128);
+    Tick(3);
+    Code(3);
+    Tick(10);
+    EXPECT_EQ(CYCLE.STARTTIME, started);
+    EXPECT_EQ(std::count(window.captions.begin(), window.captions.end(), "Consistency"), 1);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "10" + DEG + "/0s");
+
+    // After the batch ended, a discharge records nothing more until the next start.
+    Code(0);
+    Tick();
+    Code(128);
+    Tick(5);
+    EXPECT_EQ(window.captions.size(), 2u);
+}
+
+TEST_F(Cycle, ControlTimes) {
+    struct Case {
+        const char* name;
+        int32_t time1, time2;
+        int ticks;
+        std::string t1, t3;
+        size_t captions;
+    };
+    const Case cases[] = {
+        {"zero: at the first chart step", 0, 90, 10, "5" + DEG + "/0s", "", 2},
+        {"equal: T1 then T3 at one step", 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3},
+        {"after the chart is full: never", 80, 82, 1800, "", "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        window.captions.clear();
+        SetValue(5);
+        Tick(10);
+        window.time1 = c.time1;
+        window.time2 = c.time2;
+        Code(3);
+        Tick(c.ticks);
+        EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), c.t1);
+        EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), c.t3);
+        EXPECT_EQ(window.captions.size(), c.captions);
+    }
+    EXPECT_EQ(window.timer.Tag, 385);  // the full chart stopped at W + 1
+}
+
+TEST_F(Cycle, ElapsedTimeAcrossTheCounterWrap) {
+    fake.tick = 0xFFFFFFFFu - 1500;
+    window.time1 = 3;
+    Code(4);
+    Tick();
+    EXPECT_GT(CYCLE.STARTTIME, 0xFFFFF000u);
+    Tick(3 * 20 + 4);
+    EXPECT_LT(fake.tick, 5000u);  // wrapped
+    EXPECT_EQ(CYCLE.MIXTIME, 3u);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "0" + DEG + "/3s");
+}
+
+TEST_F(Cycle, DisplayFollowsThePlantOneUnitPerTick) {
+    struct Case {
+        double plant;
+        int32_t shown;
+    };
+    for (const Case& c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{-7.6, -8}, Case{0.49, 0}}) {
+        SCOPED_TRACE(c.plant);
+        CYCLE = monitor::TCycle{};
+        SetValue(c.plant);
+        Tick(20);
+        EXPECT_EQ(CYCLE.KONZISTENCE, c.shown);
+    }
+    CYCLE = monitor::TCycle{};
+    SetValue(100);
+    Tick(99);
+    EXPECT_EQ(CYCLE.KONZISTENCE, 99);
+    Tick();
+    EXPECT_EQ(CYCLE.KONZISTENCE, 100);
+    Tick(5);
+    EXPECT_EQ(CYCLE.KONZISTENCE, 100);
+    EXPECT_EQ(window.needle.back(), 100.0);
+
+    SetValue(-5);
+    Tick(105);
+    Code(1);
+    window.time1 = 0;
+    Tick(5);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "-5" + DEG + "/0s");
+}
+
+TEST_F(Cycle, FailedReadsAreLoggedEachTickAndTheTickGoesOn) {
+    SetValue(20);
+    Code(2);
+    Tick(5);
+    const uint32_t started = CYCLE.STARTTIME;
+    const auto before = LogMessages().size();
+
+    Code(0);  // not seen while the reads fail
+    Break(plantlink::NAMECONSISTENCYDEGREE);
+    Break(plantlink::NAMEMIXER1ON);
+    Tick(3);
+    EXPECT_EQ(CYCLE.SK, 255);
+    EXPECT_TRUE(CYCLE.START);
+    EXPECT_TRUE(window.visible);  // the flag's last value stands
+    EXPECT_EQ(CYCLE.KONZISTENCE, 8);  // the display moved on
+    const auto messages = LogMessages();
+    ASSERT_EQ(messages.size(), before + 6);
+    EXPECT_EQ(messages[before], "# Error MemShReadVar (3) W_Consistency_Degree");
+    EXPECT_EQ(messages[before + 1], "# Error MemShReadVar (3) GI_Mixer1_on");
+
+    Mend(plantlink::NAMECONSISTENCYDEGREE);
+    Mend(plantlink::NAMEMIXER1ON);
+    Code(2);
+    Tick(3);
+    EXPECT_EQ(CYCLE.STARTTIME, started);  // the batch is not started again
+}
+
+TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
+    SetValue(12);
+    Tick(12);
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), 1e12, -1e12}) {
+        SCOPED_TRACE(bad);
+        const auto before = LogMessages().size();
+        SetValue(bad);
+        Tick(5);
+        EXPECT_EQ(CYCLE.KONZISTENCE, 12);
+        EXPECT_EQ(LogMessages().size(), before + 1);  // once per stretch
+        SetValue(12);
+        Tick();
+    }
+    EXPECT_EQ(LogMessages().back(), "WARNING: G_Mixer1_Consistency_Display is -1e+12, the display holds 12");
+    SetValue(14);
+    Tick(2);
+    EXPECT_EQ(CYCLE.KONZISTENCE, 14);
+}
+
+}  // namespace
