@@ -3,8 +3,8 @@
 #pragma once
 
 #include "toolkit/core/inifile.h"
+#include "toolkit/core/onebased.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -22,14 +22,7 @@ inline constexpr char QUITNAME[] = "quit";
 inline constexpr char APPTITLE[] = "Kordavo";
 
 // The threshold levels, indexes 1 to 10; slots 1 to 5 hold S1 to S5.
-class ThresholdLevels {
-public:
-    int32_t& operator[](int n) { return slots_.at(static_cast<size_t>(n - 1)); }
-    int32_t operator[](int n) const { return slots_.at(static_cast<size_t>(n - 1)); }
-
-private:
-    std::array<int32_t, 10> slots_{};
-};
+using ThresholdLevels = toolkit::OneBased<int32_t, 10>;
 
 // Full paths held for the run.
 extern std::string LOGFILENAME;

@@ -53,6 +53,13 @@ TCanvas::TCanvas(int width, int height)
     image_.fill(clWhite);
 }
 
+void TCanvas::SetSize(int width, int height) {
+    image_ = QImage(width, height, QImage::Format_RGB32);
+    image_.fill(clWhite);
+    stamps_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    Changed();
+}
+
 void TCanvas::Changed() {
     if (OnChange) OnChange();
 }
@@ -144,6 +151,30 @@ Shape EllipseIn(int X1, int Y1, int X2, int Y2) {
     return s;
 }
 
+// The part of the ellipse in the box between two radials, counter-clockwise
+// from the first (angles measured on the ellipse scaled to a circle).
+Shape PieIn(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
+    Shape s = EllipseIn(X1, Y1, X2, Y2);
+    const double rx = s.width / 2.0, ry = s.height / 2.0;
+    if (rx <= 0 || ry <= 0) return s;
+    const double cx = s.left + rx, cy = s.top + ry;
+    auto angle = [&](double x, double y) { return std::atan2(-(y - cy) / ry, (x - cx) / rx); };
+    const double start = angle(X3, Y3);
+    double span = angle(X4, Y4) - start;
+    const double turn = 2 * std::acos(-1.0);
+    while (span <= 0) span += turn;  // coinciding radials: the whole turn
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) {
+            char& in = s.inside[static_cast<size_t>(y * s.width + x)];
+            if (!in) continue;
+            double a = angle(s.left + x + 0.5, s.top + y + 0.5) - start;
+            while (a < 0) a += turn;
+            while (a >= turn) a -= turn;
+            in = a <= span ? 1 : 0;
+        }
+    return s;
+}
+
 }  // namespace
 
 // Outline with the pen (PEN WIDTH layers of boundary pixels), inside with
@@ -186,6 +217,13 @@ void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
     Changed();
 }
 
+void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
+    Coverage cover(*this);
+    PaintShape(PieIn(X1, Y1, X2, Y2, X3, Y3, X4, Y4), Pen, Brush,
+               [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    Changed();
+}
+
 void TCanvas::FillRect(const TRect& Rect) {
     const int left = std::max(0, Rect.Left), top = std::max(0, Rect.Top);
     const int right = std::min(Width(), Rect.Right), bottom = std::min(Height(), Rect.Bottom);
@@ -212,8 +250,13 @@ int TCanvas::TextWidth(const QString& Text) const {
 int TCanvas::TextHeight(const QString& /*Text*/) const { return QFontMetrics(QtFont()).height(); }
 
 void TCanvas::TextOut(int X, int Y, const QString& Text) {
+    TextRect({0, 0, Width(), Height()}, X, Y, Text);
+}
+
+void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
     {
         QPainter painter(&image_);
+        painter.setClipRect(QRect(QPoint(Rect.Left, Rect.Top), QPoint(Rect.Right - 1, Rect.Bottom - 1)));
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
         const QFont font = QtFont();

@@ -70,6 +70,7 @@ inline constexpr int DOT_OFF = 2;
 class TCanvas {
 public:
     TCanvas(int width, int height);  // white
+    void SetSize(int width, int height);  // white again
 
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }
@@ -86,8 +87,14 @@ public:
     void LineTo(int X, int Y);
     void Rectangle(int X1, int Y1, int X2, int Y2);
     void Ellipse(int X1, int Y1, int X2, int Y2);
+    // The part of the ellipse in the box from the radial through (X3, Y3)
+    // counter-clockwise to the radial through (X4, Y4); the whole ellipse
+    // when the two radials coincide.
+    void Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4);
     void FillRect(const TRect& Rect);  // with the brush, whatever the pen mode
     void TextOut(int X, int Y, const QString& Text);
+    // TextOut clipped to RECT.
+    void TextRect(const TRect& Rect, int X, int Y, const QString& Text);
     int TextWidth(const QString& Text) const;
     int TextHeight(const QString& Text) const;
     // SOURCE's whole image at (X, Y), combined by CopyMode.

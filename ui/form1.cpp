@@ -4,6 +4,7 @@
 #include "dial/dial.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"
+#include "ui/coefficients.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -138,6 +139,10 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     SetClientWidth(DIALWIDTH);
 
     RestoreSliders();
+
+    CreateCoefficientRows();
+    MAXWIDTHFORM1 = GAUGE[ROWS]->x() + GAUGE[ROWS]->width() + 5;
+    LoadCoefficients();
 
     quit_timer = new toolkit::TTimer(this, 1000);
     quit_timer->SetOnTimer([this](QObject* sender) { on_quit_timer(sender); });

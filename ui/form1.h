@@ -46,6 +46,8 @@ public:
     void Timer1Timer(QObject* Sender);
     void Timer2Timer(QObject* Sender);
     void TrackBar1Change(QObject* Sender);
+    void UpDownChanging(QObject* Sender, bool& AllowChange);
+    void UpDownMouseUp(QObject* Sender);
 
     int32_t Rozsah() const { return ROZSAH; }
     int ClientWidth() const { return width(); }
@@ -95,6 +97,8 @@ private:
     void SetClientWidth(int width);
     void RestoreSliders();
     void SaveSliders();
+    void CreateCoefficientRows();
+    void LoadCoefficients();
 
     monitor::TChart Chart_;
     const toolkit::KeyState& keys_;

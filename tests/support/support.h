@@ -64,6 +64,8 @@ public:
     toolkit::TimeOfDay LocalTime() override { return time; }
     void Sleep(uint32_t ms) override;
     std::filesystem::path ExecutablePath() override { return executable; }
+    char decimalSeparator = '.';
+    char DecimalSeparator() override { return decimalSeparator; }
 };
 
 // The log lines of the ten plant variables resolved in a store that defines

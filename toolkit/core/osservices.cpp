@@ -4,6 +4,8 @@
 #include <ctime>
 
 #ifndef _WIN32
+#include <langinfo.h>
+#include <locale.h>
 #include <unistd.h>
 #endif
 
@@ -40,6 +42,16 @@ public:
         std::error_code ec;
         std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
         return ec ? std::filesystem::path() : p;
+    }
+
+    char DecimalSeparator() override {
+        // The environment's locale, whatever the process's C locale is set to.
+        locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(nullptr));
+        if (!user) return '.';
+        const char* radix = nl_langinfo_l(RADIXCHAR, user);
+        const char separator = (radix && radix[0] && !radix[1]) ? radix[0] : '.';
+        freelocale(user);
+        return separator;
     }
 };
 

@@ -22,6 +22,8 @@ public:
     virtual TimeOfDay LocalTime() = 0;
     virtual void Sleep(uint32_t milliseconds) = 0;
     virtual std::filesystem::path ExecutablePath() = 0;
+    // The decimal separator of the user's regional settings.
+    virtual char DecimalSeparator() = 0;
 };
 
 // The services in use: the real ones unless a test has put others in place.

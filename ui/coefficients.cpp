@@ -1,0 +1,131 @@
+#include "ui/coefficients.h"
+
+#include "app/kordavo_u.h"
+#include "toolkit/core/inifile.h"
+#include "toolkit/core/osservices.h"
+#include "toolkit/core/rounding.h"
+#include "ui/form1.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace ui {
+
+toolkit::OneBased<toolkit::TLabel*, ROWS> VOLUMELABEL;
+toolkit::OneBased<toolkit::TLabel*, ROWS> LEVELLABEL;
+toolkit::OneBased<toolkit::TUpDown*, ROWS> LEVELUPDOWN;
+toolkit::OneBased<gauges::TGauge*, ROWS> GAUGE;
+
+namespace {
+
+constexpr int LABELHEIGHT = 17;  // a new label's height
+constexpr char SECTION[] = "Consist";
+
+bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
+
+// The whole of TEXT is [blanks][sign]digits[.digits][E[sign]digits], at least one digit.
+bool IsNumber(const std::string& text) {
+    size_t i = 0, n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t')) ++i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    int digits = 0;
+    bool point = false;
+    for (; i < n && (IsDigit(text[i]) || (text[i] == '.' && !point)); ++i) {
+        if (text[i] == '.') point = true;
+        else ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        int exponent = 0;
+        for (; i < n && IsDigit(text[i]); ++i) ++exponent;
+        if (exponent == 0) return false;
+    }
+    return i == n;
+}
+
+}  // namespace
+
+double READCOEFFICIENT(std::string PS) {
+    std::replace(PS.begin(), PS.end(), ',', '.');
+    if (!IsNumber(PS)) return 0;
+    size_t first = PS.find_first_not_of(" \t");
+    const char* begin = PS.data() + first;
+    if (*begin == '+') ++begin;
+    double PO = 0;
+    auto [end, ec] = std::from_chars(begin, PS.data() + PS.size(), PO);
+    if (ec == std::errc::result_out_of_range) {
+        // Beyond a double: as far out as a double goes, with its sign.
+        return *begin == '-' ? -1e308 : 1e308;
+    }
+    return ec == std::errc() ? PO : 0;
+}
+
+int16_t POSITIONOF(double coefficient) {
+    const double hundredfold = toolkit::Nearest(coefficient * 100);
+    return static_cast<int16_t>(std::clamp(hundredfold, -32768.0, 32767.0));
+}
+
+QString VALUETEXT(int32_t position, char separator) {
+    char text[40];
+    auto [end, ec] = std::to_chars(text, text + sizeof text, position / 100.0, std::chars_format::general, 15);
+    QString value = QString::fromLatin1(text, ec == std::errc() ? static_cast<qsizetype>(end - text) : 0);
+    value.replace('.', QChar::fromLatin1(separator));
+    return value;
+}
+
+void TForm1::CreateCoefficientRows() {
+    for (int i = 1; i <= ROWS; ++i) {
+        const int top = (i - 1) * LABELHEIGHT + 40;
+        VOLUMELABEL[i] = new toolkit::TLabel(this, 525, top, 30, LABELHEIGHT);
+        VOLUMELABEL[i]->SetAutoSize(false);
+        LEVELLABEL[i] = new toolkit::TLabel(this, VOLUMELABEL[i]->x() + VOLUMELABEL[i]->width() + 5,
+                                            VOLUMELABEL[i]->y(), 30, VOLUMELABEL[i]->height());
+        LEVELLABEL[i]->SetAutoSize(false);
+        LEVELUPDOWN[i] = new toolkit::TUpDown(this, LEVELLABEL[i]->x() + LEVELLABEL[i]->width() + 5,
+                                              LEVELLABEL[i]->y() - 1, 2 * LEVELLABEL[i]->height(),
+                                              LEVELLABEL[i]->height());
+        LEVELUPDOWN[i]->Tag = i;
+        LEVELUPDOWN[i]->SetOnChanging([this](QObject* s, bool& allow) { UpDownChanging(s, allow); });
+        LEVELUPDOWN[i]->SetOnMouseUp([this](QObject* s) { UpDownMouseUp(s); });
+        GAUGE[i] = new gauges::TGauge(this);
+        GAUGE[i]->SetGaugeKind(gauges::TGaugeKind::gkHorizontalBar);
+        GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6,
+                              100, 5);
+        GAUGE[i]->SetMaxValue(ROZSAH);
+        GAUGE[i]->SetShowText(false);
+    }
+}
+
+void TForm1::LoadCoefficients() {
+    const toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);
+    for (int i = 1; i <= ROWS; ++i)
+        VOLUMELABEL[i]->SetCaption(QString::fromStdString(settings.ReadString(SECTION, "V" + std::to_string(i), "")));
+    const char separator = toolkit::Os().DecimalSeparator();
+    for (int i = 1; i <= ROWS; ++i) {
+        const double PO = READCOEFFICIENT(settings.ReadString(SECTION, "R" + std::to_string(i), ""));
+        LEVELUPDOWN[i]->SetPosition(POSITIONOF(PO));
+        GAUGE[i]->SetProgress(LEVELUPDOWN[i]->Position());
+        LEVELLABEL[i]->SetCaption(VALUETEXT(LEVELUPDOWN[i]->Position(), separator));
+    }
+}
+
+void TForm1::UpDownChanging(QObject* Sender, bool& /*AllowChange*/) {
+    const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
+    LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
+    GAUGE[updown->Tag]->SetProgress(updown->Position());
+}
+
+void TForm1::UpDownMouseUp(QObject* Sender) {
+    const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
+    LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
+    toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);
+    for (int i = 1; i <= ROWS; ++i)
+        settings.WriteString(SECTION, "R" + std::to_string(i), LEVELLABEL[i]->Caption().toStdString());
+    kordavo_u::SAVEINI(settings);
+    GAUGE[updown->Tag]->SetProgress(updown->Position());
+}
+
+}  // namespace ui
