@@ -1,47 +1,7 @@
-#include "ui/form1.h"
-
-#include "dial/dial.h"
-
-#include "tests/support/appfixture.h"
-
-#include <QApplication>
-#include <QTimer>
-
-#include <memory>
-
-using namespace kordavo_u;
-namespace fs = std::filesystem;
+// Creation, quit and destruction of the main window.
+#include "tests/ui/formfixture.h"
 
 namespace {
-
-class Form1 : public AppTest {
-protected:
-    void SetUp() override {
-        fs::create_directories(work / "data");
-        LOGFILENAME = (work / "data" / "kordavo.log").string();
-        WORKNAME = (work / "data" / "kordavo.wrk").string();
-        STATUSFILENAME = (work / "status.ini").string();
-        INIFILENAME = ConfigFile().string();
-        CREATELOG();
-        dial::OLDUHEL = 0.0;  // as at program start
-    }
-
-    // Runs the event loop until the window ends it; false if it did not
-    // within the time given.
-    static bool RunUntilClosed(int timeoutMs) {
-        bool timedOut = false;
-        QTimer::singleShot(timeoutMs, [&] {
-            timedOut = true;
-            QCoreApplication::quit();
-        });
-        QApplication::exec();
-        return !timedOut;
-    }
-
-    testsupport::FakeKeys keys;
-
-    toolkit::TIniFile Config() const { return toolkit::TIniFile(ConfigFile()); }
-};
 
 TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
     WriteConfig("[Position]\r\nLeft=300\r\nTop=200\r\n[S_Consistency]\r\nRange=250\r\n");
