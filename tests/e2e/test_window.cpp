@@ -1,0 +1,166 @@
+// A whole batch in a real X server: the real instrument against the plant
+// simulator, seen through screenshots and the plant's result variables.
+#include "tests/e2e/process.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <regex>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int LEFT = 100, TOP = 100;  // the window's client area on the screen
+
+const char kScenario[] =
+    "0    set  GI_Mixer1_on 1\n"
+    "0    set  G_Mixer1_Consistency_Display 0\n"
+    "1    set  G_Mixer1_Order_Code ORD-E2E\n"
+    "1    set  W_Consistency_Degree 2\n"
+    "1    ramp G_Mixer1_Consistency_Display 0 60 3\n"
+    "4    ramp G_Mixer1_Consistency_Display 60 50 4\n"
+    "8    set  W_Consistency_Degree 128\n"
+    "11   set  W_Consistency_Degree 0\n"
+    "12   set  GI_Mixer1_on 0\n"
+    "14   end\n";
+
+class RealWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) GTEST_SKIP() << why;
+        display = ":" + std::to_string(50 + getpid() % 400);
+        xvfb = e2e::Start({"Xvfb", display, "-screen", "0", "800x600x24", "-br", "-nolisten", "tcp"}, {},
+                          work / "xvfb.txt");
+        const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
+        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
+        ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
+        fs::create_directories(mixsys / "consist");
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        env = {{"MEMSH_STORE", "/kordavo-win-" + std::to_string(getpid())},
+               {"DISPLAY", display},
+               {"QT_QPA_PLATFORM", "xcb"},
+               {"XDG_RUNTIME_DIR", runtime.string()}};
+        fs::create_directories(SCREENSHOT_DIR);
+    }
+    void TearDown() override {
+        if (env.empty()) return;
+        e2e::Run({PLANTSIM_BIN, "remove"}, env);
+        kill(xvfb, SIGTERM);
+        e2e::WaitExit(xvfb, 5s);
+    }
+
+    QImage Screenshot(const std::string& name) {
+        const fs::path file = fs::path(SCREENSHOT_DIR) / (name + ".png");
+        EXPECT_EQ(e2e::Run({"import", "-display", display, "-window", "root", file.string()}, {}), 0);
+        return QImage(QString::fromStdString(file.string())).convertToFormat(QImage::Format_RGB32);
+    }
+    std::string Get(const char* name) {
+        const fs::path out = work / "get.txt";
+        fs::remove(out);
+        e2e::WaitExit(e2e::Start({PLANTSIM_BIN, "get", name}, env, out), 10s);
+        std::string text = testsupport::ReadFile(out);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    std::string Caption() {
+        const fs::path out = work / "caption.txt";
+        fs::remove(out);
+        e2e::WaitExit(e2e::Start({"sh", "-c", "xdotool getwindowname $(xdotool search --name '\xC2\xB0/' | head -1)"},
+                                 env, out),
+                      10s);
+        std::string text = testsupport::ReadFile(out);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    }
+    void SleepUntil(Clock::time_point start, std::chrono::milliseconds at) {
+        std::this_thread::sleep_until(start + at);
+    }
+
+    testsupport::TempDir work;
+    testsupport::TempDir root;
+    fs::path mixsys = root.path() / "mixsys";
+    fs::path runtime = root.path() / "runtime";
+    std::string display;
+    pid_t xvfb = 0;
+    std::map<std::string, std::string> env;
+};
+
+// Pixels of one colour in a box of the screenshot (client coordinates).
+int Count(const QImage& shot, QRgb colour, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) n += shot.pixel(LEFT + x, TOP + y) == colour;
+    return n;
+}
+
+TEST_F(RealWindow, ABatchShownOnTheDialAndTheChartAndHandedToThePlant) {
+    testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                           "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+                           "[Position]\r\nLeft=100\r\nTop=100\r\n"
+                           "[S_Consistency]\r\nRange=100\r\nS2=45\r\nTimeControl1=3\r\nTimeControl2=6\r\n");
+    testsupport::WriteFile(work / "scenario.txt", kScenario);
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    const pid_t instrument =
+        e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
+    for (int i = 0; i < 200 && testsupport::ReadFile(work / "status.ini").find("Status=2") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    std::this_thread::sleep_for(700ms);  // the window up, its timers running
+
+    const auto start = Clock::now();
+    const pid_t plant = e2e::Start({PLANTSIM_BIN, "run", (work / "scenario.txt").string()}, env, work / "plant.txt");
+
+    SleepUntil(start, 7000ms);  // the batch runs: the dial view
+    const QImage dial = Screenshot("batch-dial-view");
+    // The needle stands between the values 40 and 65 (right of the top), not on the zero mark.
+    int onNeedle = 0;
+    for (double v = 40; v <= 65; v += 0.5) {
+        const double a = v * 5.49778714378213816723 / 100 + 1.96349540849362077404;
+        const int x = 100 + static_cast<int>(std::lround(std::cos(a) * 35));
+        const int y = 90 + static_cast<int>(std::lround(std::sin(a) * 35));
+        onNeedle += Count(dial, 0xFF000000u, x - 1, y - 1, x + 2, y + 2) > 0;
+    }
+    EXPECT_GT(onNeedle, 0);
+    EXPECT_EQ(Count(dial, 0xFF000000u, 86, 121, 89, 124), 0);
+    EXPECT_GT(Count(dial, 0xFFFFFFFFu, 0, 0, 205, 177), 20000);  // the window is there
+
+    SleepUntil(start, 9500ms);  // after the discharge: the chart view
+    e2e::Run({"xdotool", "mousemove", std::to_string(LEFT + 170), std::to_string(TOP + 188), "click", "1"}, env);
+    SleepUntil(start, 10500ms);
+    const QImage chart = Screenshot("batch-chart-view");
+    const int H = 177;
+    EXPECT_GT(Count(chart, 0xFF000000u, 2 + 15, 0, 2 + 60, H - 12), 10);  // the curve
+    EXPECT_GT(Count(chart, 0xFFFF0000u, 2 + 30, 80, 2 + 60, 140), 0);      // T1 mark near (32, 177 - v - 30)
+    EXPECT_GT(Count(chart, 0xFF0000FFu, 2 + 42, 80, 2 + 75, 140), 0);      // T3 mark near (44, ...)
+    EXPECT_GT(Count(chart, 0xFF008000u, 2 + 35, 0, 2 + 50, H), 30);       // discharge line near x 43
+    const std::string caption = Caption();
+
+    SleepUntil(start, 13500ms);  // the mixer is off: the window is gone
+    const QImage hidden = Screenshot("after-batch");
+    EXPECT_EQ(Count(hidden, 0xFFFFFFFFu, 0, 0, 395, 203), 0);
+
+    ASSERT_TRUE(e2e::WaitExit(plant, 10s).has_value());
+    testsupport::WriteFile(work / "quit", "");
+    const auto exitCode = e2e::WaitExit(instrument, 10s);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0) << testsupport::ReadFile(work / "output.txt");
+
+    const std::string t1 = Get("W_Consistency_T1"), t2 = Get("W_Consistency_T2"), t3 = Get("W_Consistency_T3");
+    EXPECT_TRUE(std::regex_match(t1, std::regex("[0-9]+\xC2\xB0/3s"))) << t1;
+    EXPECT_TRUE(std::regex_match(t3, std::regex("[0-9]+\xC2\xB0/6s"))) << t3;
+    EXPECT_TRUE(std::regex_match(t2, std::regex("[0-9]+\xC2\xB0/[67]s"))) << t2;
+    EXPECT_EQ(caption, t1 + "    " + t2 + "    " + t3);
+    const std::string plantLog = testsupport::ReadFile(work / "plant.txt");
+    EXPECT_NE(plantLog.find("result W_Consistency_T1 = \"" + t1 + "\""), std::string::npos) << plantLog;
+}
+
+}  // namespace
