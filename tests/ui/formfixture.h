@@ -46,6 +46,15 @@ protected:
 
     testsupport::FakeKeys keys;
 
+    // A new window whose measurement and chord timers stand still, so that
+    // only the test drives it.
+    std::unique_ptr<ui::TForm1> MakeForm() {
+        auto form = std::make_unique<ui::TForm1>(keys);
+        form->Timer1.SetEnabled(false);
+        form->Timer2.SetEnabled(false);
+        return form;
+    }
+
     toolkit::TIniFile Config() const { return toolkit::TIniFile(ConfigFile()); }
 };
 

@@ -6,7 +6,7 @@ namespace {
 TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
     WriteConfig("[Position]\r\nLeft=300\r\nTop=200\r\n[S_Consistency]\r\nRange=250\r\n");
     testsupport::WriteFile(work / "quit", "");
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     EXPECT_FALSE(fs::exists(work / "quit"));
     EXPECT_EQ(LogMessages().back(), "WARNING: stale quit file found, deleting it...");
     EXPECT_EQ(form->x(), 300);
@@ -22,7 +22,7 @@ TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
 }
 
 TEST_F(Form1, DefaultsWithoutSettings) {
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     EXPECT_EQ(form->x(), 100);
     EXPECT_EQ(form->y(), 100);
     EXPECT_EQ(form->Rozsah(), 100);
@@ -33,7 +33,7 @@ TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
     for (const char* range : {"0", "-5"}) {
         dial::OLDUHEL = 0.0;
         WriteConfig(std::string("[S_Consistency]\r\nRange=") + range + "\r\n");
-        auto form = std::make_unique<ui::TForm1>(keys);
+        auto form = MakeForm();
         EXPECT_EQ(form->Rozsah(), 100);
         EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + range +
                                             " is not above 0, the dial uses 100");
@@ -49,8 +49,7 @@ TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
 
 TEST_F(Form1, QuitFileEndsAHiddenWindowInOrder) {
     WriteConfig("[General]\r\nStatusFilePath=status.ini\r\n[Position]\r\nLeft=300\r\nTop=200\r\n");
-    auto form = std::make_unique<ui::TForm1>(keys);
-    form->Timer1.SetEnabled(false);  // no plant here
+    auto form = MakeForm();
     form->show();
     form->move(320, 210);
     form->hide();  // the mixer is off most of the day
@@ -77,7 +76,7 @@ TEST_F(Form1, ParkedWindowKeepsTheSavedPositionAndFailuresAreLogged) {
     WriteConfig("[Position]\r\nLeft=1030\r\nTop=40\r\n");
     STATUSFILENAME = (work / "gone" / "status.ini").string();
     const std::string before = testsupport::ReadFile(ConfigFile());
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     form->move(1024, 40);
     form.reset();
     EXPECT_EQ(testsupport::ReadFile(ConfigFile()), before);
@@ -88,7 +87,7 @@ TEST_F(Form1, ParkedWindowKeepsTheSavedPositionAndFailuresAreLogged) {
 
 TEST_F(Form1, ConfigurationThatCannotBeRewrittenIsLogged) {
     INIFILENAME = (work / "no-such-folder" / "kordavo.ini").string();
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     form.reset();
     const auto messages = LogMessages();
     ASSERT_GE(messages.size(), 3u);

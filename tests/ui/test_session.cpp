@@ -16,7 +16,7 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     MakeStore();
     ASSERT_TRUE(STARTUP(root.path()));
 
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     form->show();
     EXPECT_EQ(form->TrackBar1->Position(), 70);
     QTest::mouseClick(form->Graph, Qt::LeftButton);
@@ -39,7 +39,7 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     ASSERT_TRUE(STARTUP(root.path()));
     EXPECT_EQ(SKONZ[3], 66);
     EXPECT_EQ(TIMECONTROL1, 31);
-    auto again = std::make_unique<ui::TForm1>(keys);
+    auto again = MakeForm();
     const int thresholds[] = {70, 55, 34, 25, 10};
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(again->ThresholdBars()[n - 1]->Position(), thresholds[n - 1]) << n;
     EXPECT_EQ(again->TrackBar6->Position(), 31);

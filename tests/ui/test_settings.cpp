@@ -33,7 +33,7 @@ TEST_F(Form1, SlidersRestoreFromTheSettings) {
         SKONZ[2] = c.s2;
         SKONZ[3] = c.s3;
         TIMECONTROL1 = c.time1;
-        auto form = std::make_unique<ui::TForm1>(keys);
+        auto form = MakeForm();
         EXPECT_EQ(form->TrackBar1->Position(), c.pos1);
         EXPECT_EQ(form->TrackBar2->Position(), c.pos2);
         EXPECT_EQ(form->TrackBar3->Position(), c.pos3);
@@ -56,7 +56,7 @@ TEST_F(Form1, SlidersRestoreFromTheSettings) {
 TEST_F(Form1, AllDefaultsRunEverySliderHandlerInOrder) {
     for (int n = 1; n <= 5; ++n) SKONZ[n] = 0;
     TIMECONTROL1 = TIMECONTROL2 = 0;
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     for (auto* bar : form->ThresholdBars()) EXPECT_EQ(bar->Position(), 100);
     EXPECT_TRUE(monitor::CYCLE.START);
     // The last slider that moved, TrackBar7, left its blue mark at 0 s alone.
@@ -72,7 +72,7 @@ TEST_F(Form1, AllDefaultsRunEverySliderHandlerInOrder) {
 }
 
 TEST_F(Form1, MovingASliderRedrawsTheChartAndRestartsIt) {
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     form->Timer1.Tag = 120;
     monitor::CYCLE.START = false;
     form->TrackBar2->SetPosition(65);  // level 35
@@ -90,7 +90,7 @@ TEST_F(Form1, MovingASliderRedrawsTheChartAndRestartsIt) {
 }
 
 TEST_F(Form1, CoefficientTableLayout) {
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     for (int i = 1; i <= 8; ++i) {
         const int t = 40 + (i - 1) * 17;
         EXPECT_EQ(VOLUMELABEL[i]->geometry(), QRect(525, t, 30, 17));
@@ -110,7 +110,7 @@ TEST_F(Form1, CoefficientsLoadStepAndSave) {
                            "[Consist]\r\nV1=Sand\r\nV2=Gravel and more\r\n"
                            "R1=0,35\r\nR2=35\r\nR3=-0.2\r\nR4=abc\r\nR5=0.125\r\nR6=0.375\r\nR7=\r\nR8=1,000,5\r\n");
     fake.decimalSeparator = ',';
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     const char* shown[] = {"0,35", "35", "-0,2", "0", "0,12", "0,38", "0", "0"};
     const int positions[] = {35, 3500, -20, 0, 12, 38, 0, 0};
     const int progress[] = {35, 100, 0, 0, 12, 38, 0, 0};
@@ -148,7 +148,7 @@ TEST_F(Form1, CoefficientsLoadStepAndSave) {
 }
 
 TEST_F(Form1, FirstReleaseCreatesTheSettingsFileAndFailuresAreLogged) {
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(LEVELLABEL[i]->Caption(), "0");
     form->UpDownMouseUp(LEVELUPDOWN[4]);  // a release without a step
     EXPECT_EQ(testsupport::ReadFile(work / "settings.ini"),

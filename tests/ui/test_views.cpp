@@ -4,7 +4,7 @@
 namespace {
 
 TEST_F(Form1, ViewsAndThePanel) {
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     EXPECT_EQ(form->ClientWidth(), 205);
     EXPECT_FALSE(form->Measure->isEnabled());
     EXPECT_TRUE(form->Graph->isEnabled());
@@ -46,7 +46,7 @@ TEST_F(Form1, HideChord) {
     const Case cases[] = {{300, 1024, 300}, {1030, 0, 0}, {1022, 1024, 1022}, {1023, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
-        auto form = std::make_unique<ui::TForm1>(keys);
+        auto form = MakeForm();
         form->move(c.x, 40);
         keys.down = {67};
         form->Timer2Timer(form.get());
@@ -63,7 +63,7 @@ TEST_F(Form1, HideChord) {
         EXPECT_EQ(form->Timer2.Interval(), 100);
     }
     // Held on: out and back once a second.
-    auto form = std::make_unique<ui::TForm1>(keys);
+    auto form = MakeForm();
     form->move(300, 40);
     keys.down = {67, 79};
     form->Timer2Timer(form.get());
