@@ -37,7 +37,9 @@ class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) GTEST_SKIP() << why;
-        display = ":" + std::to_string(50 + getpid() % 400);
+        int number = 50 + getpid() % 400;
+        while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;  // taken
+        display = ":" + std::to_string(number);
         xvfb = e2e::Start({"Xvfb", display, "-screen", "0", "800x600x24", "-br", "-nolisten", "tcp"}, {},
                           work / "xvfb.txt");
         const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
