@@ -27,8 +27,27 @@ void ReadLogged(int32_t ident, void* buffer, const char* name) {
     if (CYCLE.CD != 0) LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
 }
 
-void Write(int32_t ident, const std::string& text) {
-    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(ident, text.c_str()));
+// The three result variables, T1, T2, T3.
+enum Result { T1 = 0, T2 = 1, T3 = 2 };
+const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T2, &IDENTCONSISTENCY_T3};
+const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
+
+// Hands TEXT to the plant. A refused write is logged once and kept to be
+// written again (Resend); a later text for the same variable replaces it.
+void Write(Result r, const std::string& text) {
+    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
+    if (CYCLE.CD == 0) {
+        if (CYCLE.UNSENT[r]) LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
+        CYCLE.UNSENT[r].reset();
+        return;
+    }
+    if (!CYCLE.UNSENT[r]) LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
+    CYCLE.UNSENT[r] = text;
+}
+
+void Resend() {
+    for (Result r : {T1, T2, T3})
+        if (CYCLE.UNSENT[r]) Write(r, *CYCLE.UNSENT[r]);
 }
 
 void ShowResults(TCycleWindow& Form) {
@@ -73,7 +92,7 @@ void Timer1Timer(TCycleWindow& Form) {
     // 3. Discharge.
     if (c.SK == DISCHARGE && c.VYPUST) {
         c.CONSI2 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
-        Write(IDENTCONSISTENCY_T2, c.CONSI2);
+        Write(T2, c.CONSI2);
         ShowResults(Form);
         Form.Chart().K_RESULTMARK(c.KONZISTENCE, c.MIXTIME, toolkit::clGreen, true);
         c.VYPUST = false;
@@ -92,9 +111,9 @@ void Timer1Timer(TCycleWindow& Form) {
         c.CD = static_cast<uint8_t>(MemShReadVar(IDENTRECIPECODE, RECIPECODE));
         c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHSTATE, BATCHSTATE));
         c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
-        Write(IDENTCONSISTENCY_T1, "");
-        Write(IDENTCONSISTENCY_T2, "");
-        Write(IDENTCONSISTENCY_T3, "");
+        Write(T1, "");
+        Write(T2, "");
+        Write(T3, "");
         c.CONSI1.clear();
         c.CONSI2.clear();
         c.CONSI3.clear();
@@ -122,24 +141,26 @@ void Timer1Timer(TCycleWindow& Form) {
         if (c.SUDA == 4) {
             ++chart.Timer1.Tag;
             c.SUDA = 0;
-            const bool T1 = Form.TimeControl1() == int64_t{c.MIXTIME} && c.ZAPIS1;
-            const bool T3 = Form.TimeControl2() == int64_t{c.MIXTIME} && c.ZAPIS2;
-            chart.CHARTSTEP(c.KONZISTENCE, c.MIXTIME, T1, T3);
-            if (T1) {
+            const bool due1 = Form.TimeControl1() == int64_t{c.MIXTIME} && c.ZAPIS1;
+            const bool due3 = Form.TimeControl2() == int64_t{c.MIXTIME} && c.ZAPIS2;
+            chart.CHARTSTEP(c.KONZISTENCE, c.MIXTIME, due1, due3);
+            if (due1) {
                 c.CONSI1 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
-                Write(IDENTCONSISTENCY_T1, c.CONSI1);
+                Write(T1, c.CONSI1);
                 ShowResults(Form);
                 c.ZAPIS1 = false;
             }
-            if (T3) {
+            if (due3) {
                 c.CONSI3 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
-                Write(IDENTCONSISTENCY_T3, c.CONSI3);
+                Write(T3, c.CONSI3);
                 ShowResults(Form);
                 c.ZAPIS2 = false;
             }
         }
         ++c.SUDA;
     }
+
+    Resend();
 }
 
 }  // namespace monitor

@@ -6,7 +6,9 @@
 
 #include "monitor/chart.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace monitor {
@@ -27,6 +29,9 @@ struct TCycle {
     // The plant's value could not be shown (not a number, or beyond 32 bits)
     // and the display holds; logged once per stretch.
     bool HOLDING = false;
+    // Texts for T1, T2 and T3 whose write the plant refused: written again
+    // at the end of every tick until it takes them, so no result is lost.
+    std::array<std::optional<std::string>, 3> UNSENT;
 };
 
 extern TCycle CYCLE;

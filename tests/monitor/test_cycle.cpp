@@ -289,6 +289,27 @@ TEST_F(Cycle, FailedReadsAreLoggedEachTickAndTheTickGoesOn) {
     EXPECT_EQ(CYCLE.STARTTIME, started);  // the batch is not started again
 }
 
+TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
+    SetValue(30);
+    Tick(30);
+    window.time1 = 0;
+    Code(2);
+    const int32_t ident = plantlink::IDENTCONSISTENCY_T1;
+    plantlink::IDENTCONSISTENCY_T1 = 99;  // the plant does not take it
+    Tick(12);
+    EXPECT_EQ(window.captions.back(), "30" + DEG + "/0s        ");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
+    auto messages = LogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "# Error MemShWriteVar (1) W_Consistency_T1"), 1);
+
+    plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
+    Tick();
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "30" + DEG + "/0s");
+    EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");
+    Tick(5);
+    EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");  // once
+}
+
 TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
     SetValue(12);
     Tick(12);
