@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -33,5 +34,19 @@ std::vector<std::string> InPrivateMixsys(const std::filesystem::path& mixsys,
 
 // Why InPrivateMixsys cannot work on this machine, or empty.
 std::string PrivateMixsysUnavailable();
+
+}  // namespace e2e
+
+// Skips the test where a private /mixsys cannot be had, except in CI
+// (CI set), where that fails it: the end-to-end tests must not go quiet there.
+#define E2E_NEEDS_PRIVATE_MIXSYS()                                               \
+    do {                                                                         \
+        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) {   \
+            if (std::getenv("CI")) FAIL() << why;                                \
+            GTEST_SKIP() << why;                                                 \
+        }                                                                        \
+    } while (0)
+
+namespace e2e {
 
 }  // namespace e2e

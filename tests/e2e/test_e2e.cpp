@@ -16,7 +16,7 @@ namespace {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) GTEST_SKIP() << why;
+        E2E_NEEDS_PRIVATE_MIXSYS();
         fs::create_directories(mixsys / "consist");
         env = {{"MEMSH_STORE", "/kordavo-e2e-" + std::to_string(getpid())},
                {"QT_QPA_PLATFORM", "offscreen"}};

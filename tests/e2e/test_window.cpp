@@ -36,7 +36,7 @@ const char kScenario[] =
 class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) GTEST_SKIP() << why;
+        E2E_NEEDS_PRIVATE_MIXSYS();
         int number = 50 + getpid() % 400;
         while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;  // taken
         display = ":" + std::to_string(number);
