@@ -46,7 +46,3 @@ std::string PrivateMixsysUnavailable();
             GTEST_SKIP() << why;                                                 \
         }                                                                        \
     } while (0)
-
-namespace e2e {
-
-}  // namespace e2e
