@@ -127,10 +127,6 @@ namespace {
 struct Shape {
     int left, top, width, height;
     std::vector<char> inside;
-    bool In(int x, int y) const {
-        return x >= 0 && y >= 0 && x < width && y < height &&
-               inside[static_cast<size_t>(y * width + x)] != 0;
-    }
 };
 
 Shape Box(int X1, int Y1, int X2, int Y2) {
@@ -175,11 +171,9 @@ Shape PieIn(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
     return s;
 }
 
-}  // namespace
-
 // Outline with the pen (PEN WIDTH layers of boundary pixels), inside with
 // the brush, both in the pen mode.
-static void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
+void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
                        const std::function<void(int, int, TColor)>& paint) {
     std::vector<char> left = shape.inside;
     auto in = [&](int x, int y) {
@@ -202,6 +196,8 @@ static void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
         for (int x = 0; x < shape.width; ++x)
             if (in(x, y)) paint(shape.left + x, shape.top + y, brush.Color);
 }
+
+}  // namespace
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     Coverage cover(*this);
