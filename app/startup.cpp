@@ -17,6 +17,15 @@ ThresholdLevels SKONZ;
 int32_t TIMECONTROL1 = 0;
 int32_t TIMECONTROL2 = 0;
 
+namespace {
+
+// Status 1, 2 or 4; a status that did not reach the status file is logged.
+void REPORTSTATUS(int32_t code) {
+    if (!WRITESTATUS(code)) LOGWRITE("#  unwritten status");
+}
+
+}  // namespace
+
 bool STARTUP(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -43,7 +52,7 @@ bool STARTUP(const std::filesystem::path& root) {
     STATUSFILENAME = toolkit::FullPath(statusPath).string();
     LOGWRITE("StatusFileName " + STATUSFILENAME);
 
-    if (!WRITESTATUS(1)) LOGWRITE("#  unwritten status");
+    REPORTSTATUS(1);
 
     for (int n = 1; n <= 5; ++n)
         SKONZ[n] = ini.ReadInteger("S_Consistency", "S" + std::to_string(n), 0);
@@ -70,7 +79,7 @@ bool STARTUP(const std::filesystem::path& root) {
         LOGWRITE(std::string("Ident ") + v.name + " - " + std::to_string(*v.ident));
     }
 
-    if (!WRITESTATUS(2)) LOGWRITE("#  unwritten status");
+    REPORTSTATUS(2);
     LOGWRITE("***");
     return true;
 }
@@ -78,7 +87,7 @@ bool STARTUP(const std::filesystem::path& root) {
 void FINALIZATION() {
     LOGWRITE("finalization");
     LOGWRITE("MemShClose " + std::to_string(MemShClose()));
-    if (!WRITESTATUS(4)) LOGWRITE("#  unwritten status");
+    REPORTSTATUS(4);
 }
 
 }  // namespace kordavo_u

@@ -53,14 +53,6 @@ uint32_t PlantStore::Size(int32_t ident) const {
     return slot ? slot->size : 0;
 }
 
-std::vector<std::string> PlantStore::Names() const {
-    std::vector<std::string> names;
-    uint32_t count = mapping_.store->count.load(std::memory_order_acquire);
-    for (uint32_t i = 0; i < count && i < kMaxVariables; ++i)
-        names.emplace_back(mapping_.store->table[i].name, strnlen(mapping_.store->table[i].name, kNameCapacity));
-    return names;
-}
-
 int32_t PlantStore::Put(int32_t ident, const void* bytes, size_t n) {
     Slot* slot = SlotOf(*mapping_.store, ident);
     if (!slot) return kUnknownIdent;

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace memsh {
 
@@ -34,7 +33,6 @@ public:
 
     int32_t Ident(std::string_view name) const;
     uint32_t Size(int32_t ident) const;  // 0 for an unknown identifier
-    std::vector<std::string> Names() const;
 
     // Raw bytes, N ≤ the variable's size; the rest of the variable is zeroed.
     int32_t Put(int32_t ident, const void* bytes, size_t n);

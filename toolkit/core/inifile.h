@@ -36,10 +36,10 @@ public:
     // (the old file is then left as it was).
     bool UpdateFile() const;
 
+private:
     // The file's text as UpdateFile() writes it.
     std::string Text() const;
 
-private:
     struct Found {
         bool sectionFound = false;
         size_t sectionEnd = 0;  // index just after the section's last key line

@@ -44,35 +44,15 @@ void TGauge::Changed() {
     repaint();
 }
 
-void TGauge::SetGaugeKind(TGaugeKind Value) {
-    if (Value == FKind) return;
-    FKind = Value;
-    Changed();
-}
+void TGauge::SetGaugeKind(TGaugeKind Value) { Assign(FKind, Value); }
 
-void TGauge::SetShowText(bool Value) {
-    if (Value == FShowText) return;
-    FShowText = Value;
-    Changed();
-}
+void TGauge::SetShowText(bool Value) { Assign(FShowText, Value); }
 
-void TGauge::SetBorderStyle(TBorderStyle Value) {
-    if (Value == FBorderStyle) return;
-    FBorderStyle = Value;
-    Changed();
-}
+void TGauge::SetBorderStyle(TBorderStyle Value) { Assign(FBorderStyle, Value); }
 
-void TGauge::SetForeColor(toolkit::TColor Value) {
-    if (Value == FForeColor) return;
-    FForeColor = Value;
-    Changed();
-}
+void TGauge::SetForeColor(toolkit::TColor Value) { Assign(FForeColor, Value); }
 
-void TGauge::SetBackColor(toolkit::TColor Value) {
-    if (Value == FBackColor) return;
-    FBackColor = Value;
-    Changed();
-}
+void TGauge::SetBackColor(toolkit::TColor Value) { Assign(FBackColor, Value); }
 
 namespace {
 
@@ -149,9 +129,7 @@ QImage TGauge::Picture() const {
 }
 
 void TGauge::paintEvent(QPaintEvent* /*event*/) {
-    TCanvas TheImage(width(), height());
-    Compose(TheImage);
-    QPainter(this).drawImage(0, 0, TheImage.Image());  // the picture in one copy
+    QPainter(this).drawImage(0, 0, Picture());  // the picture in one copy
 }
 
 void TGauge::PaintAsNothing(TCanvas& AnImage, const TRect& PaintRect) const {

@@ -82,6 +82,13 @@ protected:
 private:
     int32_t GetPercentDone() const;
     void Changed();
+    // Stores VALUE in FIELD and repaints, unless it is there already.
+    template <class T>
+    void Assign(T& field, T value) {
+        if (field == value) return;
+        field = value;
+        Changed();
+    }
     void Compose(toolkit::TCanvas& TheImage) const;
     void PaintBackground(toolkit::TCanvas& AnImage) const;
     void PaintAsText(toolkit::TCanvas& AnImage, const toolkit::TRect& PaintRect) const;
