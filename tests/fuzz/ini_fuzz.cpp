@@ -1,6 +1,6 @@
 // libFuzzer harness for the INI reader and writer: any bytes as a file must
 // read without harm, a value written must read back after the rewrite, and a
-// UTF-8 byte-order mark in front changes nothing but is kept by the rewrite.
+// UTF-8 byte-order mark put in front changes nothing but is kept by the rewrite.
 #include "toolkit/core/inifile.h"
 
 #include <cstdint>
@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto input = Scratch("input.ini");
     const auto marked = Scratch("marked.ini");
     Put(input, bytes);
-    Put(marked, std::string(kByteOrderMark) + std::string(bytes));
+    const bool hasMark = bytes.starts_with(kByteOrderMark);
+    Put(marked, hasMark ? std::string(bytes) : std::string(kByteOrderMark) + std::string(bytes));
 
     toolkit::TIniFile ini(input);
     const std::string status = ini.ReadString("General", "StatusFilePath", "");
@@ -69,6 +70,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.ReadInteger("position", "LEFT", 0) != 321) std::abort();
     if (again.ReadString("consist", "r1", "") != "0,35") std::abort();
     if (again.ReadInteger("S_Consistency", "S1", 0) != s1) std::abort();
-    if (StartsWithMark(input) != bytes.starts_with(kByteOrderMark)) std::abort();
+    if (StartsWithMark(input) != hasMark) std::abort();
     return 0;
 }
