@@ -104,6 +104,7 @@ void Timer1Timer(TCycleWindow& Form) {
     // 5. Batch start.
     if (c.SK >= 1 && c.SK <= 4 && !c.START) {
         c.STARTTIME = toolkit::Os().TickCount();
+        c.MIXTIME = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().Timer1.Tag = 0;
         Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());

@@ -190,17 +190,22 @@ TEST_F(Cycle, DischargeNeedsAStartedBatchAndCodesDoNotRestartIt) {
 }
 
 TEST_F(Cycle, ControlTimes) {
+    // Chart steps fall on ticks 5, 9, 13, ... after program start. EARLIER:
+    // ticks from the start of an earlier batch to this one's (0: none).
     struct Case {
         const char* name;
+        int idle, earlier;
         int32_t time1, time2;
         int ticks;
         std::string t1, t3;
         size_t captions;
     };
     const Case cases[] = {
-        {"zero: at the first chart step", 0, 90, 10, "5" + DEG + "/0s", "", 2},
-        {"equal: T1 then T3 at one step", 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3},
-        {"after the chart is full: never", 80, 82, 1800, "", "", 1},
+        {"zero: at the first chart step", 10, 0, 0, 90, 10, "5" + DEG + "/0s", "", 2},
+        {"zero, the start tick a chart step: on that tick", 8, 0, 0, 90, 1, "5" + DEG + "/0s", "", 2},
+        {"20.2 s after the earlier start: not on the start tick", 4, 404, 20, 90, 1, "", "", 3},
+        {"equal: T1 then T3 at one step", 10, 0, 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3},
+        {"after the chart is full: never", 10, 0, 80, 82, 1800, "", "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,9 +213,15 @@ TEST_F(Cycle, ControlTimes) {
         SetUp();
         window.captions.clear();
         SetValue(5);
-        Tick(10);
+        Tick(c.idle);
         window.time1 = c.time1;
         window.time2 = c.time2;
+        if (c.earlier > 0) {
+            Code(1);
+            Tick();
+            Code(0);
+            Tick(c.earlier - 1);
+        }
         Code(3);
         Tick(c.ticks);
         EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), c.t1);
