@@ -167,7 +167,8 @@ TEST(Coefficients, ReadingAndWriting) {
     for (const Read& r : {Read{"0,35", 0.35}, Read{"0.35", 0.35}, Read{"35", 35}, Read{"-0.2", -0.2},
                           Read{"abc", 0}, Read{"1,000,5", 0}, Read{"", 0}, Read{"  +.5", 0.5}, Read{"5.", 5},
                           Read{"1e2", 100}, Read{"1E-2", 0.01}, Read{"1e", 0}, Read{".", 0}, Read{"inf", 0},
-                          Read{"nan", 0}, Read{"1 ", 0}, Read{"0x10", 0}, Read{"1e999", 1e308}})
+                          Read{"nan", 0}, Read{"1 ", 0}, Read{"0x10", 0}, Read{"1e999", 1e308},
+                          Read{"1e-400", 0}, Read{"-0,0001e-400", 0}})
         EXPECT_DOUBLE_EQ(ui::READCOEFFICIENT(r.text), r.value) << r.text;
 
     struct Position {
