@@ -123,7 +123,7 @@ void TForm1::CreateCoefficientRows() {
         GAUGE[i]->SetGaugeKind(gauges::TGaugeKind::gkHorizontalBar);
         GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6,
                               100, 5);
-        GAUGE[i]->SetMaxValue(ROZSAH);
+        GAUGE[i]->SetMaxValue(GAUGEMAX);
         GAUGE[i]->SetShowText(false);
     }
 }

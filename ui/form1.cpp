@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ui {
@@ -122,8 +123,10 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
         move(ini.ReadInteger("Position", "Left", 100), ini.ReadInteger("Position", "Top", 100));
         ROZSAH = ini.ReadInteger("S_Consistency", "Range", DEFAULTRANGE);
     }
+    // The gauges end at the configured range; a gauge cannot end below its start.
+    GAUGEMAX = std::max(ROZSAH, 0);
     if (ROZSAH <= 0) {
-        // The scale cannot be divided and a gauge cannot end below its start.
+        // The scale cannot be divided.
         LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) +
                  " is not above 0, the dial uses " + std::to_string(DEFAULTRANGE));
         ROZSAH = DEFAULTRANGE;
