@@ -125,10 +125,16 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     }
     // The gauges end at the configured range; a gauge cannot end below its start.
     GAUGEMAX = std::max(ROZSAH, 0);
-    if (ROZSAH <= 0) {
-        // The scale cannot be divided.
-        LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) +
-                 " is not above 0, the dial uses " + std::to_string(DEFAULTRANGE));
+    // A range the scale cannot be divided for, or one that needs more
+    // divisions than could ever be drawn, gives way to the default.
+    std::string why;
+    if (ROZSAH <= 0)
+        why = "is not above 0";
+    else if (const int32_t S = dial::DIVISIONS(ROZSAH); S > dial::MAXDIVISIONS)
+        why = "needs " + std::to_string(S) + " scale divisions, more than " + std::to_string(dial::MAXDIVISIONS);
+    if (!why.empty()) {
+        LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) + " " + why + ", the dial uses " +
+                 std::to_string(DEFAULTRANGE));
         ROZSAH = DEFAULTRANGE;
     }
 

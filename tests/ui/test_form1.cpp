@@ -31,13 +31,15 @@ TEST_F(Form1, DefaultsWithoutSettings) {
     EXPECT_EQ(LogMessages().size(), 1u);  // nothing but the hyphen line
 }
 
-TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100ForTheDialOnly) {
+TEST_F(Form1, ARangeTheDialCannotDrawFallsBackTo100ForTheDialOnly) {
     struct Case {
         const char* range;
         int32_t gaugeMax;  // the gauges keep the configured range, not below 0
         const char* why;
     };
-    for (const Case& c : {Case{"0", 0, "is not above 0"}, Case{"-5", 0, "is not above 0"}}) {
+    for (const Case& c : {Case{"0", 0, "is not above 0"}, Case{"-5", 0, "is not above 0"},
+                          Case{"31501", 31501, "needs 31501 scale divisions, more than 31500"},
+                          Case{"2147483647", 2147483647, "needs 2147483647 scale divisions, more than 31500"}}) {
         SCOPED_TRACE(c.range);
         dial::OLDUHEL = 0.0;
         WriteConfig(std::string("[S_Consistency]\r\nRange=") + c.range + "\r\n");
