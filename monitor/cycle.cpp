@@ -7,6 +7,7 @@
 #include "toolkit/core/rounding.h"
 
 #include <charconv>
+#include <utility>
 
 namespace monitor {
 
@@ -32,22 +33,31 @@ enum Result { T1 = 0, T2 = 1, T3 = 2 };
 const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T2, &IDENTCONSISTENCY_T3};
 const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
 
-// Hands TEXT to the plant. A refused write is logged once and kept to be
-// written again (Resend); a later text for the same variable replaces it.
-void Write(Result r, const std::string& text) {
+bool Send(Result r, const std::string& text) {
     CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
-    if (CYCLE.CD == 0) {
-        if (CYCLE.UNSENT[r]) LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
-        CYCLE.UNSENT[r].reset();
-        return;
-    }
-    if (!CYCLE.UNSENT[r]) LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
-    CYCLE.UNSENT[r] = text;
+    return CYCLE.CD == 0;
+}
+
+// Hands TEXT to the plant. A refused write is logged once and kept to be
+// written again (Resend). A new text for a variable whose earlier one the
+// plant has not yet taken drops the earlier one; the log names what was lost.
+void Write(Result r, const std::string& text) {
+    const std::optional<std::string> dropped = std::exchange(CYCLE.UNSENT[r], std::nullopt);
+    const bool sent = Send(r, text);
+    if (dropped)
+        LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " '" + *dropped + "' dropped unsent, '" + text +
+                 (sent ? "' written in its place" : "' waits in its place"));
+    else if (!sent)
+        LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
+    if (!sent) CYCLE.UNSENT[r] = text;
 }
 
 void Resend() {
-    for (Result r : {T1, T2, T3})
-        if (CYCLE.UNSENT[r]) Write(r, *CYCLE.UNSENT[r]);
+    for (Result r : {T1, T2, T3}) {
+        if (!CYCLE.UNSENT[r] || !Send(r, *CYCLE.UNSENT[r])) continue;
+        LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
+        CYCLE.UNSENT[r].reset();
+    }
 }
 
 void ShowResults(TCycleWindow& Form) {

@@ -312,6 +312,9 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
     auto messages = LogMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "# Error MemShWriteVar (1) W_Consistency_T1"), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "WARNING: W_Consistency_T1 '' dropped unsent, '30" + DEG + "/0s' waits in its place"),
+              1);
 
     plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
     Tick();
@@ -319,6 +322,23 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");
     Tick(5);
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");  // once
+
+    // A refused T2 that the next batch start's empty text replaces never
+    // reached the plant: the log says so, and says nothing of it written.
+    const int32_t ident2 = plantlink::IDENTCONSISTENCY_T2;
+    plantlink::IDENTCONSISTENCY_T2 = 99;
+    Tick(20);
+    Code(128);
+    Tick();
+    Code(0);
+    Tick();
+    plantlink::IDENTCONSISTENCY_T2 = ident2;
+    Code(1);
+    Tick(5);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "");
+    messages = LogMessages();
+    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + DEG + "/1s' dropped unsent, '' written in its place");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T2 written"), 0);
 }
 
 TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
