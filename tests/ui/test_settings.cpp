@@ -147,6 +147,33 @@ TEST_F(Form1, CoefficientsLoadStepAndSave) {
     EXPECT_EQ(saved.ReadString("Other", "keep", "-"), "me");
 }
 
+TEST_F(Form1, AnUpDownStepsOnPressAndWhileHeldAndSavesOnAReleaseOverEitherButton) {
+    auto form = MakeForm();
+    toolkit::TUpDown& updown = *LEVELUPDOWN[3];
+    QTest::mousePress(updown.Up(), Qt::LeftButton);
+    EXPECT_EQ(updown.Position(), 1);  // at once
+    EXPECT_EQ(LEVELLABEL[3]->Caption(), "0.01");
+    fake.tick += 650;  // repeats at 400, 500 and 600 ms
+    updown.Repeat();
+    EXPECT_EQ(updown.Position(), 4);
+    EXPECT_FALSE(fs::exists(work / "settings.ini"));
+
+    // Released over the other button: no step, the settings are saved.
+    const QPoint overDown = updown.Down()->geometry().center() - updown.Up()->pos();
+    QTest::mouseRelease(updown.Up(), Qt::LeftButton, {}, overDown);
+    EXPECT_EQ(updown.Position(), 4);
+    EXPECT_EQ(toolkit::TIniFile(work / "settings.ini").ReadString("Consist", "R3", "-"), "0.04");
+    fake.tick += 1000;
+    updown.Repeat();
+    EXPECT_EQ(updown.Position(), 4);  // the repetition ended with the release
+
+    // A release outside the control saves nothing.
+    QTest::mousePress(updown.Down(), Qt::LeftButton);
+    QTest::mouseRelease(updown.Down(), Qt::LeftButton, {}, QPoint(-5, 2));
+    EXPECT_EQ(updown.Position(), 3);
+    EXPECT_EQ(toolkit::TIniFile(work / "settings.ini").ReadString("Consist", "R3", "-"), "0.04");
+}
+
 TEST_F(Form1, FirstReleaseCreatesTheSettingsFileAndFailuresAreLogged) {
     auto form = MakeForm();
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(LEVELLABEL[i]->Caption(), "0");
