@@ -15,6 +15,7 @@ using namespace plantlink;
 using kordavo_u::LOGWRITE;
 
 TCycle CYCLE;
+TPlantLink PLANTLINK{MemShReadVar, MemShWriteVar};
 
 namespace {
 
@@ -24,7 +25,7 @@ constexpr uint8_t READFAILED = 255;
 
 // Reads a plant variable; a failure is logged and the buffer keeps what it held.
 void ReadLogged(int32_t ident, void* buffer, const char* name) {
-    CYCLE.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, buffer));
     if (CYCLE.CD != 0) LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
 }
 
@@ -34,7 +35,7 @@ const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T
 const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
 
 bool Send(Result r, const std::string& text) {
-    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.WriteVar(*RESULTIDENT[r], text.c_str()));
     return CYCLE.CD == 0;
 }
 
@@ -118,10 +119,10 @@ void Timer1Timer(TCycleWindow& Form) {
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().Timer1.Tag = 0;
         Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTORDERCODE, ORDERCODE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTRECIPECODE, RECIPECODE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHSTATE, BATCHSTATE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTORDERCODE, ORDERCODE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTRECIPECODE, RECIPECODE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHSTATE, BATCHSTATE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
         Write(T1, "");
         Write(T2, "");
         Write(T3, "");

@@ -27,6 +27,7 @@ public:
     std::vector<std::string> captions;
     int32_t time1 = 10, time2 = 10;
     std::vector<double> needle;
+    std::vector<std::string>* trace = nullptr;  // plant calls and captions, in order
     QWidget widget;
     toolkit::TImage* image = new toolkit::TImage(&widget, 2, 0, 384, 177);
     toolkit::TTimer timer{&widget, 50};
@@ -34,7 +35,10 @@ public:
 
     bool Visible() const override { return visible; }
     void SetVisible(bool v) override { visible = v; }
-    void SetCaption(const std::string& c) override { captions.push_back(c); }
+    void SetCaption(const std::string& c) override {
+        captions.push_back(c);
+        if (trace) trace->push_back("caption '" + c + "'");
+    }
     int32_t TimeControl1() const override { return time1; }
     int32_t TimeControl2() const override { return time2; }
     void RUKA(double v) override { needle.push_back(v); }
@@ -229,6 +233,63 @@ TEST_F(Cycle, ControlTimes) {
         EXPECT_EQ(window.captions.size(), c.captions);
     }
     EXPECT_EQ(window.timer.Tag, 385);  // the full chart stopped at W + 1
+}
+
+TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
+    std::vector<std::string> trace;
+    auto name = [](int32_t ident) -> std::string {
+        for (const auto& v : plantlink::RESOLUTIONORDER)
+            if (*v.ident == ident) return v.name;
+        return "?";
+    };
+    const struct Restore {
+        monitor::TPlantLink link = monitor::PLANTLINK;
+        ~Restore() { monitor::PLANTLINK = link; }
+    } restore;
+    const monitor::TPlantLink& plant = restore.link;
+    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
+        trace.push_back("read " + name(ident));
+        return plant.ReadVar(ident, buffer);
+    };
+    monitor::PLANTLINK.WriteVar = [&](int32_t ident, const char* text) {
+        trace.push_back("write " + name(ident) + " '" + text + "'");
+        return plant.WriteVar(ident, text);
+    };
+    window.trace = &trace;
+
+    // Chart steps fall on ticks 5, 9, 13, ...; each case runs BEFORE ticks,
+    // then traces one tick with batch code CODE.
+    const std::string R = "5" + DEG + "/1s";
+    struct Case {
+        const char* name;
+        int before;
+        uint8_t code;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a batch start on a chart step (tick 9)", 8, 2,
+         {"read W_Consistency_Degree", "read G_Mixer1_Order_Code", "read G_Mixer1_Recipe_Code",
+          "read G_Mixer1_Batch_State", "read G_Mixer1_Batch_Volume", "write W_Consistency_T1 ''",
+          "write W_Consistency_T2 ''", "write W_Consistency_T3 ''", "caption 'Consistency'", "read GI_Mixer1_on",
+          "read G_Mixer1_Consistency_Display"}},
+        {"a chart step with T1 and T3 due (tick 29, 1 s)", 19, 2,
+         {"read W_Consistency_Degree", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display",
+          "write W_Consistency_T1 '" + R + "'", "caption '" + R + "        '", "write W_Consistency_T3 '" + R + "'",
+          "caption '" + R + "        " + R + "'"}},
+        {"a discharge", 0, 128,
+         {"read W_Consistency_Degree", "write W_Consistency_T2 '" + R + "'",
+          "caption '" + R + "    " + R + "    " + R + "'", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display"}},
+    };
+    SetValue(5);
+    window.time1 = window.time2 = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tick(c.before);
+        Code(c.code);
+        trace.clear();
+        Tick();
+        EXPECT_EQ(trace, c.calls);
+    }
 }
 
 TEST_F(Cycle, ElapsedTimeAcrossTheCounterWrap) {
