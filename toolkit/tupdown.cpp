@@ -55,7 +55,9 @@ void TUpDown::Repeat() {
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
     const auto* button = static_cast<QWidget*>(watched);
-    if (event->type() == QEvent::MouseButtonPress && held_ == 0) {
+    // The second press of a quick double click comes as a double click.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && held_ == 0) {
         held_ = button == up_ ? +1 : -1;
         pressedAt_ = Os().TickCount();
         repeats_ = 0;

@@ -172,6 +172,14 @@ TEST_F(Form1, AnUpDownStepsOnPressAndWhileHeldAndSavesOnAReleaseOverEitherButton
     QTest::mouseRelease(updown.Down(), Qt::LeftButton, {}, QPoint(-5, 2));
     EXPECT_EQ(updown.Position(), 3);
     EXPECT_EQ(toolkit::TIniFile(work / "settings.ini").ReadString("Consist", "R3", "-"), "0.04");
+
+    // A quick double click is two presses: two steps.
+    QTest::mouseClick(updown.Down(), Qt::LeftButton);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(3, 3), updown.Down()->mapToGlobal(QPointF(3, 3)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(updown.Down(), &second);
+    QTest::mouseRelease(updown.Down(), Qt::LeftButton);
+    EXPECT_EQ(updown.Position(), 1);
 }
 
 TEST_F(Form1, FirstReleaseCreatesTheSettingsFileAndFailuresAreLogged) {
