@@ -7,6 +7,7 @@
 #include "toolkit/core/rounding.h"
 
 #include <charconv>
+#include <utility>
 
 namespace monitor {
 
@@ -14,6 +15,7 @@ using namespace plantlink;
 using kordavo_u::LOGWRITE;
 
 TCycle CYCLE;
+TPlantLink PLANTLINK{MemShReadVar, MemShWriteVar};
 
 namespace {
 
@@ -23,7 +25,7 @@ constexpr uint8_t READFAILED = 255;
 
 // Reads a plant variable; a failure is logged and the buffer keeps what it held.
 void ReadLogged(int32_t ident, void* buffer, const char* name) {
-    CYCLE.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, buffer));
     if (CYCLE.CD != 0) LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
 }
 
@@ -32,22 +34,31 @@ enum Result { T1 = 0, T2 = 1, T3 = 2 };
 const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T2, &IDENTCONSISTENCY_T3};
 const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
 
+bool Send(Result r, const std::string& text) {
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.WriteVar(*RESULTIDENT[r], text.c_str()));
+    return CYCLE.CD == 0;
+}
+
 // Hands TEXT to the plant. A refused write is logged once and kept to be
-// written again (Resend); a later text for the same variable replaces it.
+// written again (Resend). A new text for a variable whose earlier one the
+// plant has not yet taken drops the earlier one; the log names what was lost.
 void Write(Result r, const std::string& text) {
-    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
-    if (CYCLE.CD == 0) {
-        if (CYCLE.UNSENT[r]) LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
-        CYCLE.UNSENT[r].reset();
-        return;
-    }
-    if (!CYCLE.UNSENT[r]) LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
-    CYCLE.UNSENT[r] = text;
+    const std::optional<std::string> dropped = std::exchange(CYCLE.UNSENT[r], std::nullopt);
+    const bool sent = Send(r, text);
+    if (dropped)
+        LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " '" + *dropped + "' dropped unsent, '" + text +
+                 (sent ? "' written in its place" : "' waits in its place"));
+    else if (!sent)
+        LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
+    if (!sent) CYCLE.UNSENT[r] = text;
 }
 
 void Resend() {
-    for (Result r : {T1, T2, T3})
-        if (CYCLE.UNSENT[r]) Write(r, *CYCLE.UNSENT[r]);
+    for (Result r : {T1, T2, T3}) {
+        if (!CYCLE.UNSENT[r] || !Send(r, *CYCLE.UNSENT[r])) continue;
+        LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
+        CYCLE.UNSENT[r].reset();
+    }
 }
 
 void ShowResults(TCycleWindow& Form) {
@@ -104,13 +115,14 @@ void Timer1Timer(TCycleWindow& Form) {
     // 5. Batch start.
     if (c.SK >= 1 && c.SK <= 4 && !c.START) {
         c.STARTTIME = toolkit::Os().TickCount();
+        c.MIXTIME = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().Timer1.Tag = 0;
         Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTORDERCODE, ORDERCODE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTRECIPECODE, RECIPECODE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHSTATE, BATCHSTATE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTORDERCODE, ORDERCODE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTRECIPECODE, RECIPECODE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHSTATE, BATCHSTATE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
         Write(T1, "");
         Write(T2, "");
         Write(T3, "");
