@@ -12,7 +12,9 @@ struct Frame {
     const char* end;
 };
 
-thread_local Frame* guarding = nullptr;
+// Initial-exec: the library is loaded with the program, and this keeps the
+// two accesses per call free of a TLS lookup call.
+__attribute__((tls_model("initial-exec"))) thread_local Frame* guarding = nullptr;
 struct sigaction previous {};
 
 void OnBus(int sig, siginfo_t* info, void* context) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <thread>
 
+#include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -27,6 +28,20 @@ uint32_t Counter(uint64_t word) { return static_cast<uint32_t>(word); }
 pid_t Holder(uint64_t word) { return static_cast<pid_t>(word >> 32); }
 uint64_t Word(uint32_t counter, pid_t holder) {
     return static_cast<uint64_t>(static_cast<uint32_t>(holder)) << 32 | counter;
+}
+
+// This process's id, asked of the kernel once per process (a system call
+// would cost a write many times over).
+std::atomic<pid_t> me{0};
+void ForgetMe() { me.store(0, std::memory_order_relaxed); }
+pid_t Me() {
+    pid_t pid = me.load(std::memory_order_relaxed);
+    if (pid != 0) return pid;
+    static const bool forgottenInChildren = pthread_atfork(nullptr, nullptr, ForgetMe) == 0;
+    (void)forgottenInChildren;
+    pid = getpid();
+    me.store(pid, std::memory_order_relaxed);
+    return pid;
 }
 
 // True when no process HOLDER exists any more (one that exists but is not
@@ -106,13 +121,12 @@ int32_t ReadSlot(const Slot& slot, void* out) {
 }
 
 int32_t Hold(Slot& slot, uint64_t& held) {
-    const pid_t me = getpid();
     int spins = 0;
     Clock::time_point start;
     for (;;) {
         uint64_t seen = slot.seq.load(std::memory_order_relaxed);
         if ((seen & 1u) == 0) {
-            const uint64_t mine = Word(Counter(seen) + 1, me);
+            const uint64_t mine = Word(Counter(seen) + 1, Me());
             if (slot.seq.compare_exchange_weak(seen, mine, std::memory_order_acquire)) {
                 held = mine;
                 return kOk;
@@ -124,7 +138,7 @@ int32_t Hold(Slot& slot, uint64_t& held) {
             // One that is alive (stopped, or descheduled) would finish its
             // write after ours.
             if (!Gone(Holder(seen))) return kBusy;
-            const uint64_t mine = Word(Counter(seen) + 2, me);
+            const uint64_t mine = Word(Counter(seen) + 2, Me());
             if (slot.seq.compare_exchange_strong(seen, mine, std::memory_order_acquire)) {
                 held = mine;
                 return kOk;

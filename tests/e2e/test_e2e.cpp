@@ -119,16 +119,18 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
     struct Case {
         const char* name;
         const char* config;  // nullptr: none
-        bool store;
+        int storeMode;  // 0: no store
         const char* lastLine;
         const char* status;  // nullptr: none written
     };
     const Case cases[] = {
-        {"no configuration", nullptr, true, "# Not found StatusFilePath in [General]", nullptr},
-        {"no settings path", "[General]\r\nStatusFilePath=status.ini\r\n", true,
+        {"no configuration", nullptr, 0660, "# Not found StatusFilePath in [General]", nullptr},
+        {"no settings path", "[General]\r\nStatusFilePath=status.ini\r\n", 0660,
          "# Not found SettingsFilePath in [General]", "[General]\r\nStatus=1\r\n"},
-        {"no plant store", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", false,
+        {"no plant store", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", 0,
          "# Error MemShOpen -1", "[General]\r\nStatus=1\r\n"},
+        {"a store others may write", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", 0666,
+         "# Error MemShOpen -4", "[General]\r\nStatus=1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +138,9 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
         fs::remove(work / "status.ini");
         if (c.config) WriteConfig(c.config);
         e2e::Run({PLANTSIM_BIN, "remove"}, env);
-        if (c.store) {
+        if (c.storeMode) {
             ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+            fs::permissions("/dev/shm" + env["MEMSH_STORE"], static_cast<fs::perms>(c.storeMode));
         }
 
         auto exitCode = e2e::WaitExit(StartInstrument(), 20s);
