@@ -7,6 +7,7 @@
 #include "toolkit/core/rounding.h"
 
 #include <charconv>
+#include <cstring>
 #include <utility>
 
 namespace monitor {
@@ -23,10 +24,14 @@ constexpr uint8_t IDLE = 0;
 constexpr uint8_t DISCHARGE = 128;
 constexpr uint8_t READFAILED = 255;
 
-// Reads a plant variable; a failure is logged and the buffer keeps what it held.
-void ReadLogged(int32_t ident, void* buffer, const char* name) {
-    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, buffer));
-    if (CYCLE.CD != 0) LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
+// Reads a plant variable of SIZE bytes; a failure is logged and the buffer
+// keeps what it held. The read lands in a buffer of the largest size first:
+// a store that defines the name larger must not write past BUFFER.
+void ReadLogged(int32_t ident, void* buffer, size_t size, const char* name) {
+    alignas(8) char whole[DESCRIPTORSIZE];
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, whole));
+    if (CYCLE.CD == 0) std::memcpy(buffer, whole, size);
+    else LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
 }
 
 // The three result variables, T1, T2, T3.
@@ -97,7 +102,7 @@ void Timer1Timer(TCycleWindow& Form) {
     c.MIXTIME = static_cast<uint32_t>(toolkit::Os().TickCount() - c.STARTTIME) / 1000u;
 
     // 2. Batch code.
-    ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
+    ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, sizeof CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
     c.SK = c.CD != 0 ? READFAILED : CONSISTENCYDEGREE;
 
     // 3. Discharge.
@@ -133,13 +138,14 @@ void Timer1Timer(TCycleWindow& Form) {
     }
 
     // 6. Mixer flag.
-    ReadLogged(IDENTMIXER1ON, &MIXER1ON, NAMEMIXER1ON);
+    ReadLogged(IDENTMIXER1ON, &MIXER1ON, sizeof MIXER1ON, NAMEMIXER1ON);
     const bool MICH = MIXER1ON != 0;
     if (MICH && !Form.Visible()) Form.SetVisible(true);
     if (!MICH && Form.Visible()) Form.SetVisible(false);
 
     // 7. Consistency: one unit per tick towards the plant's value.
-    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, NAMECONSISTENCYDISPLAY);
+    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, sizeof CONSISTENCYDISPLAY,
+               NAMECONSISTENCYDISPLAY);
     const int32_t KONZI = Target();
     if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
     if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -419,6 +420,38 @@ TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
     SetValue(14);
     Tick(2);
     EXPECT_EQ(CYCLE.KONZISTENCE, 14);
+}
+
+TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
+    // A valid store that defines the two one-byte variables with 64 bytes.
+    MemShClose();
+    store.reset();
+    memsh::PlantStore::Remove();
+    store = memsh::PlantStore::Create();
+    ASSERT_TRUE(store);
+    for (const auto& v : plantlink::RESOLUTIONORDER) {
+        const bool flag = v.name == std::string(plantlink::NAMEMIXER1ON) ||
+                          v.name == std::string(plantlink::NAMECONSISTENCYDEGREE);
+        ASSERT_GT(store->Define(v.name, flag ? 64 : v.size), 0);
+    }
+    ASSERT_EQ(MemShOpen("test"), 1);
+    for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+    std::array<int32_t, 10> idents;
+    for (size_t i = 0; i < idents.size(); ++i) idents[i] = *plantlink::RESOLUTIONORDER[i].ident;
+
+    char on[64], code[64];
+    std::memset(on, 1, sizeof on);
+    std::memset(code, 2, sizeof code);
+    ASSERT_EQ(store->Put(store->Ident(plantlink::NAMEMIXER1ON), on, sizeof on), 0);
+    ASSERT_EQ(store->Put(store->Ident(plantlink::NAMECONSISTENCYDEGREE), code, sizeof code), 0);
+    SetValue(40);
+    Tick(3);
+
+    EXPECT_EQ(CYCLE.SK, 2);  // the first byte of each
+    EXPECT_TRUE(CYCLE.START);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(plantlink::CONSISTENCYDISPLAY, 40.0);
+    for (size_t i = 0; i < idents.size(); ++i) EXPECT_EQ(*plantlink::RESOLUTIONORDER[i].ident, idents[i]);
 }
 
 }  // namespace
