@@ -2,7 +2,8 @@
 // from the origin at pixel (15, height - 12), the grid, the control-time
 // and threshold marks, the result marks and the consistency curve.
 //
-// The chart position, the X of the curve's last point, is the Tag of Timer1.
+// The chart position, the X of the curve's last point, is the Tag of Timer1;
+// the chart alone writes it (ResetPosition, AdvancePosition).
 #pragma once
 
 #include "toolkit/tcanvas.h"
@@ -36,11 +37,16 @@ public:
     void CHARTSTEP(int32_t KONZISTENCE, uint32_t MIXTIME, bool T1DUE, bool T3DUE);
 
     int32_t Position() const { return Timer1.Tag; }
+    // Back to the chart's left edge.
+    void ResetPosition() { Timer1.Tag = 0; }
+    // One step to the right.
+    void AdvancePosition() { ++Timer1.Tag; }
+    int Width() const { return Image1.Width(); }
 
+private:
     toolkit::TImage& Image1;
     toolkit::TTimer& Timer1;  // its Tag is the chart position
 
-private:
     toolkit::TCanvas& Canvas() { return Image1.Canvas; }
 };
 

@@ -95,6 +95,8 @@ std::string RESULTTEXT(int32_t KONZISTENCE, uint32_t MIXTIME) {
     return std::to_string(KONZISTENCE) + "\xC2\xB0/" + std::to_string(MIXTIME) + "s";
 }
 
+void SliderMoved() { CYCLE.START = true; }
+
 void Timer1Timer(TCycleWindow& Form) {
     TCycle& c = CYCLE;
 
@@ -122,7 +124,7 @@ void Timer1Timer(TCycleWindow& Form) {
         c.STARTTIME = toolkit::Os().TickCount();
         c.MIXTIME = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
-        Form.Chart().Timer1.Tag = 0;
+        Form.Chart().ResetPosition();
         Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
         c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTORDERCODE, ORDERCODE));
         c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTRECIPECODE, RECIPECODE));
@@ -155,9 +157,9 @@ void Timer1Timer(TCycleWindow& Form) {
 
     // 9. Chart step and the results at the control times.
     TChart& chart = Form.Chart();
-    if (chart.Timer1.Tag <= chart.Image1.Width()) {
+    if (chart.Position() <= chart.Width()) {
         if (c.SUDA == 4) {
-            ++chart.Timer1.Tag;
+            chart.AdvancePosition();
             c.SUDA = 0;
             const bool due1 = Form.TimeControl1() == int64_t{c.MIXTIME} && c.ZAPIS1;
             const bool due3 = Form.TimeControl2() == int64_t{c.MIXTIME} && c.ZAPIS2;

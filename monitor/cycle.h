@@ -65,4 +65,8 @@ std::string RESULTTEXT(int32_t KONZISTENCE, uint32_t MIXTIME);
 // One tick.
 void Timer1Timer(TCycleWindow& Form);
 
+// A slider moved: the chart shows that slider's mark, and the cycle waits
+// for the plant's idle code before it starts a batch again.
+void SliderMoved();
+
 }  // namespace monitor

@@ -139,7 +139,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     }
 
     Chart_.K_MOVETO(0, 0);
-    Timer1.Tag = 0;
+    Chart_.ResetPosition();
     STUPNICE(ROZSAH);
 
     LabelKonz->show();

@@ -22,8 +22,8 @@ void TForm1::TrackBar1Change(QObject* Sender) {
     auto* bar = static_cast<toolkit::TTrackBar*>(Sender);
     const int SK = bar->Tag;
     if (SK >= 1 && SK <= 5) SKONZ[SK] = bar->Max() - bar->Position();
-    monitor::CYCLE.START = true;
-    Timer1.Tag = 0;
+    monitor::SliderMoved();
+    Chart_.ResetPosition();
     Chart_.SLIDERCHART(SK, bar->Position());
 }
 
