@@ -4,7 +4,6 @@
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"
 #include "toolkit/core/rounding.h"
-#include "ui/form1.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,11 +12,6 @@
 #include <string_view>
 
 namespace ui {
-
-toolkit::OneBased<toolkit::TLabel*, ROWS> VOLUMELABEL;
-toolkit::OneBased<toolkit::TLabel*, ROWS> LEVELLABEL;
-toolkit::OneBased<toolkit::TUpDown*, ROWS> LEVELUPDOWN;
-toolkit::OneBased<gauges::TGauge*, ROWS> GAUGE;
 
 namespace {
 
@@ -105,21 +99,21 @@ QString VALUETEXT(int32_t position, char separator) {
     return value;
 }
 
-void TForm1::CreateCoefficientRows() {
+TCoefficientTable::TCoefficientTable(QWidget* form, int32_t GAUGEMAX) {
     for (int i = 1; i <= ROWS; ++i) {
         const int top = (i - 1) * LABELHEIGHT + 40;
-        VOLUMELABEL[i] = new toolkit::TLabel(this, 525, top, 30, LABELHEIGHT);
+        VOLUMELABEL[i] = new toolkit::TLabel(form, 525, top, 30, LABELHEIGHT);
         VOLUMELABEL[i]->SetAutoSize(false);
-        LEVELLABEL[i] = new toolkit::TLabel(this, VOLUMELABEL[i]->x() + VOLUMELABEL[i]->width() + 5,
+        LEVELLABEL[i] = new toolkit::TLabel(form, VOLUMELABEL[i]->x() + VOLUMELABEL[i]->width() + 5,
                                             VOLUMELABEL[i]->y(), 30, VOLUMELABEL[i]->height());
         LEVELLABEL[i]->SetAutoSize(false);
-        LEVELUPDOWN[i] = new toolkit::TUpDown(this, LEVELLABEL[i]->x() + LEVELLABEL[i]->width() + 5,
+        LEVELUPDOWN[i] = new toolkit::TUpDown(form, LEVELLABEL[i]->x() + LEVELLABEL[i]->width() + 5,
                                               LEVELLABEL[i]->y() - 1, 2 * LEVELLABEL[i]->height(),
                                               LEVELLABEL[i]->height());
         LEVELUPDOWN[i]->Tag = i;
         LEVELUPDOWN[i]->SetOnChanging([this](QObject* s, bool& allow) { UpDownChanging(s, allow); });
         LEVELUPDOWN[i]->SetOnMouseUp([this](QObject* s) { UpDownMouseUp(s); });
-        GAUGE[i] = new gauges::TGauge(this);
+        GAUGE[i] = new gauges::TGauge(form);
         GAUGE[i]->SetGaugeKind(gauges::TGaugeKind::gkHorizontalBar);
         GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6,
                               100, 5);
@@ -128,7 +122,9 @@ void TForm1::CreateCoefficientRows() {
     }
 }
 
-void TForm1::LoadCoefficients() {
+int32_t TCoefficientTable::RightEdge() const { return GAUGE[ROWS]->x() + GAUGE[ROWS]->width() + 5; }
+
+void TCoefficientTable::LoadCoefficients() {
     const toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);
     for (int i = 1; i <= ROWS; ++i)
         VOLUMELABEL[i]->SetCaption(QString::fromStdString(settings.ReadString(SECTION, "V" + std::to_string(i), "")));
@@ -141,13 +137,13 @@ void TForm1::LoadCoefficients() {
     }
 }
 
-void TForm1::UpDownChanging(QObject* Sender, bool& /*AllowChange*/) {
+void TCoefficientTable::UpDownChanging(QObject* Sender, bool& /*AllowChange*/) {
     const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
     LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
     GAUGE[updown->Tag]->SetProgress(updown->Position());
 }
 
-void TForm1::UpDownMouseUp(QObject* Sender) {
+void TCoefficientTable::UpDownMouseUp(QObject* Sender) {
     const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
     LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
     toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);

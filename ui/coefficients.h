@@ -1,5 +1,6 @@
 // The coefficient table: eight rows of caption, value, up-down control and
-// bar gauge, kept in the settings file's section [Consist].
+// bar gauge, kept in the settings file's section [Consist]. The table owns
+// its rows, their loading and their write-back; the window only places it.
 #pragma once
 
 #include "toolkit/core/onebased.h"
@@ -8,6 +9,7 @@
 #include "ui/gauges/gauges.h"
 
 #include <QString>
+#include <QWidget>
 
 #include <cstdint>
 #include <string>
@@ -16,10 +18,29 @@ namespace ui {
 
 inline constexpr int ROWS = 8;
 
-extern toolkit::OneBased<toolkit::TLabel*, ROWS> VOLUMELABEL;
-extern toolkit::OneBased<toolkit::TLabel*, ROWS> LEVELLABEL;
-extern toolkit::OneBased<toolkit::TUpDown*, ROWS> LEVELUPDOWN;
-extern toolkit::OneBased<gauges::TGauge*, ROWS> GAUGE;
+class TCoefficientTable {
+public:
+    // Creates the eight rows on FORM, from x = 525 rightward, each gauge
+    // ending at GAUGEMAX. The rows are FORM's children and go with it.
+    TCoefficientTable(QWidget* form, int32_t GAUGEMAX);
+    // The rows' handlers hold on to the table.
+    TCoefficientTable(const TCoefficientTable&) = delete;
+    TCoefficientTable& operator=(const TCoefficientTable&) = delete;
+
+    // Fills the rows from the settings file.
+    void LoadCoefficients();
+    // The x just right of the table.
+    int32_t RightEdge() const;
+
+    // Handlers of every up-down control; Sender is the up-down.
+    void UpDownChanging(QObject* Sender, bool& AllowChange);
+    void UpDownMouseUp(QObject* Sender);
+
+    toolkit::OneBased<toolkit::TLabel*, ROWS> VOLUMELABEL;
+    toolkit::OneBased<toolkit::TLabel*, ROWS> LEVELLABEL;
+    toolkit::OneBased<toolkit::TUpDown*, ROWS> LEVELUPDOWN;
+    toolkit::OneBased<gauges::TGauge*, ROWS> GAUGE;
+};
 
 // A coefficient as stored: a comma or a point as decimal separator, the
 // number grammar in full (blanks before, a sign, digits with at most one

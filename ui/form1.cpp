@@ -4,7 +4,6 @@
 #include "dial/dial.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"
-#include "ui/coefficients.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -149,9 +148,9 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     RestoreSliders();
 
-    CreateCoefficientRows();
-    MAXWIDTHFORM1 = GAUGE[ROWS]->x() + GAUGE[ROWS]->width() + 5;
-    LoadCoefficients();
+    Coefficients_ = std::make_unique<TCoefficientTable>(this, GAUGEMAX);
+    MAXWIDTHFORM1 = Coefficients_->RightEdge();
+    Coefficients_->LoadCoefficients();
 
     quit_timer = new toolkit::TTimer(this, 1000);
     quit_timer->SetOnTimer([this](QObject* sender) { on_quit_timer(sender); });

@@ -10,11 +10,13 @@
 #include "toolkit/tlabel.h"
 #include "toolkit/ttimer.h"
 #include "toolkit/ttrackbar.h"
+#include "ui/coefficients.h"
 
 #include <QWidget>
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 class QCloseEvent;
 
@@ -46,8 +48,6 @@ public:
     void Timer1Timer(QObject* Sender);
     void Timer2Timer(QObject* Sender);
     void TrackBar1Change(QObject* Sender);
-    void UpDownChanging(QObject* Sender, bool& AllowChange);
-    void UpDownMouseUp(QObject* Sender);
 
     int32_t Rozsah() const { return ROZSAH; }
     int ClientWidth() const { return width(); }
@@ -87,6 +87,9 @@ public:
     toolkit::TTimer Timer2{this, 100};  // hide chord; its Tag: the x it remembers
     toolkit::TTimer* quit_timer = nullptr;
 
+    // The coefficient table, made by FormCreate.
+    TCoefficientTable& Coefficients() { return *Coefficients_; }
+
     // The threshold sliders of S1 to S5, in order.
     std::array<toolkit::TTrackBar*, 5> ThresholdBars() const;
 
@@ -97,10 +100,9 @@ private:
     void SetClientWidth(int width);
     void RestoreSliders();
     void SaveSliders();
-    void CreateCoefficientRows();
-    void LoadCoefficients();
 
     monitor::TChart Chart_;
+    std::unique_ptr<TCoefficientTable> Coefficients_;
     const toolkit::KeyState& keys_;
     int32_t ROZSAH = 0;     // the dial's range
     int32_t GAUGEMAX = 0;   // the gauges' maximum: the configured range, not below 0

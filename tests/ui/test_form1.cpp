@@ -47,7 +47,7 @@ TEST_F(Form1, ARangeTheDialCannotDrawFallsBackTo100ForTheDialOnly) {
         EXPECT_EQ(form->Rozsah(), 100);
         EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + c.range + " " + c.why +
                                             ", the dial uses 100");
-        EXPECT_EQ(ui::GAUGE[1]->MaxValue(), c.gaugeMax);
+        EXPECT_EQ(form->Coefficients().GAUGE[1]->MaxValue(), c.gaugeMax);
         // The dial is drawn: the needle on the zero mark runs through (87, 122).
         int black = 0;
         for (int y = 121; y <= 123; ++y)

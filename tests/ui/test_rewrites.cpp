@@ -23,7 +23,7 @@ TEST_F(Form1, FilesThatCannotBeReadAreNeverRewritten) {
              form->LevelClick(form->Level);  // "Save"
          }},
         {"coefficients on release", (work / "settings.ini").string(),
-         [](auto& form) { form->UpDownMouseUp(ui::LEVELUPDOWN[1]); }},
+         [](auto& form) { form->Coefficients().UpDownMouseUp(form->Coefficients().LEVELUPDOWN[1]); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

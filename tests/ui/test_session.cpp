@@ -27,7 +27,7 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     form->TrackBar6->setFocus();
     QTest::keyClick(form->TrackBar6, Qt::Key_Right);  // 20 s → 21 s
     QTest::keyClick(form->TrackBar6, Qt::Key_PageUp);  // → 31 s
-    QTest::mouseClick(ui::LEVELUPDOWN[2]->Down(), Qt::LeftButton);  // R2 0,5 → 0,49
+    QTest::mouseClick(form->Coefficients().LEVELUPDOWN[2]->Down(), Qt::LeftButton);  // R2 0,5 → 0,49
     QCoreApplication::processEvents();
     QTest::mouseClick(form->Level, Qt::LeftButton);  // "Save"
     EXPECT_EQ(SKONZ[3], 66);
@@ -44,10 +44,10 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     for (int n = 1; n <= 5; ++n) EXPECT_EQ(again->ThresholdBars()[n - 1]->Position(), thresholds[n - 1]) << n;
     EXPECT_EQ(again->TrackBar6->Position(), 31);
     EXPECT_EQ(again->TrackBar7->Position(), 40);
-    EXPECT_EQ(ui::LEVELLABEL[1]->Caption(), "0,35");
-    EXPECT_EQ(ui::LEVELLABEL[2]->Caption(), "0,49");
-    EXPECT_EQ(ui::LEVELUPDOWN[2]->Position(), 49);
-    EXPECT_EQ(ui::VOLUMELABEL[1]->Caption(), "Sand");
+    EXPECT_EQ(again->Coefficients().LEVELLABEL[1]->Caption(), "0,35");
+    EXPECT_EQ(again->Coefficients().LEVELLABEL[2]->Caption(), "0,49");
+    EXPECT_EQ(again->Coefficients().LEVELUPDOWN[2]->Position(), 49);
+    EXPECT_EQ(again->Coefficients().VOLUMELABEL[1]->Caption(), "Sand");
     again.reset();
     FINALIZATION();
 }

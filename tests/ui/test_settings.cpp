@@ -5,11 +5,6 @@
 
 namespace {
 
-using ui::GAUGE;
-using ui::LEVELLABEL;
-using ui::LEVELUPDOWN;
-using ui::VOLUMELABEL;
-
 TEST_F(Form1, SlidersRestoreFromTheSettings) {
     struct Case {
         const char* name;
@@ -91,15 +86,16 @@ TEST_F(Form1, MovingASliderRedrawsTheChartAndRestartsIt) {
 
 TEST_F(Form1, CoefficientTableLayout) {
     auto form = MakeForm();
+    ui::TCoefficientTable& table = form->Coefficients();
     for (int i = 1; i <= 8; ++i) {
         const int t = 40 + (i - 1) * 17;
-        EXPECT_EQ(VOLUMELABEL[i]->geometry(), QRect(525, t, 30, 17));
-        EXPECT_EQ(LEVELLABEL[i]->geometry(), QRect(560, t, 30, 17));
-        EXPECT_EQ(LEVELUPDOWN[i]->geometry(), QRect(595, t - 1, 34, 17));
-        EXPECT_EQ(GAUGE[i]->geometry(), QRect(634, t + 5, 100, 5));
-        EXPECT_EQ(LEVELUPDOWN[i]->Tag, i);
-        EXPECT_EQ(GAUGE[i]->MaxValue(), 100);
-        EXPECT_FALSE(GAUGE[i]->ShowText());
+        EXPECT_EQ(table.VOLUMELABEL[i]->geometry(), QRect(525, t, 30, 17));
+        EXPECT_EQ(table.LEVELLABEL[i]->geometry(), QRect(560, t, 30, 17));
+        EXPECT_EQ(table.LEVELUPDOWN[i]->geometry(), QRect(595, t - 1, 34, 17));
+        EXPECT_EQ(table.GAUGE[i]->geometry(), QRect(634, t + 5, 100, 5));
+        EXPECT_EQ(table.LEVELUPDOWN[i]->Tag, i);
+        EXPECT_EQ(table.GAUGE[i]->MaxValue(), 100);
+        EXPECT_FALSE(table.GAUGE[i]->ShowText());
     }
     EXPECT_EQ(ui::MAXWIDTHFORM1, 739);
 }
@@ -111,34 +107,35 @@ TEST_F(Form1, CoefficientsLoadStepAndSave) {
                            "R1=0,35\r\nR2=35\r\nR3=-0.2\r\nR4=abc\r\nR5=0.125\r\nR6=0.375\r\nR7=\r\nR8=1,000,5\r\n");
     fake.decimalSeparator = ',';
     auto form = MakeForm();
+    ui::TCoefficientTable& table = form->Coefficients();
     const char* shown[] = {"0,35", "35", "-0,2", "0", "0,12", "0,38", "0", "0"};
     const int positions[] = {35, 3500, -20, 0, 12, 38, 0, 0};
     const int progress[] = {35, 100, 0, 0, 12, 38, 0, 0};
     for (int i = 1; i <= 8; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(LEVELLABEL[i]->Caption().toStdString(), shown[i - 1]);
-        EXPECT_EQ(LEVELUPDOWN[i]->Position(), positions[i - 1]);
-        EXPECT_EQ(GAUGE[i]->Progress(), progress[i - 1]);
+        EXPECT_EQ(table.LEVELLABEL[i]->Caption().toStdString(), shown[i - 1]);
+        EXPECT_EQ(table.LEVELUPDOWN[i]->Position(), positions[i - 1]);
+        EXPECT_EQ(table.GAUGE[i]->Progress(), progress[i - 1]);
     }
-    EXPECT_EQ(VOLUMELABEL[1]->Caption(), "Sand");
-    EXPECT_EQ(VOLUMELABEL[2]->width(), 30);  // a long caption is cut, not widened
+    EXPECT_EQ(table.VOLUMELABEL[1]->Caption(), "Sand");
+    EXPECT_EQ(table.VOLUMELABEL[2]->width(), 30);  // a long caption is cut, not widened
 
-    LEVELUPDOWN[2]->Step(-1);
-    EXPECT_EQ(LEVELUPDOWN[2]->Position(), 3499);
-    EXPECT_EQ(LEVELLABEL[2]->Caption(), "34,99");
-    LEVELUPDOWN[2]->Step(+1);
-    EXPECT_EQ(LEVELUPDOWN[2]->Position(), 100);
-    EXPECT_EQ(LEVELLABEL[2]->Caption(), "1");
-    LEVELUPDOWN[3]->Step(+1);
-    EXPECT_EQ(LEVELUPDOWN[3]->Position(), -19);
-    LEVELUPDOWN[3]->Step(-1);
-    EXPECT_EQ(LEVELUPDOWN[3]->Position(), 0);
+    table.LEVELUPDOWN[2]->Step(-1);
+    EXPECT_EQ(table.LEVELUPDOWN[2]->Position(), 3499);
+    EXPECT_EQ(table.LEVELLABEL[2]->Caption(), "34,99");
+    table.LEVELUPDOWN[2]->Step(+1);
+    EXPECT_EQ(table.LEVELUPDOWN[2]->Position(), 100);
+    EXPECT_EQ(table.LEVELLABEL[2]->Caption(), "1");
+    table.LEVELUPDOWN[3]->Step(+1);
+    EXPECT_EQ(table.LEVELUPDOWN[3]->Position(), -19);
+    table.LEVELUPDOWN[3]->Step(-1);
+    EXPECT_EQ(table.LEVELUPDOWN[3]->Position(), 0);
     EXPECT_EQ(testsupport::ReadFile(work / "settings.ini").find("R2=1\r\n"), std::string::npos);  // not yet
 
     // A click on row 1's increase button: one step, then the release writes all eight.
-    QTest::mouseClick(LEVELUPDOWN[1]->Up(), Qt::LeftButton);
+    QTest::mouseClick(table.LEVELUPDOWN[1]->Up(), Qt::LeftButton);
     QCoreApplication::processEvents();
-    EXPECT_EQ(LEVELLABEL[1]->Caption(), "0,36");
+    EXPECT_EQ(table.LEVELLABEL[1]->Caption(), "0,36");
     const toolkit::TIniFile saved(work / "settings.ini");
     const char* written[] = {"0,36", "1", "0", "0", "0,12", "0,38", "0", "0"};
     for (int i = 1; i <= 8; ++i)
@@ -149,10 +146,11 @@ TEST_F(Form1, CoefficientsLoadStepAndSave) {
 
 TEST_F(Form1, AnUpDownStepsOnPressAndWhileHeldAndSavesOnAReleaseOverEitherButton) {
     auto form = MakeForm();
-    toolkit::TUpDown& updown = *LEVELUPDOWN[3];
+    ui::TCoefficientTable& table = form->Coefficients();
+    toolkit::TUpDown& updown = *table.LEVELUPDOWN[3];
     QTest::mousePress(updown.Up(), Qt::LeftButton);
     EXPECT_EQ(updown.Position(), 1);  // at once
-    EXPECT_EQ(LEVELLABEL[3]->Caption(), "0.01");
+    EXPECT_EQ(table.LEVELLABEL[3]->Caption(), "0.01");
     fake.tick += 650;  // repeats at 400, 500 and 600 ms
     updown.Repeat();
     EXPECT_EQ(updown.Position(), 4);
@@ -184,13 +182,14 @@ TEST_F(Form1, AnUpDownStepsOnPressAndWhileHeldAndSavesOnAReleaseOverEitherButton
 
 TEST_F(Form1, FirstReleaseCreatesTheSettingsFileAndFailuresAreLogged) {
     auto form = MakeForm();
-    for (int i = 1; i <= 8; ++i) EXPECT_EQ(LEVELLABEL[i]->Caption(), "0");
-    form->UpDownMouseUp(LEVELUPDOWN[4]);  // a release without a step
+    ui::TCoefficientTable& table = form->Coefficients();
+    for (int i = 1; i <= 8; ++i) EXPECT_EQ(table.LEVELLABEL[i]->Caption(), "0");
+    table.UpDownMouseUp(table.LEVELUPDOWN[4]);  // a release without a step
     EXPECT_EQ(testsupport::ReadFile(work / "settings.ini"),
               "[Consist]\r\nR1=0\r\nR2=0\r\nR3=0\r\nR4=0\r\nR5=0\r\nR6=0\r\nR7=0\r\nR8=0\r\n");
 
     SETTINGSFILENAME = (work / "gone" / "settings.ini").string();
-    form->UpDownMouseUp(LEVELUPDOWN[4]);
+    table.UpDownMouseUp(table.LEVELUPDOWN[4]);
     EXPECT_EQ(LogMessages().back(), "# Cannot write " + SETTINGSFILENAME);
 }
 
