@@ -35,16 +35,7 @@ protected:
     }
 
     // The log's messages without count and time stamp.
-    std::vector<std::string> LogMessages() const {
-        std::vector<std::string> messages;
-        for (const std::string& line : testsupport::ReadLines(work / "data" / "kordavo.log")) {
-            // "N - hh:mm:ss.zzz - message"
-            size_t first = line.find(" - ");
-            size_t second = first == std::string::npos ? first : line.find(" - ", first + 3);
-            messages.push_back(second == std::string::npos ? line : line.substr(second + 3));
-        }
-        return messages;
-    }
+    std::vector<std::string> LogMessages() const { return testsupport::LogMessages(work / "data" / "kordavo.log"); }
 
     std::string Status() const { return testsupport::ReadFile(work / "status.ini"); }
 

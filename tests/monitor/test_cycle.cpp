@@ -94,12 +94,7 @@ protected:
     void Break(const char* name) { store->Raw().table[store->Ident(name) - 1].seq.fetch_add(1); }
     void Mend(const char* name) { store->Raw().table[store->Ident(name) - 1].seq.fetch_add(1); }
 
-    std::vector<std::string> LogMessages() const {
-        std::vector<std::string> out;
-        for (const std::string& line : testsupport::ReadLines(kordavo_u::LOGFILENAME))
-            out.push_back(line.size() > 19 ? line.substr(line.find(" - ", 4) + 3) : line);
-        return out;
-    }
+    std::vector<std::string> LogMessages() const { return testsupport::LogMessages(kordavo_u::LOGFILENAME); }
 
     testsupport::TempDir dir;
     testsupport::PrivateStoreName storeName;
@@ -194,47 +189,56 @@ TEST_F(Cycle, DischargeNeedsAStartedBatchAndCodesDoNotRestartIt) {
     EXPECT_EQ(window.captions.size(), 2u);
 }
 
-TEST_F(Cycle, ControlTimes) {
-    // Chart steps fall on ticks 5, 9, 13, ... after program start. EARLIER:
-    // ticks from the start of an earlier batch to this one's (0: none).
-    struct Case {
-        const char* name;
-        int idle, earlier;
-        int32_t time1, time2;
-        int ticks;
-        std::string t1, t3;
-        size_t captions;
-    };
-    const Case cases[] = {
-        {"zero: at the first chart step", 10, 0, 0, 90, 10, "5" + DEG + "/0s", "", 2},
-        {"zero, the start tick a chart step: on that tick", 8, 0, 0, 90, 1, "5" + DEG + "/0s", "", 2},
-        {"20.2 s after the earlier start: not on the start tick", 4, 404, 20, 90, 1, "", "", 3},
-        {"equal: T1 then T3 at one step", 10, 0, 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3},
-        {"after the chart is full: never", 10, 0, 80, 82, 1800, "", "", 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TearDown();
-        SetUp();
-        window.captions.clear();
-        SetValue(5);
-        Tick(c.idle);
-        window.time1 = c.time1;
-        window.time2 = c.time2;
-        if (c.earlier > 0) {
-            Code(1);
-            Tick();
-            Code(0);
-            Tick(c.earlier - 1);
-        }
-        Code(3);
-        Tick(c.ticks);
-        EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), c.t1);
-        EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), c.t3);
-        EXPECT_EQ(window.captions.size(), c.captions);
+// Chart steps fall on ticks 5, 9, 13, ... after program start. EARLIER:
+// ticks from the start of an earlier batch to this one's (0: none).
+struct ControlTimeCase {
+    const char* name;
+    int idle, earlier;
+    int32_t time1, time2;
+    int ticks;
+    std::string t1, t3;
+    size_t captions;
+    bool full;  // the chart is full by the end
+};
+
+void PrintTo(const ControlTimeCase& c, std::ostream* out) { *out << c.name; }
+
+class ControlTimes : public Cycle, public ::testing::WithParamInterface<ControlTimeCase> {};
+
+TEST_P(ControlTimes, ResultsAtTheirChartSteps) {
+    const ControlTimeCase& c = GetParam();
+    SCOPED_TRACE(c.name);
+    window.captions.clear();
+    SetValue(5);
+    Tick(c.idle);
+    window.time1 = c.time1;
+    window.time2 = c.time2;
+    if (c.earlier > 0) {
+        Code(1);
+        Tick();
+        Code(0);
+        Tick(c.earlier - 1);
     }
-    EXPECT_EQ(window.timer.Tag, 385);  // the full chart stopped at W + 1
+    Code(3);
+    Tick(c.ticks);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), c.t1);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), c.t3);
+    EXPECT_EQ(window.captions.size(), c.captions);
+    if (c.full) {
+        EXPECT_EQ(window.timer.Tag, 385);  // the full chart stopped at W + 1
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cycle, ControlTimes,
+    ::testing::Values(
+        ControlTimeCase{"zero: at the first chart step", 10, 0, 0, 90, 10, "5" + DEG + "/0s", "", 2, false},
+        ControlTimeCase{"zero, the start tick a chart step: on that tick", 8, 0, 0, 90, 1, "5" + DEG + "/0s", "", 2,
+                        false},
+        ControlTimeCase{"20.2 s after the earlier start: not on the start tick", 4, 404, 20, 90, 1, "", "", 3, false},
+        ControlTimeCase{"equal: T1 then T3 at one step", 10, 0, 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3,
+                        false},
+        ControlTimeCase{"after the chart is full: never", 10, 0, 80, 82, 1800, "", "", 1, true}));
 
 TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
     std::vector<std::string> trace;

@@ -17,8 +17,6 @@
 
 class AppTest : public ::testing::Test {
 protected:
-    static constexpr char kStamp[] = "07:04:09.045 - ";
-
     AppTest() : cwd_(work.path()), os_(fake) {
         fake.time = {7, 4, 9, 45};
         kordavo_u::CHYBA_ZAPISU = 0;
@@ -30,6 +28,22 @@ protected:
     }
     void WriteConfig(const std::string& text) { testsupport::WriteFile(ConfigFile(), text); }
 
+    // The main module as start-up leaves it for a run in WORK: the five
+    // paths into WORK, the log created afresh, the five threshold levels at
+    // LEVEL and both control times at TIME.
+    void StartedRun(int32_t level, int32_t time) {
+        namespace u = kordavo_u;
+        std::filesystem::create_directories(work / "data");
+        u::LOGFILENAME = (work / "data" / "kordavo.log").string();
+        u::WORKNAME = (work / "data" / "kordavo.wrk").string();
+        u::STATUSFILENAME = (work / "status.ini").string();
+        u::INIFILENAME = ConfigFile().string();
+        u::SETTINGSFILENAME = (work / "settings.ini").string();
+        u::CREATELOG();
+        for (int n = 1; n <= 5; ++n) u::SKONZ[n] = level;
+        u::TIMECONTROL1 = u::TIMECONTROL2 = time;
+    }
+
     // The plant's store with the ten variables.
     void MakeStore() {
         memsh::PlantStore::Remove();
@@ -38,16 +52,8 @@ protected:
         for (const auto& v : plantlink::RESOLUTIONORDER) ASSERT_GT(store->Define(v.name, v.size), 0);
     }
 
-    // The log's messages, without the count and time stamp ("0 - hh:mm:ss.zzz - ").
-    std::vector<std::string> LogMessages() const {
-        std::vector<std::string> messages;
-        for (const std::string& line : testsupport::ReadLines(work / "data" / "kordavo.log")) {
-            const std::string stamp = std::string(" - ") + kStamp;
-            size_t at = line.find(stamp);
-            messages.push_back(at == std::string::npos ? line : line.substr(at + stamp.size()));
-        }
-        return messages;
-    }
+    // The log's messages, without the count and time stamp.
+    std::vector<std::string> LogMessages() const { return testsupport::LogMessages(work / "data" / "kordavo.log"); }
 
     std::string Full(const std::string& name) const {
         return (std::filesystem::current_path() / name).string();

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -110,6 +111,16 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
         lines.push_back(line);
     }
     return lines;
+}
+
+std::vector<std::string> LogMessages(const std::filesystem::path& log) {
+    static const std::regex stamp(R"(^\d+ - \d\d:\d\d:\d\d\.\d\d\d - )");
+    std::vector<std::string> messages;
+    for (const std::string& line : ReadLines(log)) {
+        std::smatch match;
+        messages.push_back(std::regex_search(line, match, stamp) ? match.suffix().str() : line);
+    }
+    return messages;
 }
 
 }  // namespace testsupport

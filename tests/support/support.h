@@ -97,5 +97,8 @@ std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 // The file's lines without their CR LF ends.
 std::vector<std::string> ReadLines(const std::filesystem::path& file);
+// The event log's messages: each line without its count and time stamp
+// ("N - hh:mm:ss.zzz - "); a line without them (the hyphen line) as it is.
+std::vector<std::string> LogMessages(const std::filesystem::path& log);
 
 }  // namespace testsupport

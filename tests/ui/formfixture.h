@@ -13,23 +13,13 @@
 
 #include <memory>
 
-using namespace kordavo_u;
-namespace fs = std::filesystem;
-
 class Form1 : public AppTest {
 protected:
     void SetUp() override {
-        fs::create_directories(work / "data");
-        LOGFILENAME = (work / "data" / "kordavo.log").string();
-        WORKNAME = (work / "data" / "kordavo.wrk").string();
-        STATUSFILENAME = (work / "status.ini").string();
-        INIFILENAME = ConfigFile().string();
-        CREATELOG();
-        SETTINGSFILENAME = (work / "settings.ini").string();
-        dial::OLDUHEL = 0.0;  // as at program start
+        StartedRun(90, 10);  // sliders stay at their designed 10
+        // The needle and the cycle as at program start.
+        dial::OLDUHEL = 0.0;
         monitor::CYCLE = monitor::TCycle{};
-        for (int n = 1; n <= 5; ++n) SKONZ[n] = 90;  // sliders stay at their designed 10
-        TIMECONTROL1 = TIMECONTROL2 = 10;
     }
 
     // Runs the event loop until the window ends it; false if it did not

@@ -3,6 +3,9 @@
 
 #include "ui/coefficients.h"
 
+using namespace kordavo_u;
+namespace fs = std::filesystem;
+
 namespace {
 
 TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {

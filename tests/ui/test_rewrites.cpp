@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <functional>
 
+using namespace kordavo_u;
+namespace fs = std::filesystem;
+
 namespace {
 
 TEST_F(Form1, FilesThatCannotBeReadAreNeverRewritten) {

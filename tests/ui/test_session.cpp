@@ -5,6 +5,8 @@
 #include "plantlink/libsh.h"
 #include "ui/coefficients.h"
 
+using namespace kordavo_u;
+
 namespace {
 
 TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {

@@ -1,6 +1,8 @@
 // The views, the settings panel's width and the hide chord.
 #include "tests/ui/formfixture.h"
 
+using namespace kordavo_u;
+
 namespace {
 
 TEST_F(Form1, ViewsAndThePanel) {
