@@ -1,6 +1,8 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/kordavo_u.h"
 #include "toolkit/core/paths.h"
+#include "toolkit/display.h"
+#include "toolkit/stopsignals.h"
 #include "toolkit/windowkeys.h"
 #include "ui/form1.h"
 
@@ -9,7 +11,10 @@
 #include <memory>
 
 int main(int /*argc*/, char** argv) {
+    toolkit::CatchStopSignals();  // one that comes during stage 1 ends the run once the window is up
     if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return 0;
+    if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
+        return kordavo_u::NODISPLAY(display);
 
     {
         // The instrument takes no command-line options.

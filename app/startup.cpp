@@ -90,4 +90,10 @@ void FINALIZATION() {
     REPORTSTATUS(4);
 }
 
+int NODISPLAY(const std::string& display) {
+    LOGWRITE("# Cannot open display " + display);
+    FINALIZATION();
+    return 1;
+}
+
 }  // namespace kordavo_u
