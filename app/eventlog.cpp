@@ -1,8 +1,7 @@
 #include "app/kordavo_u.h"
 
 #include "toolkit/core/osservices.h"
-
-#include <cstdio>
+#include "toolkit/core/wholefile.h"
 
 namespace kordavo_u {
 namespace {
@@ -13,21 +12,12 @@ std::string Padded(int value, size_t width) {
     return text;
 }
 
-// Writes TEXT into the log opened in MODE; false on any failure.
-bool PutLog(const char* mode, const std::string& text) {
-    std::FILE* f = std::fopen(LOGFILENAME.c_str(), mode);
-    if (!f) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
-}
-
 }  // namespace
 
 int32_t CHYBA_ZAPISU = 0;
 
 void CREATELOG() {
-    if (!PutLog("wb", "------------------\r\n")) ++CHYBA_ZAPISU;
+    if (!toolkit::ReplaceWhole(LOGFILENAME, "------------------\r\n")) ++CHYBA_ZAPISU;
 }
 
 std::string CAS() {
@@ -40,7 +30,7 @@ void LOGWRITE(std::string_view S) {
     std::string line = std::to_string(CHYBA_ZAPISU) + " - " + CAS();
     line += S;
     line += "\r\n";
-    if (!PutLog("ab", line)) ++CHYBA_ZAPISU;
+    if (!toolkit::AppendWhole(LOGFILENAME, line)) ++CHYBA_ZAPISU;
 }
 
 }  // namespace kordavo_u

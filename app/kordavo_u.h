@@ -42,7 +42,8 @@ extern int32_t CHYBA_ZAPISU;
 void CREATELOG();
 // The time stamp of the current local time, "hh:mm:ss.zzz - ".
 std::string CAS();
-// Appends one line; a line that cannot be written is counted, never reported.
+// Appends one line; a line that cannot be written whole is taken back off
+// the file and counted, never reported.
 void LOGWRITE(std::string_view S);
 
 // Reports status I through the work file and the status file; true when the

@@ -1,4 +1,5 @@
 // Kordavo: the consistency instrument for mixer 1.
+#include "app/cmdline.h"
 #include "app/kordavo_u.h"
 #include "toolkit/core/paths.h"
 #include "toolkit/display.h"
@@ -8,9 +9,11 @@
 
 #include <QApplication>
 
+#include <iostream>
 #include <memory>
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
+    if (auto code = cmdline::HandleArguments(argc, argv, std::cout, std::cerr)) return *code;
     toolkit::CatchStopSignals();  // one that comes during stage 1 ends the run once the window is up
     if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return 0;
     if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())

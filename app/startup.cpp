@@ -38,12 +38,13 @@ bool STARTUP(const std::filesystem::path& root) {
     LOGWRITE("LogFileName " + LOGFILENAME);
 
     INIFILENAME = toolkit::FullPath(CONFIGNAME, root).string();
-    if (fs::exists(INIFILENAME, ec))
+    // A folder or an unreadable file in its place counts as no configuration.
+    const toolkit::TIniFile ini(INIFILENAME);
+    if (ini.Loaded())
         LOGWRITE("IniFile  " + INIFILENAME);
     else
         LOGWRITE("# IniFile not found " + INIFILENAME);
 
-    const toolkit::TIniFile ini(INIFILENAME);
     const std::string statusPath = ini.ReadString("General", "StatusFilePath", "");
     if (statusPath.empty()) {
         LOGWRITE("# Not found StatusFilePath in [General]");

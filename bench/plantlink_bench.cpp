@@ -22,6 +22,9 @@ struct Plant {
         number = store->Define("G_Mixer1_Consistency_Display", 8);
         text = store->Define("W_Consistency_T1", 64);
         MemShOpen("bench");
+        // The link's identifiers are those of the names in this order.
+        for (const char* name : {"GI_Mixer1_on", "G_Mixer1_Consistency_Display", "W_Consistency_T1"})
+            MemShGetIdentVarName(name);
     }
     ~Plant() {
         MemShClose();

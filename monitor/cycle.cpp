@@ -7,6 +7,8 @@
 #include "toolkit/core/rounding.h"
 
 #include <charconv>
+#include <cstring>
+#include <utility>
 
 namespace monitor {
 
@@ -14,6 +16,7 @@ using namespace plantlink;
 using kordavo_u::LOGWRITE;
 
 TCycle CYCLE;
+TPlantLink PLANTLINK{MemShReadVar, MemShWriteVar};
 
 namespace {
 
@@ -21,10 +24,14 @@ constexpr uint8_t IDLE = 0;
 constexpr uint8_t DISCHARGE = 128;
 constexpr uint8_t READFAILED = 255;
 
-// Reads a plant variable; a failure is logged and the buffer keeps what it held.
-void ReadLogged(int32_t ident, void* buffer, const char* name) {
-    CYCLE.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
-    if (CYCLE.CD != 0) LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
+// Reads a plant variable of SIZE bytes; a failure is logged and the buffer
+// keeps what it held. The read lands in a buffer of the largest size first:
+// a store that defines the name larger must not write past BUFFER.
+void ReadLogged(int32_t ident, void* buffer, size_t size, const char* name) {
+    alignas(8) char whole[DESCRIPTORSIZE];
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, whole));
+    if (CYCLE.CD == 0) std::memcpy(buffer, whole, size);
+    else LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
 }
 
 // The three result variables, T1, T2, T3.
@@ -32,22 +39,31 @@ enum Result { T1 = 0, T2 = 1, T3 = 2 };
 const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T2, &IDENTCONSISTENCY_T3};
 const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
 
+bool Send(Result r, const std::string& text) {
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.WriteVar(*RESULTIDENT[r], text.c_str()));
+    return CYCLE.CD == 0;
+}
+
 // Hands TEXT to the plant. A refused write is logged once and kept to be
-// written again (Resend); a later text for the same variable replaces it.
+// written again (Resend). A new text for a variable whose earlier one the
+// plant has not yet taken drops the earlier one; the log names what was lost.
 void Write(Result r, const std::string& text) {
-    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
-    if (CYCLE.CD == 0) {
-        if (CYCLE.UNSENT[r]) LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
-        CYCLE.UNSENT[r].reset();
-        return;
-    }
-    if (!CYCLE.UNSENT[r]) LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
-    CYCLE.UNSENT[r] = text;
+    const std::optional<std::string> dropped = std::exchange(CYCLE.UNSENT[r], std::nullopt);
+    const bool sent = Send(r, text);
+    if (dropped)
+        LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " '" + *dropped + "' dropped unsent, '" + text +
+                 (sent ? "' written in its place" : "' waits in its place"));
+    else if (!sent)
+        LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
+    if (!sent) CYCLE.UNSENT[r] = text;
 }
 
 void Resend() {
-    for (Result r : {T1, T2, T3})
-        if (CYCLE.UNSENT[r]) Write(r, *CYCLE.UNSENT[r]);
+    for (Result r : {T1, T2, T3}) {
+        if (!CYCLE.UNSENT[r] || !Send(r, *CYCLE.UNSENT[r])) continue;
+        LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
+        CYCLE.UNSENT[r].reset();
+    }
 }
 
 void ShowResults(TCycleWindow& Form) {
@@ -86,7 +102,7 @@ void Timer1Timer(TCycleWindow& Form) {
     c.MIXTIME = static_cast<uint32_t>(toolkit::Os().TickCount() - c.STARTTIME) / 1000u;
 
     // 2. Batch code.
-    ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
+    ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, sizeof CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
     c.SK = c.CD != 0 ? READFAILED : CONSISTENCYDEGREE;
 
     // 3. Discharge.
@@ -104,13 +120,14 @@ void Timer1Timer(TCycleWindow& Form) {
     // 5. Batch start.
     if (c.SK >= 1 && c.SK <= 4 && !c.START) {
         c.STARTTIME = toolkit::Os().TickCount();
+        c.MIXTIME = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().Timer1.Tag = 0;
         Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTORDERCODE, ORDERCODE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTRECIPECODE, RECIPECODE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHSTATE, BATCHSTATE));
-        c.CD = static_cast<uint8_t>(MemShReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTORDERCODE, ORDERCODE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTRECIPECODE, RECIPECODE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHSTATE, BATCHSTATE));
+        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
         Write(T1, "");
         Write(T2, "");
         Write(T3, "");
@@ -121,13 +138,14 @@ void Timer1Timer(TCycleWindow& Form) {
     }
 
     // 6. Mixer flag.
-    ReadLogged(IDENTMIXER1ON, &MIXER1ON, NAMEMIXER1ON);
+    ReadLogged(IDENTMIXER1ON, &MIXER1ON, sizeof MIXER1ON, NAMEMIXER1ON);
     const bool MICH = MIXER1ON != 0;
     if (MICH && !Form.Visible()) Form.SetVisible(true);
     if (!MICH && Form.Visible()) Form.SetVisible(false);
 
     // 7. Consistency: one unit per tick towards the plant's value.
-    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, NAMECONSISTENCYDISPLAY);
+    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, sizeof CONSISTENCYDISPLAY,
+               NAMECONSISTENCYDISPLAY);
     const int32_t KONZI = Target();
     if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
     if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;

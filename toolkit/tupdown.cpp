@@ -1,5 +1,7 @@
 #include "toolkit/tupdown.h"
 
+#include "toolkit/core/osservices.h"
+
 #include <QMouseEvent>
 
 namespace toolkit {
@@ -10,7 +12,6 @@ QToolButton* Button(QWidget* parent, Qt::ArrowType arrow, int left, int width, i
     auto* b = new QToolButton(parent);
     b->setArrowType(arrow);
     b->setGeometry(left, 0, width, height);
-    b->setAutoRepeat(true);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -22,10 +23,11 @@ TUpDown::TUpDown(QWidget* parent, int left, int top, int width, int height)
       down_(Button(this, Qt::LeftArrow, 0, width / 2, height)),
       up_(Button(this, Qt::RightArrow, width / 2, width - width / 2, height)) {
     setGeometry(left, top, width, height);
-    connect(down_, &QToolButton::clicked, this, [this] { Step(-1); });
-    connect(up_, &QToolButton::clicked, this, [this] { Step(+1); });
     down_->installEventFilter(this);
     up_->installEventFilter(this);
+    repeat_.setSingleShot(true);
+    repeat_.setTimerType(Qt::PreciseTimer);
+    connect(&repeat_, &QTimer::timeout, this, [this] { Repeat(); });
 }
 
 void TUpDown::Step(int direction) {
@@ -39,15 +41,33 @@ void TUpDown::Step(int direction) {
     if (!allow) position_ = before;
 }
 
+void TUpDown::Repeat() {
+    if (held_ == 0) return;
+    const uint32_t held = Os().TickCount() - pressedAt_;
+    const uint32_t due = held < DELAY ? 0 : 1 + (held - DELAY) / INTERVAL;
+    while (repeats_ < due) {
+        ++repeats_;
+        Step(held_);
+    }
+    const uint32_t next = DELAY + repeats_ * INTERVAL;
+    repeat_.start(static_cast<int>(next - held));
+}
+
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseButtonRelease) {
-        const auto* button = static_cast<QWidget*>(watched);
+    const auto* button = static_cast<QWidget*>(watched);
+    // The second press of a quick double click comes as a double click.
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (press && held_ == 0) {
+        held_ = button == up_ ? +1 : -1;
+        pressedAt_ = Os().TickCount();
+        repeats_ = 0;
+        Step(held_);
+        repeat_.start(static_cast<int>(DELAY));
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        held_ = 0;
+        repeat_.stop();
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (button->rect().contains(mouse->position().toPoint())) {
-            // Once the button has taken the release and its last step.
-            QMetaObject::invokeMethod(
-                this, [this] { if (onMouseUp_) onMouseUp_(this); }, Qt::QueuedConnection);
-        }
+        if (rect().contains(button->mapTo(this, mouse->position().toPoint())) && onMouseUp_) onMouseUp_(this);
     }
     return QWidget::eventFilter(watched, event);
 }

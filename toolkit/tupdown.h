@@ -1,10 +1,13 @@
 // A horizontal up-down control: the left button steps the position down,
-// the right one up, repeating while held; each step runs OnChanging (the
-// position already moved; a false AllowChange takes the step back) and a
-// mouse release over the control runs OnMouseUp. Assigning Position runs
-// no handler.
+// the right one up. A press is one step at once; held, the button repeats
+// after DELAY ms and then every INTERVAL ms, timed by the tick counter of
+// the OS services. Each step runs OnChanging (the position already moved; a
+// false AllowChange takes the step back). A mouse release anywhere over the
+// control, on either button, runs OnMouseUp. Assigning Position runs no
+// handler.
 #pragma once
 
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -18,6 +21,9 @@ public:
     using ChangingHandler = std::function<void(QObject* sender, bool& AllowChange)>;
     using MouseUpHandler = std::function<void(QObject* sender)>;
 
+    static constexpr uint32_t DELAY = 400;     // from the press to the first repetition
+    static constexpr uint32_t INTERVAL = 100;  // between repetitions
+
     TUpDown(QWidget* parent, int left, int top, int width, int height);
 
     int16_t Position() const { return position_; }
@@ -29,8 +35,12 @@ public:
     void SetOnChanging(ChangingHandler handler) { onChanging_ = std::move(handler); }
     void SetOnMouseUp(MouseUpHandler handler) { onMouseUp_ = std::move(handler); }
 
-    // One press of a button: +1 up, -1 down.
+    // One step: +1 up, -1 down.
     void Step(int direction);
+
+    // The repetition timer's handler: the steps that the time the button
+    // has been held calls for, then the timer set for the next one.
+    void Repeat();
 
     QToolButton* Down() const { return down_; }
     QToolButton* Up() const { return up_; }
@@ -46,6 +56,10 @@ private:
     QToolButton* up_;
     ChangingHandler onChanging_;
     MouseUpHandler onMouseUp_;
+    QTimer repeat_;
+    int held_ = 0;  // direction of the button held, 0: none
+    uint32_t pressedAt_ = 0;
+    uint32_t repeats_ = 0;
 };
 
 }  // namespace toolkit

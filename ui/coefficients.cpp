@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdint>
+#include <string_view>
 
 namespace ui {
 
@@ -46,6 +48,30 @@ bool IsNumber(const std::string& text) {
     return i == n;
 }
 
+// Whether NUMBER (the grammar above, sign taken off, beyond a double's range)
+// is too large rather than too small: whether its first significant digit,
+// moved by the exponent, stands at the units or above.
+bool TooLarge(std::string_view number) {
+    const size_t e = std::min(number.find_first_of("eE"), number.size());
+    const std::string_view mantissa = number.substr(0, e);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    // The place of the first significant digit: 0 the units, 1 the tens, -1 the tenths.
+    const int64_t place = first < point ? static_cast<int64_t>(point - first) - 1
+                                        : -static_cast<int64_t>(first - point);
+    int64_t exponent = 0;
+    if (e < number.size()) {
+        const char* begin = number.data() + e + 1;
+        const char* end = number.data() + number.size();
+        const bool negative = *begin == '-';
+        if (*begin == '+' || negative) ++begin;
+        // More digits than 64 bits hold: far beyond either end.
+        if (std::from_chars(begin, end, exponent).ec != std::errc()) exponent = INT64_MAX / 2;
+        if (negative) exponent = -exponent;
+    }
+    return place + exponent >= 0;
+}
+
 }  // namespace
 
 double READCOEFFICIENT(std::string PS) {
@@ -57,8 +83,11 @@ double READCOEFFICIENT(std::string PS) {
     double PO = 0;
     auto [end, ec] = std::from_chars(begin, PS.data() + PS.size(), PO);
     if (ec == std::errc::result_out_of_range) {
-        // Beyond a double: as far out as a double goes, with its sign.
-        return *begin == '-' ? -1e308 : 1e308;
+        // Too large for a double: as far out as a double goes, with its sign;
+        // too small: 0.
+        const bool negative = *begin == '-';
+        if (!TooLarge(std::string_view(begin, PS.data() + PS.size()).substr(negative ? 1 : 0))) return 0;
+        return negative ? -1e308 : 1e308;
     }
     return ec == std::errc() ? PO : 0;
 }
@@ -94,7 +123,7 @@ void TForm1::CreateCoefficientRows() {
         GAUGE[i]->SetGaugeKind(gauges::TGaugeKind::gkHorizontalBar);
         GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6,
                               100, 5);
-        GAUGE[i]->SetMaxValue(ROZSAH);
+        GAUGE[i]->SetMaxValue(GAUGEMAX);
         GAUGE[i]->SetShowText(false);
     }
 }

@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QFont>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace ui {
@@ -123,10 +124,18 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
         move(ini.ReadInteger("Position", "Left", 100), ini.ReadInteger("Position", "Top", 100));
         ROZSAH = ini.ReadInteger("S_Consistency", "Range", DEFAULTRANGE);
     }
-    if (ROZSAH <= 0) {
-        // The scale cannot be divided and a gauge cannot end below its start.
-        LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) +
-                 " is not above 0, the dial uses " + std::to_string(DEFAULTRANGE));
+    // The gauges end at the configured range; a gauge cannot end below its start.
+    GAUGEMAX = std::max(ROZSAH, 0);
+    // A range the scale cannot be divided for, or one that needs more
+    // divisions than could ever be drawn, gives way to the default.
+    std::string why;
+    if (ROZSAH <= 0)
+        why = "is not above 0";
+    else if (const int32_t S = dial::DIVISIONS(ROZSAH); S > dial::MAXDIVISIONS)
+        why = "needs " + std::to_string(S) + " scale divisions, more than " + std::to_string(dial::MAXDIVISIONS);
+    if (!why.empty()) {
+        LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) + " " + why + ", the dial uses " +
+                 std::to_string(DEFAULTRANGE));
         ROZSAH = DEFAULTRANGE;
     }
 

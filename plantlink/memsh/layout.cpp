@@ -2,10 +2,15 @@
 
 #include "plantlink/memsh/codes.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 namespace memsh {
 namespace {
@@ -17,6 +22,31 @@ constexpr auto kWritePatience = std::chrono::milliseconds(20);
 constexpr int kSpinsBeforeClock = 64;
 
 size_t WordsOf(uint32_t size) { return (size + sizeof(uint64_t) - 1) / sizeof(uint64_t); }
+
+// A slot's seq word: the counter below, the holder's process id above.
+uint32_t Counter(uint64_t word) { return static_cast<uint32_t>(word); }
+pid_t Holder(uint64_t word) { return static_cast<pid_t>(word >> 32); }
+uint64_t Word(uint32_t counter, pid_t holder) {
+    return static_cast<uint64_t>(static_cast<uint32_t>(holder)) << 32 | counter;
+}
+
+// This process's id, asked of the kernel once per process (a system call
+// would cost a write many times over).
+std::atomic<pid_t> me{0};
+void ForgetMe() { me.store(0, std::memory_order_relaxed); }
+pid_t Me() {
+    pid_t pid = me.load(std::memory_order_relaxed);
+    if (pid != 0) return pid;
+    static const bool forgottenInChildren = pthread_atfork(nullptr, nullptr, ForgetMe) == 0;
+    (void)forgottenInChildren;
+    pid = getpid();
+    me.store(pid, std::memory_order_relaxed);
+    return pid;
+}
+
+// True when no process HOLDER exists any more (one that exists but is not
+// ours to signal still counts as alive).
+bool Gone(pid_t holder) { return holder <= 0 || (kill(holder, 0) != 0 && errno == ESRCH); }
 
 // Waits out a busy counter: spins a little, then yields until PATIENCE has
 // passed since START. False when the time is up.
@@ -45,7 +75,12 @@ std::string StoreName() {
 bool IsStore(const Store* store, size_t bytes) {
     return store && bytes >= sizeof(Store) &&
            store->magic.load(std::memory_order_acquire) == kMagic &&
-           store->version == kLayoutVersion;
+           store->version == kLayoutVersion && store->end.load(std::memory_order_acquire) == kEndMark;
+}
+
+bool Usable(const Store& store) {
+    return store.retired.load(std::memory_order_acquire) == 0 &&
+           store.end.load(std::memory_order_acquire) == kEndMark;
 }
 
 Slot* SlotOf(Store& store, int32_t ident) {
@@ -71,7 +106,7 @@ int32_t ReadSlot(const Slot& slot, void* out) {
     int spins = 0;
     Clock::time_point start;
     for (;;) {
-        uint32_t before = slot.seq.load(std::memory_order_acquire);
+        uint64_t before = slot.seq.load(std::memory_order_acquire);
         if ((before & 1u) == 0) {
             for (size_t w = 0; w < WordsOf(size); ++w)
                 words[w] = slot.data[w].load(std::memory_order_relaxed);
@@ -85,39 +120,50 @@ int32_t ReadSlot(const Slot& slot, void* out) {
     }
 }
 
+int32_t Hold(Slot& slot, uint64_t& held) {
+    int spins = 0;
+    Clock::time_point start;
+    for (;;) {
+        uint64_t seen = slot.seq.load(std::memory_order_relaxed);
+        if ((seen & 1u) == 0) {
+            const uint64_t mine = Word(Counter(seen) + 1, Me());
+            if (slot.seq.compare_exchange_weak(seen, mine, std::memory_order_acquire)) {
+                held = mine;
+                return kOk;
+            }
+            continue;
+        }
+        if (!Patient(spins, start, kWritePatience)) {
+            // Held odd for long: take it over only from a writer that is gone.
+            // One that is alive (stopped, or descheduled) would finish its
+            // write after ours.
+            if (!Gone(Holder(seen))) return kBusy;
+            const uint64_t mine = Word(Counter(seen) + 2, Me());
+            if (slot.seq.compare_exchange_strong(seen, mine, std::memory_order_acquire)) {
+                held = mine;
+                return kOk;
+            }
+            spins = 0;
+        }
+    }
+}
+
+void Release(Slot& slot, uint64_t held, const uint64_t (&words)[kWords]) {
+    const uint32_t size = slot.size > kMaxSize ? kMaxSize : slot.size;
+    std::atomic_thread_fence(std::memory_order_release);
+    for (size_t w = 0; w < WordsOf(size); ++w)
+        slot.data[w].store(words[w], std::memory_order_relaxed);
+    slot.seq.store(Word(Counter(held) + 1, Holder(held)), std::memory_order_release);
+}
+
 int32_t WriteSlot(Slot& slot, const void* bytes, size_t n) {
     const uint32_t size = slot.size > kMaxSize ? kMaxSize : slot.size;
     if (n > size) return kTooLong;
     uint64_t words[kWords] = {};
     if (n > 0) std::memcpy(words, bytes, n);
-
-    // Take the variable: make its counter odd.
-    int spins = 0;
-    Clock::time_point start;
-    uint32_t mine = 0;
-    for (;;) {
-        uint32_t seen = slot.seq.load(std::memory_order_relaxed);
-        if ((seen & 1u) == 0) {
-            if (slot.seq.compare_exchange_weak(seen, seen + 1, std::memory_order_acquire)) {
-                mine = seen + 1;
-                break;
-            }
-            continue;
-        }
-        if (!Patient(spins, start, kWritePatience)) {
-            // The writer that made it odd has not finished for a long time:
-            // it died. Take the variable over, still odd.
-            if (slot.seq.compare_exchange_strong(seen, seen + 2, std::memory_order_acquire)) {
-                mine = seen + 2;
-                break;
-            }
-            spins = 0;
-        }
-    }
-    std::atomic_thread_fence(std::memory_order_release);
-    for (size_t w = 0; w < WordsOf(size); ++w)
-        slot.data[w].store(words[w], std::memory_order_relaxed);
-    slot.seq.store(mine + 1, std::memory_order_release);
+    uint64_t held = 0;
+    if (Hold(slot, held) != kOk) return kBusy;
+    Release(slot, held, words);
     return kOk;
 }
 

@@ -13,12 +13,20 @@ struct Mapping {
     size_t bytes = 0;
 };
 
-// Maps an existing store: kOk, kOpenMissing, kOpenNotStore or kOpenFailed.
+// Maps an existing store: kOk, kOpenMissing (also for a store being
+// removed), kOpenNotStore, kOpenUnsafe (others may write it) or kOpenFailed.
 int32_t MapStore(const std::string& name, Mapping& out);
 
-// Makes the store if it is not there (mode 0660) and maps it; a valid store
-// of that name is kept as it is. Same results as MapStore.
+// Makes the store if it is not there (mode 0660) and maps it. A valid store
+// of that name that this user owns and others may not write is kept as it
+// is; an object of the name that another user owns or that others may write
+// is taken back (removed and made anew), or kOpenUnsafe when it cannot be.
+// Otherwise the results of MapStore.
 int32_t CreateStore(const std::string& name, Mapping& out);
+
+// Marks the store of that name retired, so that whoever has it mapped looks
+// for the name again, and removes the name. False when there is no name.
+bool RetireStore(const std::string& name);
 
 void Unmap(Mapping& mapping);
 

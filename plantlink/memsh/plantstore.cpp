@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include <sys/mman.h>
-
 namespace memsh {
 
 std::unique_ptr<PlantStore> PlantStore::Mapped(int32_t (*map)(const std::string&, Mapping&),
@@ -20,7 +18,7 @@ std::unique_ptr<PlantStore> PlantStore::Create(int32_t* result) { return Mapped(
 
 std::unique_ptr<PlantStore> PlantStore::Open(int32_t* result) { return Mapped(MapStore, result); }
 
-bool PlantStore::Remove() { return shm_unlink(StoreName().c_str()) == 0; }
+bool PlantStore::Remove() { return RetireStore(StoreName()); }
 
 PlantStore::~PlantStore() { Unmap(mapping_); }
 

@@ -14,12 +14,14 @@ namespace memsh {
 
 class PlantStore {
 public:
-    // Makes the store (or keeps a valid one of the name) and maps it; nullptr
-    // on failure with the reason in *RESULT (codes.h).
+    // Makes the store (or keeps a valid one of the name that this user owns
+    // and others may not write; any other object of the name is taken back)
+    // and maps it; nullptr on failure with the reason in *RESULT (codes.h).
     static std::unique_ptr<PlantStore> Create(int32_t* result = nullptr);
     // Maps an existing store.
     static std::unique_ptr<PlantStore> Open(int32_t* result = nullptr);
-    // Removes the store's name; mappings stay valid until unmapped.
+    // Marks the store retired and removes its name: the instrument lets it go
+    // at its next call and looks for a store of the name again.
     static bool Remove();
 
     ~PlantStore();

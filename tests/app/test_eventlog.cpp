@@ -1,5 +1,7 @@
 #include "tests/support/appfixture.h"
 
+#include <sys/resource.h>
+
 using namespace kordavo_u;
 
 namespace {
@@ -50,6 +52,25 @@ TEST_F(EventLog, LostLinesAreCountedOnLaterLines) {
     LOGFILENAME = good;
     LOGWRITE("kept");
     EXPECT_EQ(testsupport::ReadLines(good).back(), "3 - 07:04:09.045 - kept");
+}
+
+TEST_F(EventLog, LinesCutByAFullDiskAreTakenBackAndCounted) {
+    const int lost = testsupport::InChild([] {
+        testsupport::LimitFileSize(5);  // room for a part of the hyphen line only
+        CREATELOG();
+        testsupport::LimitFileSize(RLIM_INFINITY);
+        LOGWRITE("first");
+        testsupport::LimitFileSize(std::filesystem::file_size(LOGFILENAME) + 10);
+        LOGWRITE("cut short by the full disk");
+        LOGWRITE("cut short again");
+        testsupport::LimitFileSize(RLIM_INFINITY);
+        LOGWRITE("room again");
+        return CHYBA_ZAPISU;
+    });
+    EXPECT_EQ(lost, 3);
+    EXPECT_EQ(testsupport::ReadFile(LOGFILENAME),
+              "1 - 07:04:09.045 - first\r\n"
+              "3 - 07:04:09.045 - room again\r\n");
 }
 
 }  // namespace

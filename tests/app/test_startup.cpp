@@ -1,5 +1,7 @@
 #include "tests/support/appfixture.h"
 
+#include <functional>
+
 using namespace kordavo_u;
 namespace fs = std::filesystem;
 
@@ -94,6 +96,29 @@ TEST_F(Startup, EarlyEnds) {
                                     "# IniFile not found " + ConfigFile().string(),
                                     "# Not found StatusFilePath in [General]"}));
         }
+    }
+}
+
+TEST_F(Startup, ConfigurationThatCannotBeReadIsNotFound) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> put;
+    };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
+        // A link that leads to itself cannot be read, not even by root.
+        {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(ConfigFile());
+        c.put(ConfigFile());
+        EXPECT_FALSE(STARTUP(root.path()));
+        const auto messages = LogMessages();
+        EXPECT_EQ(messages, (std::vector<std::string>{
+                                "------------------", "LogFileName " + Full("data/kordavo.log"),
+                                "# IniFile not found " + ConfigFile().string(),
+                                "# Not found StatusFilePath in [General]"}));
     }
 }
 

@@ -119,16 +119,18 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
     struct Case {
         const char* name;
         const char* config;  // nullptr: none
-        bool store;
+        int storeMode;  // 0: no store
         const char* lastLine;
         const char* status;  // nullptr: none written
     };
     const Case cases[] = {
-        {"no configuration", nullptr, true, "# Not found StatusFilePath in [General]", nullptr},
-        {"no settings path", "[General]\r\nStatusFilePath=status.ini\r\n", true,
+        {"no configuration", nullptr, 0660, "# Not found StatusFilePath in [General]", nullptr},
+        {"no settings path", "[General]\r\nStatusFilePath=status.ini\r\n", 0660,
          "# Not found SettingsFilePath in [General]", "[General]\r\nStatus=1\r\n"},
-        {"no plant store", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", false,
+        {"no plant store", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", 0,
          "# Error MemShOpen -1", "[General]\r\nStatus=1\r\n"},
+        {"a store others may write", "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n", 0666,
+         "# Error MemShOpen -4", "[General]\r\nStatus=1\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,8 +138,9 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
         fs::remove(work / "status.ini");
         if (c.config) WriteConfig(c.config);
         e2e::Run({PLANTSIM_BIN, "remove"}, env);
-        if (c.store) {
+        if (c.storeMode) {
             ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+            fs::permissions("/dev/shm" + env["MEMSH_STORE"], static_cast<fs::perms>(c.storeMode));
         }
 
         auto exitCode = e2e::WaitExit(StartInstrument(), 20s);
@@ -233,6 +236,46 @@ TEST_F(EndToEnd, NoDisplayEndsThroughTheFinalStageWithAnErrorCode) {
         EXPECT_EQ(Tail(LogMessages(), 6), expected);
         EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
     }
+}
+
+TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
+    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+                "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    pid_t instrument = StartInstrument();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
+        << testsupport::ReadFile(work / "output.txt");
+
+    // The plant goes away for a while; the instrument says so in its log.
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "remove"}, env), 0);
+    const std::string absent = "# Error MemShReadVar (6) W_Consistency_Degree";
+    EXPECT_TRUE(WaitFor([&] {
+        const auto messages = LogMessages();
+        return std::count(messages.begin(), messages.end(), absent) >= 3;
+    }, 10s));
+
+    // It comes back with a new store and plays a batch.
+    testsupport::WriteFile(work / "batch.scn",
+                           "0    set  GI_Mixer1_on 1\n"
+                           "0    set  G_Mixer1_Consistency_Display 30\n"
+                           "1    set  W_Consistency_Degree 2\n"
+                           "5    set  W_Consistency_Degree 128\n"
+                           "6    set  W_Consistency_Degree 0\n"
+                           "7    end\n");
+    const fs::path played = work / "played.txt";
+    auto plant = e2e::WaitExit(e2e::Start({PLANTSIM_BIN, "run", (work / "batch.scn").string()}, env, played), 30s);
+    ASSERT_EQ(plant, std::optional<int>(0));
+    const std::string printed = testsupport::ReadFile(played);
+    for (const char* result : {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"}) {
+        EXPECT_NE(printed.find(std::string("result ") + result + " = \"30\xC2\xB0/"), std::string::npos)
+            << result << "\n" << printed;
+    }
+
+    testsupport::WriteFile(work / "quit", "");
+    auto exitCode = e2e::WaitExit(instrument, 20s);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(LogMessages().back(), "Write status [4]              count (1)");
 }
 
 }  // namespace

@@ -35,6 +35,14 @@ TEST(GaugeArithmetic, SolveAndPercent) {
         EXPECT_EQ(SolveForX(c.a, c.b), c.x) << c.a << " " << c.b;
         EXPECT_EQ(SolveForY(c.a, c.b), c.y) << c.a << " " << c.b;
     }
+
+    Gauge g(100, 5);  // a range wider than 32 bits can hold
+    g.gauge->SetMinValue(-2147483647);
+    EXPECT_EQ(g.gauge->PercentDone(), 99);
+    g.gauge->SetProgress(-2147483647);
+    EXPECT_EQ(g.gauge->PercentDone(), 0);
+    g.gauge->SetProgress(100);
+    EXPECT_EQ(g.gauge->PercentDone(), 100);
 }
 
 TEST(GaugeRange, SettersKeepMinProgressMax) {

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -27,6 +28,7 @@ public:
     std::vector<std::string> captions;
     int32_t time1 = 10, time2 = 10;
     std::vector<double> needle;
+    std::vector<std::string>* trace = nullptr;  // plant calls and captions, in order
     QWidget widget;
     toolkit::TImage* image = new toolkit::TImage(&widget, 2, 0, 384, 177);
     toolkit::TTimer timer{&widget, 50};
@@ -34,7 +36,10 @@ public:
 
     bool Visible() const override { return visible; }
     void SetVisible(bool v) override { visible = v; }
-    void SetCaption(const std::string& c) override { captions.push_back(c); }
+    void SetCaption(const std::string& c) override {
+        captions.push_back(c);
+        if (trace) trace->push_back("caption '" + c + "'");
+    }
     int32_t TimeControl1() const override { return time1; }
     int32_t TimeControl2() const override { return time2; }
     void RUKA(double v) override { needle.push_back(v); }
@@ -190,17 +195,22 @@ TEST_F(Cycle, DischargeNeedsAStartedBatchAndCodesDoNotRestartIt) {
 }
 
 TEST_F(Cycle, ControlTimes) {
+    // Chart steps fall on ticks 5, 9, 13, ... after program start. EARLIER:
+    // ticks from the start of an earlier batch to this one's (0: none).
     struct Case {
         const char* name;
+        int idle, earlier;
         int32_t time1, time2;
         int ticks;
         std::string t1, t3;
         size_t captions;
     };
     const Case cases[] = {
-        {"zero: at the first chart step", 0, 90, 10, "5" + DEG + "/0s", "", 2},
-        {"equal: T1 then T3 at one step", 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3},
-        {"after the chart is full: never", 80, 82, 1800, "", "", 1},
+        {"zero: at the first chart step", 10, 0, 0, 90, 10, "5" + DEG + "/0s", "", 2},
+        {"zero, the start tick a chart step: on that tick", 8, 0, 0, 90, 1, "5" + DEG + "/0s", "", 2},
+        {"20.2 s after the earlier start: not on the start tick", 4, 404, 20, 90, 1, "", "", 3},
+        {"equal: T1 then T3 at one step", 10, 0, 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3},
+        {"after the chart is full: never", 10, 0, 80, 82, 1800, "", "", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -208,9 +218,15 @@ TEST_F(Cycle, ControlTimes) {
         SetUp();
         window.captions.clear();
         SetValue(5);
-        Tick(10);
+        Tick(c.idle);
         window.time1 = c.time1;
         window.time2 = c.time2;
+        if (c.earlier > 0) {
+            Code(1);
+            Tick();
+            Code(0);
+            Tick(c.earlier - 1);
+        }
         Code(3);
         Tick(c.ticks);
         EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), c.t1);
@@ -218,6 +234,63 @@ TEST_F(Cycle, ControlTimes) {
         EXPECT_EQ(window.captions.size(), c.captions);
     }
     EXPECT_EQ(window.timer.Tag, 385);  // the full chart stopped at W + 1
+}
+
+TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
+    std::vector<std::string> trace;
+    auto name = [](int32_t ident) -> std::string {
+        for (const auto& v : plantlink::RESOLUTIONORDER)
+            if (*v.ident == ident) return v.name;
+        return "?";
+    };
+    const struct Restore {
+        monitor::TPlantLink link = monitor::PLANTLINK;
+        ~Restore() { monitor::PLANTLINK = link; }
+    } restore;
+    const monitor::TPlantLink& plant = restore.link;
+    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
+        trace.push_back("read " + name(ident));
+        return plant.ReadVar(ident, buffer);
+    };
+    monitor::PLANTLINK.WriteVar = [&](int32_t ident, const char* text) {
+        trace.push_back("write " + name(ident) + " '" + text + "'");
+        return plant.WriteVar(ident, text);
+    };
+    window.trace = &trace;
+
+    // Chart steps fall on ticks 5, 9, 13, ...; each case runs BEFORE ticks,
+    // then traces one tick with batch code CODE.
+    const std::string R = "5" + DEG + "/1s";
+    struct Case {
+        const char* name;
+        int before;
+        uint8_t code;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"a batch start on a chart step (tick 9)", 8, 2,
+         {"read W_Consistency_Degree", "read G_Mixer1_Order_Code", "read G_Mixer1_Recipe_Code",
+          "read G_Mixer1_Batch_State", "read G_Mixer1_Batch_Volume", "write W_Consistency_T1 ''",
+          "write W_Consistency_T2 ''", "write W_Consistency_T3 ''", "caption 'Consistency'", "read GI_Mixer1_on",
+          "read G_Mixer1_Consistency_Display"}},
+        {"a chart step with T1 and T3 due (tick 29, 1 s)", 19, 2,
+         {"read W_Consistency_Degree", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display",
+          "write W_Consistency_T1 '" + R + "'", "caption '" + R + "        '", "write W_Consistency_T3 '" + R + "'",
+          "caption '" + R + "        " + R + "'"}},
+        {"a discharge", 0, 128,
+         {"read W_Consistency_Degree", "write W_Consistency_T2 '" + R + "'",
+          "caption '" + R + "    " + R + "    " + R + "'", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display"}},
+    };
+    SetValue(5);
+    window.time1 = window.time2 = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Tick(c.before);
+        Code(c.code);
+        trace.clear();
+        Tick();
+        EXPECT_EQ(trace, c.calls);
+    }
 }
 
 TEST_F(Cycle, ElapsedTimeAcrossTheCounterWrap) {
@@ -301,6 +374,9 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
     auto messages = LogMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "# Error MemShWriteVar (1) W_Consistency_T1"), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(),
+                         "WARNING: W_Consistency_T1 '' dropped unsent, '30" + DEG + "/0s' waits in its place"),
+              1);
 
     plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
     Tick();
@@ -308,6 +384,23 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");
     Tick(5);
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");  // once
+
+    // A refused T2 that the next batch start's empty text replaces never
+    // reached the plant: the log says so, and says nothing of it written.
+    const int32_t ident2 = plantlink::IDENTCONSISTENCY_T2;
+    plantlink::IDENTCONSISTENCY_T2 = 99;
+    Tick(20);
+    Code(128);
+    Tick();
+    Code(0);
+    Tick();
+    plantlink::IDENTCONSISTENCY_T2 = ident2;
+    Code(1);
+    Tick(5);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "");
+    messages = LogMessages();
+    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + DEG + "/1s' dropped unsent, '' written in its place");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T2 written"), 0);
 }
 
 TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
@@ -327,6 +420,38 @@ TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
     SetValue(14);
     Tick(2);
     EXPECT_EQ(CYCLE.KONZISTENCE, 14);
+}
+
+TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
+    // A valid store that defines the two one-byte variables with 64 bytes.
+    MemShClose();
+    store.reset();
+    memsh::PlantStore::Remove();
+    store = memsh::PlantStore::Create();
+    ASSERT_TRUE(store);
+    for (const auto& v : plantlink::RESOLUTIONORDER) {
+        const bool flag = v.name == std::string(plantlink::NAMEMIXER1ON) ||
+                          v.name == std::string(plantlink::NAMECONSISTENCYDEGREE);
+        ASSERT_GT(store->Define(v.name, flag ? 64 : v.size), 0);
+    }
+    ASSERT_EQ(MemShOpen("test"), 1);
+    for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+    std::array<int32_t, 10> idents;
+    for (size_t i = 0; i < idents.size(); ++i) idents[i] = *plantlink::RESOLUTIONORDER[i].ident;
+
+    char on[64], code[64];
+    std::memset(on, 1, sizeof on);
+    std::memset(code, 2, sizeof code);
+    ASSERT_EQ(store->Put(store->Ident(plantlink::NAMEMIXER1ON), on, sizeof on), 0);
+    ASSERT_EQ(store->Put(store->Ident(plantlink::NAMECONSISTENCYDEGREE), code, sizeof code), 0);
+    SetValue(40);
+    Tick(3);
+
+    EXPECT_EQ(CYCLE.SK, 2);  // the first byte of each
+    EXPECT_TRUE(CYCLE.START);
+    EXPECT_TRUE(window.visible);
+    EXPECT_EQ(plantlink::CONSISTENCYDISPLAY, 40.0);
+    for (size_t i = 0; i < idents.size(); ++i) EXPECT_EQ(*plantlink::RESOLUTIONORDER[i].ident, idents[i]);
 }
 
 }  // namespace

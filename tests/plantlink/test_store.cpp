@@ -8,13 +8,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using memsh::PlantStore;
@@ -31,6 +35,20 @@ protected:
         number = store->Define("G_Mixer1_Consistency_Display", 8);
         text = store->Define("W_Consistency_T1", 64);
         ASSERT_EQ(MemShOpen("/opt/kordavo/kordavo"), 1);
+        ASSERT_EQ(MemShGetIdentVarName("GI_Mixer1_on"), flag);
+        ASSERT_EQ(MemShGetIdentVarName("G_Mixer1_Consistency_Display"), number);
+        ASSERT_EQ(MemShGetIdentVarName("W_Consistency_T1"), text);
+    }
+    std::string Path() const { return "/dev/shm" + name.name(); }
+    // The plant removes its store and makes it again as SetUp did.
+    void MakeAgain() {
+        store.reset();
+        ASSERT_TRUE(PlantStore::Remove());
+        store = PlantStore::Create();
+        ASSERT_TRUE(store);
+        ASSERT_EQ(store->Define("GI_Mixer1_on", 1), flag);
+        ASSERT_EQ(store->Define("G_Mixer1_Consistency_Display", 8), number);
+        ASSERT_EQ(store->Define("W_Consistency_T1", 64), text);
     }
     void TearDown() override {
         MemShClose();
@@ -141,10 +159,32 @@ TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
     EXPECT_GT(whole, 0);
 }
 
+// A writer process that holds TEXT odd, stops itself with SIGSTOP and, when
+// continued, stores WRITTEN and finishes the write like any writer.
+pid_t HoldingWriter(memsh::Slot& slot, const char* written) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    uint64_t held = 0;
+    if (memsh::Hold(slot, held) != memsh::kOk) _exit(1);
+    raise(SIGSTOP);
+    uint64_t words[memsh::kWords] = {};
+    std::memcpy(words, written, std::strlen(written) + 1);
+    memsh::Release(slot, held, words);
+    _exit(0);
+}
+
+void WaitStopped(pid_t pid) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(status));
+}
+
 TEST_F(StoreTest, WriterThatDiedMidWriteIsRepairedByTheNextWrite) {
     ASSERT_EQ(MemShWriteVar(text, "before"), 0);
-    // A writer stopped between making the counter odd and finishing.
-    store->Raw().table[text - 1].seq.fetch_add(1);
+    const pid_t writer = HoldingWriter(store->Raw().table[text - 1], "never");
+    WaitStopped(writer);
+    kill(writer, SIGKILL);
+    ASSERT_EQ(waitpid(writer, nullptr, 0), writer);
 
     char buffer[64];
     EXPECT_EQ(MemShReadVar(text, buffer), memsh::kBusy);
@@ -154,6 +194,149 @@ TEST_F(StoreTest, WriterThatDiedMidWriteIsRepairedByTheNextWrite) {
     ASSERT_EQ(MemShReadVar(text, buffer), 0);
     EXPECT_STREQ(buffer, "after");
     EXPECT_EQ(store->Raw().table[text - 1].seq.load() % 2, 0u);
+}
+
+TEST_F(StoreTest, AStoppedWriterKeepsItsVariableAndFinishesWhole) {
+    ASSERT_EQ(MemShWriteVar(text, "before"), 0);
+    const pid_t writer = HoldingWriter(store->Raw().table[text - 1], "from the slow writer");
+    WaitStopped(writer);
+
+    // Alive but stopped: nobody takes the variable over.
+    char buffer[64];
+    EXPECT_EQ(MemShWriteVar(text, "ours"), memsh::kBusy);
+    EXPECT_EQ(MemShReadVar(text, buffer), memsh::kBusy);
+
+    kill(writer, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(MemShReadVar(text, buffer), 0);
+    EXPECT_STREQ(buffer, "from the slow writer");
+
+    ASSERT_EQ(MemShWriteVar(text, "ours"), 0);  // written again, as the cycle does
+    ASSERT_EQ(MemShReadVar(text, buffer), 0);
+    EXPECT_STREQ(buffer, "ours");
+}
+
+// Waits (bounded) until a read of IDENT no longer answers kNoStore.
+int32_t ReadOnceBack(int32_t ident, void* buffer) {
+    int32_t status = memsh::kNoStore;
+    for (int i = 0; i < 300 && status == memsh::kNoStore; ++i) {
+        status = MemShReadVar(ident, buffer);
+        if (status == memsh::kNoStore) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return status;
+}
+
+TEST_F(StoreTest, APlantRestartIsFollowedByName) {
+    struct Case {
+        const char* what;
+        bool absentFirst;                           // calls made while no store is there
+        std::vector<std::pair<const char*, uint32_t>> defined;  // the new store, in order
+        int32_t flagStatus;
+    };
+    const Case cases[] = {
+        {"removed, then made again", true,
+         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}}, 0},
+        {"removed and made again at once", false,
+         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}}, 0},
+        {"made again in another order", false,
+         {{"Other", 8}, {"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}, {"GI_Mixer1_on", 1}}, 0},
+        {"made again with another size", false,
+         {{"W_Consistency_T1", 64}, {"GI_Mixer1_on", 64}, {"G_Mixer1_Consistency_Display", 8}},
+         memsh::kSizeChanged},
+        {"made again without a variable", false,
+         {{"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}}, memsh::kUnknownIdent},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t on = 1;
+        ASSERT_EQ(store->Put(flag, &on, 1), 0);
+        ASSERT_TRUE(PlantStore::Remove());
+        uint8_t byte = 0;
+        double value = 0;
+        char buffer[64];
+        if (c.absentFirst) {
+            EXPECT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+            EXPECT_EQ(MemShWriteVar(text, "lost"), memsh::kNoStore);
+            EXPECT_EQ(MemShReadVar(number, &value), memsh::kNoStore);
+            EXPECT_LE(MemShGetIdentVarName("GI_Mixer1_on"), 0);
+        }
+
+        auto next = PlantStore::Create();
+        ASSERT_TRUE(next);
+        for (const auto& [variable, size] : c.defined) ASSERT_GT(next->Define(variable, size), 0);
+        const double plantValue = 61.5;
+        ASSERT_EQ(next->Put(next->Ident("G_Mixer1_Consistency_Display"), &plantValue, 8), 0);
+
+        ASSERT_EQ(ReadOnceBack(number, &value), 0);
+        EXPECT_EQ(value, 61.5);
+        ASSERT_EQ(MemShWriteVar(text, "55\xC2\xB0/12s"), 0);
+        ASSERT_EQ(next->Get(next->Ident("W_Consistency_T1"), buffer), 0);
+        EXPECT_STREQ(buffer, "55\xC2\xB0/12s");
+        byte = 7;
+        EXPECT_EQ(MemShReadVar(flag, &byte), c.flagStatus);
+        if (c.flagStatus == 0) {
+            EXPECT_EQ(byte, 0);  // the new store's value, not the old one's
+        } else {
+            EXPECT_EQ(byte, 7);
+        }
+        EXPECT_EQ(MemShGetIdentVarName("W_Consistency_T1"), text);
+
+        // The next case restarts from a store like the fixture's.
+        ASSERT_NO_FATAL_FAILURE(MakeAgain());
+        ASSERT_EQ(ReadOnceBack(flag, &byte), 0);
+    }
+}
+
+TEST_F(StoreTest, AShrunkStoreAnswersNoStoreAndNeverCrashes) {
+    for (off_t length : {off_t{0}, off_t{312}, off_t{4096}, off_t{sizeof(memsh::Store) - 1}}) {
+        SCOPED_TRACE(length);
+        ASSERT_EQ(truncate(Path().c_str(), length), 0);
+        uint8_t byte = 0;
+        char buffer[64];
+        EXPECT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+        EXPECT_EQ(MemShReadVar(text, buffer), memsh::kNoStore);
+        EXPECT_EQ(MemShWriteVar(text, "lost"), memsh::kNoStore);
+        EXPECT_LE(MemShGetIdentVarName("GI_Mixer1_on"), 0);
+
+        // The plant makes it again: the link finds it.
+        ASSERT_NO_FATAL_FAILURE(MakeAgain());
+        EXPECT_EQ(ReadOnceBack(text, buffer), 0);
+    }
+}
+
+TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
+    // Another process of the plant's side cuts the store and grows it back
+    // again and again while the link reads and writes.
+    std::atomic<bool> stop{false};
+    std::thread cutter([&] {
+        int fd = shm_open(name.name().c_str(), O_RDWR, 0);
+        const auto whole = static_cast<off_t>(sizeof(memsh::Store));
+        std::vector<char> saved(sizeof(memsh::Store));
+        ASSERT_EQ(pread(fd, saved.data(), saved.size(), 0), whole);
+        for (unsigned i = 0; !stop.load(); ++i) {
+            ASSERT_EQ(ftruncate(fd, i % 2 ? 0 : 4096), 0);
+            ASSERT_EQ(ftruncate(fd, whole), 0);
+            ASSERT_EQ(pwrite(fd, saved.data(), saved.size(), 0), whole);
+        }
+        close(fd);
+    });
+    int ok = 0, refused = 0;
+    for (int n = 0; n < 20000; ++n) {
+        char buffer[64];
+        const int32_t read = MemShReadVar(text, buffer);
+        const int32_t written = MemShWriteVar(text, "45\xC2\xB0/12s");
+        for (int32_t status : {read, written}) {
+            if (status == 0) ++ok;
+            else if (status == memsh::kNoStore || status == memsh::kBusy) ++refused;
+            else ADD_FAILURE() << status;
+        }
+        if (n % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    stop = true;
+    cutter.join();
+    EXPECT_GT(ok + refused, 0);
 }
 
 TEST(StoreOpen, MissingForeignAndPrivateStores) {
@@ -182,6 +365,70 @@ TEST(StoreOpen, MissingForeignAndPrivateStores) {
     EXPECT_EQ(st.st_mode & 0777, 0660u);
     EXPECT_EQ(MemShOpen("/x"), 1);
     EXPECT_EQ(MemShClose(), 1);
+    PlantStore::Remove();
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreOpen, ANameClaimedByOthersIsTakenBackByThePlantAndRefusedByTheLink) {
+    testsupport::PrivateStoreName name;
+    const std::string path = "/dev/shm" + name.name();
+    const uid_t nobody = 65534;
+    struct Case {
+        const char* what;
+        mode_t mode;
+        uid_t owner;
+        int32_t linkOpens;  // MemShOpen on the claimed name
+    };
+    const Case cases[] = {
+        {"ours, others may write", 0666, 0, memsh::kOpenUnsafe},
+        {"another user's, others may write", 0662, nobody, memsh::kOpenUnsafe},
+        {"another user's, group only", 0660, nobody, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlantStore::Remove();
+        // Someone makes the name first and means to write batch codes into it.
+        auto squatter = PlantStore::Create();
+        ASSERT_TRUE(squatter);
+        const int32_t code = squatter->Define("W_Consistency_Degree", 1);
+        ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(path.c_str(), c.owner, c.owner), 0);
+        EXPECT_EQ(MemShOpen("/x"), c.linkOpens);
+        MemShClose();
+
+        int32_t result = 0;
+        auto plant = PlantStore::Create(&result);
+        ASSERT_TRUE(plant) << result;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, geteuid());
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+        const int32_t ident = plant->Define("W_Consistency_Degree", 1);
+        const uint8_t batch = 2;
+        ASSERT_EQ(squatter->Put(code, &batch, 1), 0);
+        uint8_t seen = 9;
+        ASSERT_EQ(plant->Get(ident, &seen), 0);
+        EXPECT_EQ(seen, 0);  // the squatter's write did not reach the plant's store
+        EXPECT_EQ(MemShOpen("/x"), 1);
+        EXPECT_EQ(MemShClose(), 1);
+    }
+
+    // A plant that may not take the name back refuses it.
+    PlantStore::Remove();
+    ASSERT_TRUE(PlantStore::Create());
+    ASSERT_EQ(chmod(path.c_str(), 0666), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
+        int32_t result = 0;
+        _exit(!PlantStore::Create(&result) && result == memsh::kOpenUnsafe ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     PlantStore::Remove();
 }
 

@@ -79,6 +79,20 @@ public:
     bool KeyDown(int virtualKey) const override { return down.count(virtualKey) != 0; }
 };
 
+// Runs BODY in a forked child and answers its result (0 to 255), or -1 when
+// the child did not exit by itself. For what must not touch the test process:
+// dropped privileges, resource limits.
+int InChild(const std::function<int()>& body);
+
+// Drops root's privileges to the user "nobody" (a no-op for anyone else);
+// false when that failed. Only in a child (InChild).
+bool BecomeNobody();
+
+// Limits the size of files this process writes to BYTES; a write beyond
+// fails with EFBIG instead of raising SIGXFSZ, as on a full disk. Only in a
+// child (InChild).
+void LimitFileSize(uint64_t bytes);
+
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
 // The file's lines without their CR LF ends.

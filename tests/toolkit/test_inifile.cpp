@@ -4,10 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using testsupport::ReadFile;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 using toolkit::TIniFile;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -126,6 +133,127 @@ TEST(IniWrite, NewFileAndFailedRewrite) {
     onFolder.WriteInteger("General", "Status", 3);
     EXPECT_FALSE(onFolder.UpdateFile());
     EXPECT_FALSE(std::filesystem::exists(dir / "folder.ini.tmp~"));
+}
+
+TEST(IniFile, ByteOrderMarkIsSkippedAndKept) {
+    TempDir dir;
+    TIniFile ini = IniWith(dir, "\xEF\xBB\xBF[General]\r\nStatusFilePath=status.ini\r\n");
+    EXPECT_EQ(ini.ReadString("General", "StatusFilePath", ""), "status.ini");
+    ini.WriteInteger("Position", "Left", 7);
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(dir / "x.ini"),
+              "\xEF\xBB\xBF[General]\r\nStatusFilePath=status.ini\r\n\r\n[Position]\r\nLeft=7\r\n");
+}
+
+// A rewrite lands in the file the name stands for, keeps what the file's
+// owner gave it, and leaves alone what it may not or cannot replace whole.
+TEST(IniWrite, RewriteReplacesOnlyWhatItMay) {
+    const std::string before = "[General]\r\nStatusFilePath=status.ini\r\n[Position]\r\nLeft=5\r\n";
+    const std::string after = "[General]\r\nStatusFilePath=status.ini\r\n[Position]\r\nLeft=300\r\n";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? nobody->pw_uid : geteuid();
+
+    struct Case {
+        const char* name;
+        // Lays out the folder; answers the name the rewrite goes through.
+        std::function<fs::path(const fs::path& folder)> prepare;
+        // Run in a child after this (false: it could not be arranged).
+        std::function<bool()> child;
+        bool written;
+        std::function<void(const fs::path& folder)> check;
+    };
+    const Case cases[] = {
+        {"unreadable for the writer, who may write it",
+         [&](const fs::path& f) {
+             WriteFile(f / "k.ini", before);
+             fs::permissions(f, fs::perms::all);
+             if (root) {
+                 EXPECT_EQ(chown((f / "k.ini").c_str(), owner, nobody->pw_gid), 0);
+             }
+             fs::permissions(f / "k.ini", fs::perms::owner_write);
+             return f / "k.ini";
+         },
+         testsupport::BecomeNobody, false,
+         [&](const fs::path& f) {
+             fs::permissions(f / "k.ini", fs::perms::owner_read | fs::perms::owner_write);
+             EXPECT_EQ(ReadFile(f / "k.ini"), before);
+         }},
+        {"a symbolic link",
+         [&](const fs::path& f) {
+             fs::create_directory(f / "real");
+             WriteFile(f / "real" / "k.ini", before);
+             fs::create_symlink("real/k.ini", f / "k.ini");
+             return f / "k.ini";
+         },
+         nullptr, true,
+         [&](const fs::path& f) {
+             EXPECT_TRUE(fs::is_symlink(f / "k.ini"));
+             EXPECT_EQ(ReadFile(f / "real" / "k.ini"), after);
+         }},
+        {"mode 0600 of another owner",
+         [&](const fs::path& f) {
+             WriteFile(f / "k.ini", before);
+             if (root) {
+                 EXPECT_EQ(chown((f / "k.ini").c_str(), owner, nobody->pw_gid), 0);
+             }
+             fs::permissions(f / "k.ini", fs::perms::owner_read | fs::perms::owner_write);
+             return f / "k.ini";
+         },
+         nullptr, true,
+         [&](const fs::path& f) {
+             struct stat st {};
+             ASSERT_EQ(stat((f / "k.ini").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0600u);
+             EXPECT_EQ(st.st_uid, owner);
+             EXPECT_EQ(ReadFile(f / "k.ini"), after);
+         }},
+        {"read-only",
+         [&](const fs::path& f) {
+             WriteFile(f / "k.ini", before);
+             fs::permissions(f / "k.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+             return f / "k.ini";
+         },
+         nullptr, false, [&](const fs::path& f) { EXPECT_EQ(ReadFile(f / "k.ini"), before); }},
+        {"disk full",
+         [&](const fs::path& f) {
+             WriteFile(f / "k.ini", before);
+             return f / "k.ini";
+         },
+         [] {
+             testsupport::LimitFileSize(10);
+             return true;
+         },
+         false, [&](const fs::path& f) { EXPECT_EQ(ReadFile(f / "k.ini"), before); }},
+        {"a pipe",
+         [&](const fs::path& f) {
+             EXPECT_EQ(mkfifo((f / "k.ini").c_str(), 0644), 0);
+             return f / "k.ini";
+         },
+         nullptr, false, [&](const fs::path& f) { EXPECT_TRUE(fs::is_fifo(f / "k.ini")); }},
+    };
+
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = dir / std::to_string(++row);
+        fs::create_directory(folder);
+        const fs::path name = c.prepare(folder);
+        const auto rewrite = [&] {
+            TIniFile ini(name);
+            ini.WriteInteger("Position", "Left", 300);
+            return ini.UpdateFile() ? 1 : 0;
+        };
+        const int result =
+            c.child ? testsupport::InChild([&] { return c.child() ? rewrite() : 2; }) : rewrite();
+        EXPECT_EQ(result, c.written ? 1 : 0);
+        c.check(folder);
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            EXPECT_NE(entry.path().extension(), ".tmp~") << entry.path();
+    }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Creation, quit and destruction of the main window.
 #include "tests/ui/formfixture.h"
 
+#include "ui/coefficients.h"
+
 namespace {
 
 TEST_F(Form1, CreationTakesPositionRangeAndDeletesAStaleQuitFile) {
@@ -29,14 +31,23 @@ TEST_F(Form1, DefaultsWithoutSettings) {
     EXPECT_EQ(LogMessages().size(), 1u);  // nothing but the hyphen line
 }
 
-TEST_F(Form1, ARangeNotAboveZeroFallsBackTo100) {
-    for (const char* range : {"0", "-5"}) {
+TEST_F(Form1, ARangeTheDialCannotDrawFallsBackTo100ForTheDialOnly) {
+    struct Case {
+        const char* range;
+        int32_t gaugeMax;  // the gauges keep the configured range, not below 0
+        const char* why;
+    };
+    for (const Case& c : {Case{"0", 0, "is not above 0"}, Case{"-5", 0, "is not above 0"},
+                          Case{"31501", 31501, "needs 31501 scale divisions, more than 31500"},
+                          Case{"2147483647", 2147483647, "needs 2147483647 scale divisions, more than 31500"}}) {
+        SCOPED_TRACE(c.range);
         dial::OLDUHEL = 0.0;
-        WriteConfig(std::string("[S_Consistency]\r\nRange=") + range + "\r\n");
+        WriteConfig(std::string("[S_Consistency]\r\nRange=") + c.range + "\r\n");
         auto form = MakeForm();
         EXPECT_EQ(form->Rozsah(), 100);
-        EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + range +
-                                            " is not above 0, the dial uses 100");
+        EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + c.range + " " + c.why +
+                                            ", the dial uses 100");
+        EXPECT_EQ(ui::GAUGE[1]->MaxValue(), c.gaugeMax);
         // The dial is drawn: the needle on the zero mark runs through (87, 122).
         int black = 0;
         for (int y = 121; y <= 123; ++y)

@@ -147,6 +147,41 @@ TEST_F(Form1, CoefficientsLoadStepAndSave) {
     EXPECT_EQ(saved.ReadString("Other", "keep", "-"), "me");
 }
 
+TEST_F(Form1, AnUpDownStepsOnPressAndWhileHeldAndSavesOnAReleaseOverEitherButton) {
+    auto form = MakeForm();
+    toolkit::TUpDown& updown = *LEVELUPDOWN[3];
+    QTest::mousePress(updown.Up(), Qt::LeftButton);
+    EXPECT_EQ(updown.Position(), 1);  // at once
+    EXPECT_EQ(LEVELLABEL[3]->Caption(), "0.01");
+    fake.tick += 650;  // repeats at 400, 500 and 600 ms
+    updown.Repeat();
+    EXPECT_EQ(updown.Position(), 4);
+    EXPECT_FALSE(fs::exists(work / "settings.ini"));
+
+    // Released over the other button: no step, the settings are saved.
+    const QPoint overDown = updown.Down()->geometry().center() - updown.Up()->pos();
+    QTest::mouseRelease(updown.Up(), Qt::LeftButton, {}, overDown);
+    EXPECT_EQ(updown.Position(), 4);
+    EXPECT_EQ(toolkit::TIniFile(work / "settings.ini").ReadString("Consist", "R3", "-"), "0.04");
+    fake.tick += 1000;
+    updown.Repeat();
+    EXPECT_EQ(updown.Position(), 4);  // the repetition ended with the release
+
+    // A release outside the control saves nothing.
+    QTest::mousePress(updown.Down(), Qt::LeftButton);
+    QTest::mouseRelease(updown.Down(), Qt::LeftButton, {}, QPoint(-5, 2));
+    EXPECT_EQ(updown.Position(), 3);
+    EXPECT_EQ(toolkit::TIniFile(work / "settings.ini").ReadString("Consist", "R3", "-"), "0.04");
+
+    // A quick double click is two presses: two steps.
+    QTest::mouseClick(updown.Down(), Qt::LeftButton);
+    QMouseEvent second(QEvent::MouseButtonDblClick, QPointF(3, 3), updown.Down()->mapToGlobal(QPointF(3, 3)),
+                       Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(updown.Down(), &second);
+    QTest::mouseRelease(updown.Down(), Qt::LeftButton);
+    EXPECT_EQ(updown.Position(), 1);
+}
+
 TEST_F(Form1, FirstReleaseCreatesTheSettingsFileAndFailuresAreLogged) {
     auto form = MakeForm();
     for (int i = 1; i <= 8; ++i) EXPECT_EQ(LEVELLABEL[i]->Caption(), "0");
@@ -167,7 +202,8 @@ TEST(Coefficients, ReadingAndWriting) {
     for (const Read& r : {Read{"0,35", 0.35}, Read{"0.35", 0.35}, Read{"35", 35}, Read{"-0.2", -0.2},
                           Read{"abc", 0}, Read{"1,000,5", 0}, Read{"", 0}, Read{"  +.5", 0.5}, Read{"5.", 5},
                           Read{"1e2", 100}, Read{"1E-2", 0.01}, Read{"1e", 0}, Read{".", 0}, Read{"inf", 0},
-                          Read{"nan", 0}, Read{"1 ", 0}, Read{"0x10", 0}, Read{"1e999", 1e308}})
+                          Read{"nan", 0}, Read{"1 ", 0}, Read{"0x10", 0}, Read{"1e999", 1e308},
+                          Read{"1e-400", 0}, Read{"-0,0001e-400", 0}})
         EXPECT_DOUBLE_EQ(ui::READCOEFFICIENT(r.text), r.value) << r.text;
 
     struct Position {

@@ -1,16 +1,76 @@
 #include "inifile.h"
 
+#include "wholefile.h"
+
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace toolkit {
 namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr int kMaxLinks = 40;  // as the system's own path lookup allows
+
+enum class Outcome { Missing, Read, Failed };
+
+// The bytes of FILE. Anything but a regular file fails, and it is opened
+// without waiting, so a pipe put where the file belongs cannot hang the
+// reader.
+Outcome ReadBytes(const fs::path& file, std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? Outcome::Missing : Outcome::Failed;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return ok ? Outcome::Read : Outcome::Failed;
+}
+
+// The file a write through NAME lands in: NAME itself, or the file its
+// symbolic links lead to (which need not exist yet).
+fs::path WriteTarget(fs::path name) {
+    std::error_code ec;
+    for (int hop = 0; hop < kMaxLinks && fs::is_symlink(name, ec); ++hop) {
+        const fs::path next = fs::read_symlink(name, ec);
+        if (ec) break;
+        name = next.is_absolute() ? next : name.parent_path() / next;
+    }
+    return name;
+}
+
+// Gives the new file behind FD the owner and mode of the file it replaces;
+// an owner the process may not give is left as it is.
+bool KeepOwnerAndMode(int fd, const struct stat& old) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return false;
+    return ::fchmod(fd, old.st_mode & 07777) == 0;
+}
+
+// Makes a rename in FOLDER durable. A file system that cannot sync a folder
+// (EINVAL) or a folder the process may not open for reading has done all it
+// can.
+bool SyncFolder(const fs::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return true;
+    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+    ::close(fd);
+    return ok;
+}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -73,12 +133,24 @@ bool ParseInt32(std::string_view text, int32_t& value) {
 }
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {
-    std::ifstream in(fileName_, std::ios::binary);
-    if (!in) return;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines_.push_back(std::move(line));
+    std::string bytes;
+    const Outcome outcome = ReadBytes(fileName_, bytes);
+    if (outcome != Outcome::Read) {
+        source_ = outcome == Outcome::Missing ? Source::Missing : Source::Unreadable;
+        return;
+    }
+    source_ = Source::Loaded;
+    std::string_view text = bytes;
+    if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        byteOrderMark_ = true;
+        text.remove_prefix(kByteOrderMark.size());
+    }
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines_.emplace_back(line);
     }
 }
 
@@ -149,7 +221,7 @@ void TIniFile::WriteInteger(std::string_view section, std::string_view key, int3
 }
 
 std::string TIniFile::Text() const {
-    std::string text;
+    std::string text = byteOrderMark_ ? std::string(kByteOrderMark) : std::string();
     for (const std::string& line : lines_) {
         text += line;
         text += "\r\n";
@@ -158,24 +230,28 @@ std::string TIniFile::Text() const {
 }
 
 bool TIniFile::UpdateFile() const {
-    const std::string text = Text();
-    std::filesystem::path temp = fileName_;
+    // Only what was read can be written back whole.
+    if (source_ == Source::Unreadable) return false;
+    const fs::path target = WriteTarget(fileName_);
+    struct stat old {};
+    const bool replacing = ::stat(target.c_str(), &old) == 0;
+    if (!replacing && errno != ENOENT) return false;
+    if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0)) return false;
+
+    fs::path temp = target;
     temp += ".tmp~";
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
+    bool ok = !replacing || KeepOwnerAndMode(fd, old);
+    ok = ok && WriteAll(fd, Text());
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), fileName_.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
-    return ok;
+    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return SyncFolder(target.parent_path());
 }
 
 }  // namespace toolkit

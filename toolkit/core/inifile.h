@@ -3,12 +3,19 @@
 // Reading: section and key names match regardless of case, blanks around
 // names and values are ignored, quotes around a value are kept, and an
 // integer that is absent, empty or not a whole number yields the default.
-// A missing or unreadable file reads as empty.
+// A leading UTF-8 byte-order mark is skipped. A missing file reads as empty,
+// and so does one that is there but cannot be read (no permission, a folder).
 //
 // Writing: changes are kept in memory until UpdateFile(), which rewrites the
-// whole file (every other section, key and comment kept) through a temporary
-// file beside it and a rename, so the file on disk is always either the old
-// or the new text. Lines end with CR LF.
+// whole file (every other section, key and comment kept, the byte-order mark
+// too) through a temporary file beside it and a rename, so the file on disk
+// is always either the old or the new text. A symbolic link is written
+// through: the file it leads to is the one replaced, in its own folder. The
+// new file keeps the old one's mode and, where the process may, its owner.
+// Lines end with CR LF.
+//
+// A file that could not be read when it was opened, or that has no write
+// bit for anyone, is never rewritten: UpdateFile() leaves it as it is.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +31,8 @@ public:
     explicit TIniFile(std::filesystem::path fileName);
 
     const std::filesystem::path& FileName() const { return fileName_; }
+    // True when the file was there and has been read.
+    bool Loaded() const { return source_ == Source::Loaded; }
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;
@@ -33,7 +42,7 @@ public:
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);
 
     // Puts the text on disk; false when the file could not be replaced
-    // (the old file is then left as it was).
+    // or may not be (the old file is then left as it was).
     bool UpdateFile() const;
 
 private:
@@ -48,7 +57,11 @@ private:
     };
     Found Find(std::string_view section, std::string_view key) const;
 
+    enum class Source { Missing, Loaded, Unreadable };
+
     std::filesystem::path fileName_;
+    Source source_ = Source::Missing;
+    bool byteOrderMark_ = false;
     std::vector<std::string> lines_;
 };
 

@@ -14,7 +14,7 @@ using toolkit::TCanvas;
 using toolkit::TCopyMode;
 using toolkit::TRect;
 
-int32_t SolveForY(int32_t X, int32_t Z) {
+int32_t SolveForY(int64_t X, int64_t Z) {
     if (Z == 0) return 0;
     return static_cast<int32_t>(std::trunc(static_cast<double>(X) * 100.0 / Z));
 }
@@ -36,7 +36,7 @@ TGauge::TGauge(QWidget* AOwner) : QWidget(AOwner) {
 }
 
 int32_t TGauge::GetPercentDone() const {
-    return SolveForY(FCurValue - FMinValue, FMaxValue - FMinValue);
+    return SolveForY(int64_t{FCurValue} - FMinValue, int64_t{FMaxValue} - FMinValue);
 }
 
 void TGauge::Changed() {

@@ -21,8 +21,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// X × 100 ÷ Z truncated; 0 when Z is 0.
-int32_t SolveForY(int32_t X, int32_t Z);
+// X × 100 ÷ Z truncated; 0 when Z is 0. X and Z take 64 bits, so that the
+// distances within a range of 32-bit ends fit.
+int32_t SolveForY(int64_t X, int64_t Z);
 // Y × 0.01 × Z truncated.
 int32_t SolveForX(int32_t Y, int32_t Z);
 
