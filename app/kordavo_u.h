@@ -61,4 +61,9 @@ bool STARTUP(const std::filesystem::path& root);
 // The final stage, after the main window has been destroyed.
 void FINALIZATION();
 
+// Ends a run whose window cannot be shown: DISPLAY names the display that
+// cannot be opened. Logs it, runs the final stage and answers the exit code
+// (not 0: a service manager starts the instrument again).
+int NODISPLAY(const std::string& display);
+
 }  // namespace kordavo_u

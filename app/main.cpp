@@ -2,6 +2,8 @@
 #include "app/cmdline.h"
 #include "app/kordavo_u.h"
 #include "toolkit/core/paths.h"
+#include "toolkit/display.h"
+#include "toolkit/stopsignals.h"
 #include "toolkit/windowkeys.h"
 #include "ui/form1.h"
 
@@ -12,7 +14,10 @@
 
 int main(int argc, char** argv) {
     if (auto code = cmdline::HandleArguments(argc, argv, std::cout, std::cerr)) return *code;
+    toolkit::CatchStopSignals();  // one that comes during stage 1 ends the run once the window is up
     if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return 0;
+    if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
+        return kordavo_u::NODISPLAY(display);
 
     {
         // The instrument takes no command-line options.

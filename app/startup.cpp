@@ -38,10 +38,13 @@ bool STARTUP(const std::filesystem::path& root) {
     LOGWRITE("LogFileName " + LOGFILENAME);
 
     INIFILENAME = toolkit::FullPath(CONFIGNAME, root).string();
-    // A folder or an unreadable file in its place counts as no configuration.
+    // A folder or an unreadable file in its place reads as no configuration;
+    // the log says which of the two it was.
     const toolkit::TIniFile ini(INIFILENAME);
     if (ini.Loaded())
         LOGWRITE("IniFile  " + INIFILENAME);
+    else if (ini.Unreadable())
+        LOGWRITE("# IniFile cannot be read " + INIFILENAME);
     else
         LOGWRITE("# IniFile not found " + INIFILENAME);
 
@@ -89,6 +92,12 @@ void FINALIZATION() {
     LOGWRITE("finalization");
     LOGWRITE("MemShClose " + std::to_string(MemShClose()));
     REPORTSTATUS(4);
+}
+
+int NODISPLAY(const std::string& display) {
+    LOGWRITE("# Cannot open display " + display);
+    FINALIZATION();
+    return 1;
 }
 
 }  // namespace kordavo_u

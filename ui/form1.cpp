@@ -4,6 +4,7 @@
 #include "dial/dial.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"
+#include "toolkit/stopsignals.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -154,6 +155,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     quit_timer = new toolkit::TTimer(this, 1000);
     quit_timer->SetOnTimer([this](QObject* sender) { on_quit_timer(sender); });
+    new toolkit::TStopSignals(this, [this](const char* name) { on_stop_signal(name); });
 }
 
 void TForm1::STUPNICE(int32_t ROZ) { dial::STUPNICE(*Image2, ROZ); }
@@ -170,6 +172,11 @@ void TForm1::on_quit_timer(QObject* /*Sender*/) {
     if (!QuitFileExists()) return;
     LOGWRITE("INFO: quit file found, exiting...");
     DeleteQuitFile();
+    close();
+}
+
+void TForm1::on_stop_signal(const char* signalName) {
+    LOGWRITE(std::string("INFO: signal ") + signalName + " received, exiting...");
     close();
 }
 

@@ -42,6 +42,8 @@ public:
     void FormCreate(QObject* Sender);
     void FormDestroy(QObject* Sender);
     void on_quit_timer(QObject* Sender);
+    // A stop asked for by the operating system (SIGTERM and the like).
+    void on_stop_signal(const char* signalName);
     void MeasureClick(QObject* Sender);
     void GraphClick(QObject* Sender);
     void LevelClick(QObject* Sender);

@@ -99,7 +99,7 @@ TEST_F(Startup, EarlyEnds) {
     }
 }
 
-TEST_F(Startup, ConfigurationThatCannotBeReadIsNotFound) {
+TEST_F(Startup, ConfigurationThatCannotBeReadIsLoggedAsSuchAndEndsStartUp) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> put;
@@ -117,7 +117,7 @@ TEST_F(Startup, ConfigurationThatCannotBeReadIsNotFound) {
         const auto messages = LogMessages();
         EXPECT_EQ(messages, (std::vector<std::string>{
                                 "------------------", "LogFileName " + Full("data/kordavo.log"),
-                                "# IniFile not found " + ConfigFile().string(),
+                                "# IniFile cannot be read " + ConfigFile().string(),
                                 "# Not found StatusFilePath in [General]"}));
     }
 }

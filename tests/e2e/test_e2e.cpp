@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <thread>
 
 #include <unistd.h>
@@ -29,9 +30,8 @@ protected:
     void WriteConfig(const std::string& text) {
         testsupport::WriteFile(mixsys / "consist" / "kordavo.ini", text);
     }
-    pid_t StartInstrument() {
-        return e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env,
-                          work / "output.txt");
+    pid_t StartInstrument(const std::vector<std::string>& command = {KORDAVO_BIN}) {
+        return e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), command), env, work / "output.txt");
     }
 
     // The log's messages without count and time stamp.
@@ -143,6 +143,89 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
             EXPECT_EQ(Status(), c.status);
         }
         EXPECT_FALSE(fs::exists(work / "data" / "kordavo.wrk"));
+    }
+}
+
+// What a run leaves when it ended the orderly way after the line FIRST.
+std::vector<std::string> OrderlyEnd(const std::string& first) {
+    return {first,
+            "Destroy",
+            "Write status [3]              count (1)",
+            "finalization",
+            "MemShClose 1",
+            "Write status [4]              count (1)"};
+}
+
+std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t n) {
+    return {lines.end() - static_cast<std::ptrdiff_t>(std::min(n, lines.size())), lines.end()};
+}
+
+TEST_F(EndToEnd, StopSignalsTakeTheOrderlyWay) {
+    const std::string config = "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n";
+    struct Case {
+        int number;
+        const char* name;
+        bool duringStartUp;  // sent while stage 1 runs, before the window exists
+    };
+    const Case cases[] = {
+        {SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", false}, {SIGHUP, "SIGHUP", false},
+        {SIGTERM, "SIGTERM", true},
+    };
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.duringStartUp ? " during start-up" : ""));
+        WriteConfig(config);
+        fs::remove(work / "status.ini");
+
+        const pid_t instrument = StartInstrument();
+        if (c.duringStartUp) {
+            // Status 1 stands for at least the 100 ms of its write and the one of status 2.
+            ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=1\r\n"; }, 20s));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s));
+            std::this_thread::sleep_for(500ms);  // the window up
+        }
+        kill(instrument, c.number);
+        const auto exitCode = e2e::WaitExit(instrument, 20s);
+        ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
+        EXPECT_EQ(*exitCode, 0) << testsupport::ReadFile(work / "output.txt");
+
+        const std::vector<std::string> log = LogMessages();
+        EXPECT_EQ(Tail(log, 6), OrderlyEnd(std::string("INFO: signal ") + c.name + " received, exiting..."));
+        EXPECT_NE(std::find(log.begin(), log.end(), "***"), log.end());
+        EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
+        EXPECT_EQ(testsupport::ReadFile(mixsys / "consist" / "kordavo.ini"),
+                  config + "\r\n[Position]\r\nLeft=100\r\nTop=100\r\n");
+    }
+}
+
+TEST_F(EndToEnd, NoDisplayEndsThroughTheFinalStageWithAnErrorCode) {
+    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    env["QT_QPA_PLATFORM"] = "xcb";
+    struct Case {
+        std::vector<std::string> command;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{"env", "-u", "DISPLAY", KORDAVO_BIN}, "# Cannot open display (DISPLAY not set)"},
+        {{"env", "DISPLAY=:bogus", KORDAVO_BIN}, "# Cannot open display :bogus"},
+        {{"env", "DISPLAY=:4999", KORDAVO_BIN}, "# Cannot open display :4999"},  // no server there
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        fs::remove(work / "status.ini");
+        const auto exitCode = e2e::WaitExit(StartInstrument(c.command), 20s);
+        ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
+        EXPECT_EQ(*exitCode, 1) << testsupport::ReadFile(work / "output.txt");
+        const std::vector<std::string> expected = {"Write status [2]              count (1)",
+                                                   "***",
+                                                   c.line,
+                                                   "finalization",
+                                                   "MemShClose 1",
+                                                   "Write status [4]              count (1)"};
+        EXPECT_EQ(Tail(LogMessages(), 6), expected);
+        EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
     }
 }
 

@@ -33,6 +33,9 @@ public:
     const std::filesystem::path& FileName() const { return fileName_; }
     // True when the file was there and has been read.
     bool Loaded() const { return source_ == Source::Loaded; }
+    // True when something is there but could not be read as a file (no
+    // permission, a folder, a pipe, a loop of links).
+    bool Unreadable() const { return source_ == Source::Unreadable; }
 
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view def) const;

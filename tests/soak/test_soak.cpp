@@ -1,0 +1,172 @@
+// A day of plant time through the measurement cycle: batches back to back,
+// the mixer stopping now and then and the plant restarting its store every
+// few batches, driven by the fake tick counter. Every result of every batch
+// must reach the plant; memory is reported at the end.
+#include "monitor/cycle.h"
+
+#include "app/kordavo_u.h"
+#include "plantlink/libsh.h"
+#include "plantlink/memsh/plantstore.h"
+#include "plantlink/plantvars.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint64_t DAY_MS = 24ull * 3600 * 1000;
+constexpr uint32_t TICK_MS = 50;
+constexpr int TIME1 = 6, TIME2 = 15;      // control times, seconds
+constexpr int DISCHARGE_S = 40;           // batch code 128
+constexpr int IDLE_S = 43;                // batch code 0
+constexpr int BATCH_S = 47;               // the next batch starts
+constexpr int MIXER_STOP_EVERY = 5;       // batches; then 20 s with the mixer off
+constexpr int PLANT_RESTART_EVERY = 20;   // batches; the store removed and made again
+
+// What the cycle sees of a window, keeping nothing that grows.
+class Window : public monitor::TCycleWindow {
+public:
+    bool visible = false;
+    QWidget widget;
+    toolkit::TImage* image = new toolkit::TImage(&widget, 2, 0, 384, 177);
+    toolkit::TTimer timer{&widget, 50};
+    monitor::TChart chart{*image, timer};
+
+    bool Visible() const override { return visible; }
+    void SetVisible(bool v) override { visible = v; }
+    void SetCaption(const std::string&) override {}
+    int32_t TimeControl1() const override { return TIME1; }
+    int32_t TimeControl2() const override { return TIME2; }
+    void RUKA(double) override {}
+    monitor::TChart& Chart() override { return chart; }
+};
+
+long ResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    return -1;
+}
+
+class Plant {
+public:
+    Plant() { Restart(); }
+    ~Plant() {
+        store_.reset();
+        memsh::PlantStore::Remove();
+    }
+
+    void Restart() {
+        store_.reset();
+        memsh::PlantStore::Remove();
+        store_ = memsh::PlantStore::Create();
+        for (const auto& v : plantlink::RESOLUTIONORDER) store_->Define(v.name, v.size);
+    }
+    void Set(const char* name, uint8_t value) { store_->Put(store_->Ident(name), &value, 1); }
+    void SetValue(double value) { store_->Put(store_->Ident(plantlink::NAMECONSISTENCYDISPLAY), &value, 8); }
+    // The result's text; the plant takes it (empties the variable).
+    std::string Take(const char* name) {
+        char text[plantlink::DESCRIPTORSIZE] = {};
+        const int32_t ident = store_->Ident(name);
+        store_->Get(ident, text);
+        store_->Put(ident, "", 1);
+        return text;
+    }
+
+private:
+    std::unique_ptr<memsh::PlantStore> store_;
+};
+
+TEST(Soak, ADayOfBatchesDeliversEveryResult) {
+    testsupport::TempDir dir;
+    testsupport::PrivateStoreName storeName;
+    testsupport::FakeOs fake;
+    toolkit::ScopedOs os{fake};
+    fs::create_directories(dir / "data");
+    kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
+    kordavo_u::CREATELOG();
+
+    Plant plant;
+    ASSERT_EQ(MemShOpen("soak"), 1);
+    for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+    monitor::CYCLE = monitor::TCycle{};
+    Window window;
+
+    uint64_t plantMs = 0;
+    uint64_t ticks = 0;
+    auto tick = [&] {
+        fake.tick += TICK_MS;
+        plantMs += TICK_MS;
+        ++ticks;
+        monitor::Timer1Timer(window);
+    };
+    auto idle = [&](int seconds) {
+        for (int i = 0; i < seconds * 1000 / static_cast<int>(TICK_MS); ++i) tick();
+    };
+
+    const std::regex degree("-?[0-9]+\xC2\xB0/([0-9]+)s");
+    auto delivered = [&](const std::string& text, int seconds) {
+        std::smatch m;
+        return std::regex_match(text, m, degree) && (seconds < 0 || std::stoi(m[1]) == seconds);
+    };
+
+    long rssStart = 0;
+    int batches = 0, restarts = 0, expected = 0, got = 0, lostAfterRestart = 0;
+    plant.Set(plantlink::NAMEMIXER1ON, 1);
+    while (plantMs < DAY_MS) {
+        const uint8_t code = static_cast<uint8_t>(1 + batches % 4);
+        const double target = 30 + (batches * 7) % 60;
+        const int steps = BATCH_S * 1000 / static_cast<int>(TICK_MS);
+        for (int i = 0; i < steps; ++i) {
+            const double s = i * TICK_MS / 1000.0;
+            if (i == 0) plant.Set(plantlink::NAMECONSISTENCYDEGREE, code);
+            if (i == DISCHARGE_S * 20) plant.Set(plantlink::NAMECONSISTENCYDEGREE, 128);
+            if (i == IDLE_S * 20) plant.Set(plantlink::NAMECONSISTENCYDEGREE, 0);
+            plant.SetValue(s < 10 ? target * s / 10 : target);
+            tick();
+        }
+        ++batches;
+        const int here = delivered(plant.Take(plantlink::NAMECONSISTENCY_T1), TIME1) +
+                         delivered(plant.Take(plantlink::NAMECONSISTENCY_T2), -1) +
+                         delivered(plant.Take(plantlink::NAMECONSISTENCY_T3), TIME2);
+        expected += 3;
+        got += here;
+        if (restarts > 0) lostAfterRestart += 3 - here;
+        if (batches == 1) rssStart = ResidentKiB();  // after the first batch: everything allocated
+
+        if (batches % MIXER_STOP_EVERY == 0) {
+            plant.Set(plantlink::NAMEMIXER1ON, 0);
+            idle(20);
+        }
+        if (batches % PLANT_RESTART_EVERY == 0) {
+            plant.Restart();
+            ++restarts;
+        }
+        plant.Set(plantlink::NAMEMIXER1ON, 1);
+        idle(2);
+    }
+    MemShClose();
+
+    const long rssEnd = ResidentKiB();
+    const auto logSize = fs::file_size(kordavo_u::LOGFILENAME);
+    std::printf("soak: %.1f h of plant time, %llu ticks, %d batches, %d plant restarts\n"
+                "soak: results delivered %d of %d expected (%d lost after a plant restart)\n"
+                "soak: resident memory %ld KiB after the first batch, %ld KiB at the end; log %ju bytes\n",
+                static_cast<double>(plantMs) / 3.6e6, static_cast<unsigned long long>(ticks), batches,
+                restarts, got, expected, lostAfterRestart, rssStart, rssEnd, static_cast<uintmax_t>(logSize));
+    RecordProperty("delivered", got);
+    RecordProperty("expected", expected);
+    RecordProperty("rss_start_kib", static_cast<int>(rssStart));
+    RecordProperty("rss_end_kib", static_cast<int>(rssEnd));
+    EXPECT_EQ(got, expected);
+}
+
+}  // namespace
