@@ -1,6 +1,6 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/paths.h"
 #include "toolkit/display.h"
 #include "toolkit/stopsignals.h"

@@ -13,8 +13,13 @@ function(kordavo_headers target scope room)
     file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${room}/*.h)
   endif()
   set(root ${PROJECT_BINARY_DIR}/include/${target})
-  # Afresh at every configure: a header moved elsewhere leaves nothing behind.
-  file(REMOVE_RECURSE ${root}/${room})
+  # Afresh at every configure: a header or room moved elsewhere leaves
+  # nothing behind.
+  get_property(fresh GLOBAL PROPERTY kordavo_headers_${target} SET)
+  if(NOT fresh)
+    file(REMOVE_RECURSE ${root})
+    set_property(GLOBAL PROPERTY kordavo_headers_${target} TRUE)
+  endif()
   file(MAKE_DIRECTORY ${root}/${room})
   foreach(header IN LISTS headers)
     cmake_path(GET header FILENAME name)

@@ -1,6 +1,6 @@
 #include "monitor/chart.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 
 #include <QString>
 

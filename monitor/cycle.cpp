@@ -1,6 +1,6 @@
 #include "monitor/cycle.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "plantlink/libsh.h"
 #include "plantlink/plantvars.h"
 #include "toolkit/core/osservices.h"

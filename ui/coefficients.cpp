@@ -1,6 +1,6 @@
 #include "ui/coefficients.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"
 #include "toolkit/core/rounding.h"

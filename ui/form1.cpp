@@ -1,6 +1,6 @@
 #include "ui/form1.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "dial/dial.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"

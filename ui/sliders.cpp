@@ -2,7 +2,7 @@
 // restore at window creation and their save.
 #include "ui/form1.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/inifile.h"
 
 #include <algorithm>

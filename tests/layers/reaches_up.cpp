@@ -1,5 +1,5 @@
 // Includes the main module's header: it compiles only in a target that links
 // the main module.
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 
 int32_t Threshold() { return kordavo_u::SKONZ[1]; }

@@ -1,7 +1,7 @@
 // The time chart, by pixels at the chart's own coordinates.
 #include "monitor/chart.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 
 #include <gtest/gtest.h>
 

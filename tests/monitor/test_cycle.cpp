@@ -2,7 +2,7 @@
 // driven by the test and a stand-in for the window.
 #include "monitor/cycle.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"

@@ -4,7 +4,7 @@
 // must reach the plant; memory is reported at the end.
 #include "monitor/cycle.h"
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"

@@ -2,7 +2,7 @@
 // of the main module, with the operating-system services faked.
 #pragma once
 
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"

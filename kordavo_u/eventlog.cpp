@@ -1,4 +1,4 @@
-#include "app/kordavo_u.h"
+#include "kordavo_u/kordavo_u.h"
 
 #include "toolkit/core/osservices.h"
 #include "toolkit/core/wholefile.h"
