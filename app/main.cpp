@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         char* qtArgv[] = {argv[0], nullptr};
         QApplication application(qtArgc, qtArgv);
-        QApplication::setApplicationName(kordavo_u::APPTITLE);
+        QApplication::setApplicationName(kordavo_u::kAppTitle);
         QApplication::setQuitOnLastWindowClosed(false);
 
         toolkit::WindowKeys keys;

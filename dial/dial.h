@@ -29,7 +29,7 @@ int32_t DIVISIONS(int32_t ROZ);
 // The most divisions a scale is drawn with: one per hundredth of a degree of
 // the 315° scale. Ticks that close stand far less than a pixel apart; every
 // range up to 10000 needs fewer.
-inline constexpr int32_t MAXDIVISIONS = 31500;
+inline constexpr int32_t kMaxDivisions = 31500;
 
 // The number label of the value C on the scale of the range ROZ ("" outside
 // 0..10000), and its font size (0: unchanged).
@@ -38,7 +38,7 @@ QString LABELTEXT(int32_t ROZ, double C, int& fontSize);
 // Caption, hub and the needle at angle U, in the canvas's pen mode.
 void KRESLI(toolkit::TCanvas& Canvas, double U);
 
-// The whole dial for the range ROZ (1 or more, at most MAXDIVISIONS
+// The whole dial for the range ROZ (1 or more, at most kMaxDivisions
 // divisions), the needle at OLDUHEL.
 void STUPNICE(toolkit::TImage& Image2, int32_t ROZ);
 

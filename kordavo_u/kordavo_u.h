@@ -14,12 +14,12 @@ namespace kordavo_u {
 
 // Fixed names, relative to the working directory; the configuration file's
 // name stands on the root of the working directory's drive.
-inline constexpr char DATADIR[] = "data";
-inline constexpr char LOGNAME[] = "data\\kordavo.log";
-inline constexpr char WORKFILE[] = "data\\kordavo.wrk";
-inline constexpr char CONFIGNAME[] = "\\mixsys\\consist\\kordavo.ini";
-inline constexpr char QUITNAME[] = "quit";
-inline constexpr char APPTITLE[] = "Kordavo";
+inline constexpr char kDataDir[] = "data";
+inline constexpr char kLogName[] = "data\\kordavo.log";
+inline constexpr char kWorkFile[] = "data\\kordavo.wrk";
+inline constexpr char kConfigName[] = "\\mixsys\\consist\\kordavo.ini";
+inline constexpr char kQuitName[] = "quit";
+inline constexpr char kAppTitle[] = "Kordavo";
 
 // The threshold levels, indexes 1 to 10; slots 1 to 5 hold S1 to S5.
 using ThresholdLevels = toolkit::OneBased<int32_t, 10>;

@@ -29,15 +29,15 @@ void REPORTSTATUS(int32_t code) {
 bool STARTUP(const std::filesystem::path& root) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    const fs::path data = toolkit::FullPath(DATADIR);
+    const fs::path data = toolkit::FullPath(kDataDir);
     if (!fs::is_directory(data, ec)) fs::create_directories(data, ec);
 
-    LOGFILENAME = toolkit::FullPath(LOGNAME).string();
-    WORKNAME = toolkit::FullPath(WORKFILE).string();
+    LOGFILENAME = toolkit::FullPath(kLogName).string();
+    WORKNAME = toolkit::FullPath(kWorkFile).string();
     CREATELOG();
     LOGWRITE("LogFileName " + LOGFILENAME);
 
-    INIFILENAME = toolkit::FullPath(CONFIGNAME, root).string();
+    INIFILENAME = toolkit::FullPath(kConfigName, root).string();
     // A folder or an unreadable file in its place reads as no configuration;
     // the log says which of the two it was.
     const toolkit::TIniFile ini(INIFILENAME);

@@ -20,15 +20,15 @@ TPlantLink PLANTLINK{MemShReadVar, MemShWriteVar};
 
 namespace {
 
-constexpr uint8_t IDLE = 0;
-constexpr uint8_t DISCHARGE = 128;
-constexpr uint8_t READFAILED = 255;
+constexpr uint8_t kIdle = 0;
+constexpr uint8_t kDischarge = 128;
+constexpr uint8_t kReadFailed = 255;
 
 // Reads a plant variable of SIZE bytes; a failure is logged and the buffer
 // keeps what it held. The read lands in a buffer of the largest size first:
 // a store that defines the name larger must not write past BUFFER.
 void ReadLogged(int32_t ident, void* buffer, size_t size, const char* name) {
-    alignas(8) char whole[DESCRIPTORSIZE];
+    alignas(8) char whole[kDescriptorSize];
     CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, whole));
     if (CYCLE.CD == 0) std::memcpy(buffer, whole, size);
     else LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
@@ -105,10 +105,10 @@ void Timer1Timer(TCycleWindow& Form) {
 
     // 2. Batch code.
     ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, sizeof CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
-    c.SK = c.CD != 0 ? READFAILED : CONSISTENCYDEGREE;
+    c.SK = c.CD != 0 ? kReadFailed : CONSISTENCYDEGREE;
 
     // 3. Discharge.
-    if (c.SK == DISCHARGE && c.VYPUST) {
+    if (c.SK == kDischarge && c.VYPUST) {
         c.CONSI2 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
         Write(T2, c.CONSI2);
         ShowResults(Form);
@@ -117,7 +117,7 @@ void Timer1Timer(TCycleWindow& Form) {
     }
 
     // 4. Idle.
-    if (c.SK == IDLE && c.START) c.START = false;
+    if (c.SK == kIdle && c.START) c.START = false;
 
     // 5. Batch start.
     if (c.SK >= 1 && c.SK <= 4 && !c.START) {

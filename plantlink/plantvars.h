@@ -18,7 +18,7 @@ inline constexpr char NAMECONSISTENCY_T1[] = "W_Consistency_T1";
 inline constexpr char NAMECONSISTENCY_T2[] = "W_Consistency_T2";
 inline constexpr char NAMECONSISTENCY_T3[] = "W_Consistency_T3";
 
-inline constexpr uint32_t DESCRIPTORSIZE = 64;  // batch descriptors and result texts
+inline constexpr uint32_t kDescriptorSize = 64;  // batch descriptors and result texts
 
 extern int32_t IDENTMIXER1ON;
 extern int32_t IDENTCONSISTENCYDISPLAY;
@@ -34,10 +34,10 @@ extern int32_t IDENTCONSISTENCY_T3;
 extern uint8_t MIXER1ON;
 extern double CONSISTENCYDISPLAY;
 extern uint8_t CONSISTENCYDEGREE;
-extern char ORDERCODE[DESCRIPTORSIZE];
-extern char RECIPECODE[DESCRIPTORSIZE];
-extern char BATCHSTATE[DESCRIPTORSIZE];
-extern char BATCHVOLUME[DESCRIPTORSIZE];
+extern char ORDERCODE[kDescriptorSize];
+extern char RECIPECODE[kDescriptorSize];
+extern char BATCHSTATE[kDescriptorSize];
+extern char BATCHVOLUME[kDescriptorSize];
 
 struct PlantVariable {
     const char* name;

@@ -12,7 +12,7 @@
 namespace toolkit {
 namespace {
 
-constexpr int STOPSIGNALS[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 // Read end and write end; both non-blocking, closed at exec.
 int pipeEnds[2] = {-1, -1};
@@ -50,7 +50,7 @@ void CatchStopSignals() {
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (int number : STOPSIGNALS) sigaction(number, &action, nullptr);
+    for (int number : kStopSignals) sigaction(number, &action, nullptr);
 }
 
 TStopSignals::TStopSignals(QObject* owner, Handler onStop)

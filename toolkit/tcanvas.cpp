@@ -106,7 +106,7 @@ void TCanvas::LineTo(int X, int Y) {
     const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
     int err = dx + dy;
     for (int step = 0; x != X || y != Y; ++step) {
-        if (Pen.Style == TPenStyle::psSolid || step % (DOT_ON + DOT_OFF) < DOT_ON)
+        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn)
             cover.Dot(x, y, Pen.Color);
         const int e2 = 2 * err;
         if (e2 >= dy) {

@@ -64,8 +64,8 @@ struct TFont {
 };
 
 // The dotted pen: so many pixels on, then so many off.
-inline constexpr int DOT_ON = 2;
-inline constexpr int DOT_OFF = 2;
+inline constexpr int kDotOn = 2;
+inline constexpr int kDotOff = 2;
 
 class TCanvas {
 public:

@@ -44,12 +44,12 @@ void TUpDown::Step(int direction) {
 void TUpDown::Repeat() {
     if (held_ == 0) return;
     const uint32_t held = Os().TickCount() - pressedAt_;
-    const uint32_t due = held < DELAY ? 0 : 1 + (held - DELAY) / INTERVAL;
+    const uint32_t due = held < kDelay ? 0 : 1 + (held - kDelay) / kInterval;
     while (repeats_ < due) {
         ++repeats_;
         Step(held_);
     }
-    const uint32_t next = DELAY + repeats_ * INTERVAL;
+    const uint32_t next = kDelay + repeats_ * kInterval;
     repeat_.start(static_cast<int>(next - held));
 }
 
@@ -62,7 +62,7 @@ bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
         pressedAt_ = Os().TickCount();
         repeats_ = 0;
         Step(held_);
-        repeat_.start(static_cast<int>(DELAY));
+        repeat_.start(static_cast<int>(kDelay));
     } else if (event->type() == QEvent::MouseButtonRelease) {
         held_ = 0;
         repeat_.stop();

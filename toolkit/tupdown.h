@@ -1,6 +1,6 @@
 // A horizontal up-down control: the left button steps the position down,
 // the right one up. A press is one step at once; held, the button repeats
-// after DELAY ms and then every INTERVAL ms, timed by the tick counter of
+// after kDelay ms and then every kInterval ms, timed by the tick counter of
 // the OS services. Each step runs OnChanging (the position already moved; a
 // false AllowChange takes the step back). A mouse release anywhere over the
 // control, on either button, runs OnMouseUp. Assigning Position runs no
@@ -21,8 +21,8 @@ public:
     using ChangingHandler = std::function<void(QObject* sender, bool& AllowChange)>;
     using MouseUpHandler = std::function<void(QObject* sender)>;
 
-    static constexpr uint32_t DELAY = 400;     // from the press to the first repetition
-    static constexpr uint32_t INTERVAL = 100;  // between repetitions
+    static constexpr uint32_t kDelay = 400;     // from the press to the first repetition
+    static constexpr uint32_t kInterval = 100;  // between repetitions
 
     TUpDown(QWidget* parent, int left, int top, int width, int height);
 

@@ -15,8 +15,8 @@ namespace ui {
 
 namespace {
 
-constexpr int LABELHEIGHT = 17;  // a new label's height
-constexpr char SECTION[] = "Consist";
+constexpr int kLabelHeight = 17;  // a new label's height
+constexpr char kSection[] = "Consist";
 
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 
@@ -100,9 +100,9 @@ QString VALUETEXT(int32_t position, char separator) {
 }
 
 TCoefficientTable::TCoefficientTable(QWidget* form, int32_t GAUGEMAX) {
-    for (int i = 1; i <= ROWS; ++i) {
-        const int top = (i - 1) * LABELHEIGHT + 40;
-        VOLUMELABEL[i] = new toolkit::TLabel(form, 525, top, 30, LABELHEIGHT);
+    for (int i = 1; i <= kRows; ++i) {
+        const int top = (i - 1) * kLabelHeight + 40;
+        VOLUMELABEL[i] = new toolkit::TLabel(form, 525, top, 30, kLabelHeight);
         VOLUMELABEL[i]->SetAutoSize(false);
         LEVELLABEL[i] = new toolkit::TLabel(form, VOLUMELABEL[i]->x() + VOLUMELABEL[i]->width() + 5,
                                             VOLUMELABEL[i]->y(), 30, VOLUMELABEL[i]->height());
@@ -122,15 +122,15 @@ TCoefficientTable::TCoefficientTable(QWidget* form, int32_t GAUGEMAX) {
     }
 }
 
-int32_t TCoefficientTable::RightEdge() const { return GAUGE[ROWS]->x() + GAUGE[ROWS]->width() + 5; }
+int32_t TCoefficientTable::RightEdge() const { return GAUGE[kRows]->x() + GAUGE[kRows]->width() + 5; }
 
 void TCoefficientTable::LoadCoefficients() {
     const toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);
-    for (int i = 1; i <= ROWS; ++i)
-        VOLUMELABEL[i]->SetCaption(QString::fromStdString(settings.ReadString(SECTION, "V" + std::to_string(i), "")));
+    for (int i = 1; i <= kRows; ++i)
+        VOLUMELABEL[i]->SetCaption(QString::fromStdString(settings.ReadString(kSection, "V" + std::to_string(i), "")));
     const char separator = toolkit::Os().DecimalSeparator();
-    for (int i = 1; i <= ROWS; ++i) {
-        const double PO = READCOEFFICIENT(settings.ReadString(SECTION, "R" + std::to_string(i), ""));
+    for (int i = 1; i <= kRows; ++i) {
+        const double PO = READCOEFFICIENT(settings.ReadString(kSection, "R" + std::to_string(i), ""));
         LEVELUPDOWN[i]->SetPosition(POSITIONOF(PO));
         GAUGE[i]->SetProgress(LEVELUPDOWN[i]->Position());
         LEVELLABEL[i]->SetCaption(VALUETEXT(LEVELUPDOWN[i]->Position(), separator));
@@ -147,8 +147,8 @@ void TCoefficientTable::UpDownMouseUp(QObject* Sender) {
     const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
     LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
     toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);
-    for (int i = 1; i <= ROWS; ++i)
-        settings.WriteString(SECTION, "R" + std::to_string(i), LEVELLABEL[i]->Caption().toStdString());
+    for (int i = 1; i <= kRows; ++i)
+        settings.WriteString(kSection, "R" + std::to_string(i), LEVELLABEL[i]->Caption().toStdString());
     kordavo_u::SAVEINI(settings);
     GAUGE[updown->Tag]->SetProgress(updown->Position());
 }

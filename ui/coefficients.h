@@ -16,7 +16,7 @@
 
 namespace ui {
 
-inline constexpr int ROWS = 8;
+inline constexpr int kRows = 8;
 
 class TCoefficientTable {
 public:
@@ -36,10 +36,10 @@ public:
     void UpDownChanging(QObject* Sender, bool& AllowChange);
     void UpDownMouseUp(QObject* Sender);
 
-    toolkit::OneBased<toolkit::TLabel*, ROWS> VOLUMELABEL;
-    toolkit::OneBased<toolkit::TLabel*, ROWS> LEVELLABEL;
-    toolkit::OneBased<toolkit::TUpDown*, ROWS> LEVELUPDOWN;
-    toolkit::OneBased<gauges::TGauge*, ROWS> GAUGE;
+    toolkit::OneBased<toolkit::TLabel*, kRows> VOLUMELABEL;
+    toolkit::OneBased<toolkit::TLabel*, kRows> LEVELLABEL;
+    toolkit::OneBased<toolkit::TUpDown*, kRows> LEVELUPDOWN;
+    toolkit::OneBased<gauges::TGauge*, kRows> GAUGE;
 };
 
 // A coefficient as stored: a comma or a point as decimal separator, the

@@ -23,12 +23,12 @@ namespace {
 
 bool QuitFileExists() {
     std::error_code ec;
-    return std::filesystem::exists(QUITNAME, ec);
+    return std::filesystem::exists(kQuitName, ec);
 }
 
 void DeleteQuitFile() {
     std::error_code ec;
-    std::filesystem::remove(QUITNAME, ec);
+    std::filesystem::remove(kQuitName, ec);
 }
 
 toolkit::TTrackBar* Slider(QWidget* form, Qt::Orientation o, int left, int top, int width,
@@ -66,13 +66,13 @@ TForm1::TForm1(const toolkit::KeyState& keys)
       StaticText3(new toolkit::TStaticText(this, 444, 43, 17, 17, "S3")),
       StaticText4(new toolkit::TStaticText(this, 467, 43, 17, 17, "S4")),
       StaticText5(new toolkit::TStaticText(this, 490, 43, 17, 17, "S5")),
-      Chart_(*Image1, Timer1),
+      chart_(*Image1, Timer1),
       keys_(keys) {
     setWindowTitle("Consistency");
     QFont font("MS Sans Serif");
     font.setPixelSize(11);
     setFont(font);
-    SetClientWidth(DESIGNWIDTH);
+    SetClientWidth(kDesignWidth);
     move(350, 383);
 
     Image2->hide();
@@ -108,7 +108,7 @@ std::array<toolkit::TTrackBar*, 5> TForm1::ThresholdBars() const {
     return {TrackBar1, TrackBar2, TrackBar3, TrackBar4, TrackBar5};
 }
 
-void TForm1::SetClientWidth(int width) { setFixedSize(width, HEIGHT); }
+void TForm1::SetClientWidth(int width) { setFixedSize(width, kHeight); }
 
 void TForm1::FormCreate(QObject* /*Sender*/) {
     if (QuitFileExists()) {
@@ -121,7 +121,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     {
         const toolkit::TIniFile ini(INIFILENAME);
         move(ini.ReadInteger("Position", "Left", 100), ini.ReadInteger("Position", "Top", 100));
-        ROZSAH = ini.ReadInteger("S_Consistency", "Range", DEFAULTRANGE);
+        ROZSAH = ini.ReadInteger("S_Consistency", "Range", kDefaultRange);
     }
     // The gauges end at the configured range; a gauge cannot end below its start.
     GAUGEMAX = std::max(ROZSAH, 0);
@@ -130,28 +130,28 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     std::string why;
     if (ROZSAH <= 0)
         why = "is not above 0";
-    else if (const int32_t S = dial::DIVISIONS(ROZSAH); S > dial::MAXDIVISIONS)
-        why = "needs " + std::to_string(S) + " scale divisions, more than " + std::to_string(dial::MAXDIVISIONS);
+    else if (const int32_t S = dial::DIVISIONS(ROZSAH); S > dial::kMaxDivisions)
+        why = "needs " + std::to_string(S) + " scale divisions, more than " + std::to_string(dial::kMaxDivisions);
     if (!why.empty()) {
         LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) + " " + why + ", the dial uses " +
-                 std::to_string(DEFAULTRANGE));
-        ROZSAH = DEFAULTRANGE;
+                 std::to_string(kDefaultRange));
+        ROZSAH = kDefaultRange;
     }
 
-    Chart_.K_MOVETO(0, 0);
-    Chart_.ResetPosition();
+    chart_.K_MOVETO(0, 0);
+    chart_.ResetPosition();
     STUPNICE(ROZSAH);
 
     LabelKonz->show();
     Image1->hide();
     Image2->show();
-    SetClientWidth(DIALWIDTH);
+    SetClientWidth(kDialWidth);
 
     RestoreSliders();
 
-    Coefficients_ = std::make_unique<TCoefficientTable>(this, GAUGEMAX);
-    MAXWIDTHFORM1 = Coefficients_->RightEdge();
-    Coefficients_->LoadCoefficients();
+    coefficients_ = std::make_unique<TCoefficientTable>(this, GAUGEMAX);
+    MAXWIDTHFORM1 = coefficients_->RightEdge();
+    coefficients_->LoadCoefficients();
 
     quit_timer = new toolkit::TTimer(this, 1000);
     quit_timer->SetOnTimer([this](QObject* sender) { on_quit_timer(sender); });
@@ -191,7 +191,7 @@ void TForm1::FormDestroy(QObject* /*Sender*/) {
     Timer1.SetEnabled(false);
     Timer2.SetEnabled(false);
     toolkit::Os().Sleep(200);
-    if (x() < PARKED) {
+    if (x() < kParked) {
         toolkit::TIniFile ini(INIFILENAME);
         ini.WriteInteger("Position", "Left", x());
         ini.WriteInteger("Position", "Top", y());

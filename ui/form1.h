@@ -27,11 +27,11 @@ extern int32_t MAXWIDTHFORM1;
 
 class TForm1 : public QWidget, public monitor::TCycleWindow {
 public:
-    static constexpr int DESIGNWIDTH = 797;  // client area at design time
-    static constexpr int HEIGHT = 203;
-    static constexpr int DIALWIDTH = 205;
-    static constexpr int CHARTWIDTH = 395;
-    static constexpr int PARKED = 1024;  // where the hide chord parks the window
+    static constexpr int kDesignWidth = 797;  // client area at design time
+    static constexpr int kHeight = 203;
+    static constexpr int kDialWidth = 205;
+    static constexpr int kChartWidth = 395;
+    static constexpr int kParked = 1024;  // where the hide chord parks the window
 
     // Builds the window and runs FormCreate. KEYS: the key state the hide
     // chord reads.
@@ -64,7 +64,7 @@ public:
     int32_t TimeControl1() const override { return TrackBar6->Position(); }
     int32_t TimeControl2() const override { return TrackBar7->Position(); }
     void RUKA(double UDAJ) override;
-    monitor::TChart& Chart() override { return Chart_; }
+    monitor::TChart& Chart() override { return chart_; }
 
     // Controls of the window's design; the window owns them.
     toolkit::TImage* Image1;     // time chart
@@ -90,7 +90,7 @@ public:
     toolkit::TTimer* quit_timer = nullptr;
 
     // The coefficient table, made by FormCreate.
-    TCoefficientTable& Coefficients() { return *Coefficients_; }
+    TCoefficientTable& Coefficients() { return *coefficients_; }
 
     // The threshold sliders of S1 to S5, in order.
     std::array<toolkit::TTrackBar*, 5> ThresholdBars() const;
@@ -103,13 +103,13 @@ private:
     void RestoreSliders();
     void SaveSliders();
 
-    monitor::TChart Chart_;
-    std::unique_ptr<TCoefficientTable> Coefficients_;
+    monitor::TChart chart_;
+    std::unique_ptr<TCoefficientTable> coefficients_;
     const toolkit::KeyState& keys_;
     int32_t ROZSAH = 0;     // the dial's range
     int32_t GAUGEMAX = 0;   // the gauges' maximum: the configured range, not below 0
     // The range the dial falls back to when it cannot draw the configured one.
-    static constexpr int32_t DEFAULTRANGE = 100;
+    static constexpr int32_t kDefaultRange = 100;
 };
 
 }  // namespace ui

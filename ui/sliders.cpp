@@ -23,8 +23,8 @@ void TForm1::TrackBar1Change(QObject* Sender) {
     const int SK = bar->Tag;
     if (SK >= 1 && SK <= 5) SKONZ[SK] = bar->Max() - bar->Position();
     monitor::SliderMoved();
-    Chart_.ResetPosition();
-    Chart_.SLIDERCHART(SK, bar->Position());
+    chart_.ResetPosition();
+    chart_.SLIDERCHART(SK, bar->Position());
 }
 
 void TForm1::RestoreSliders() {

@@ -5,10 +5,10 @@ namespace ui {
 
 namespace {
 
-constexpr int KEY_C = 67;
-constexpr int KEY_O = 79;
-constexpr int CHORD_HELD_MS = 1000;
-constexpr int CHORD_POLL_MS = 100;
+constexpr int kKeyC = 67;
+constexpr int kKeyO = 79;
+constexpr int kChordHeldMs = 1000;
+constexpr int kChordPollMs = 100;
 
 }  // namespace
 
@@ -19,7 +19,7 @@ void TForm1::MeasureClick(QObject* /*Sender*/) {
     LabelKonz->show();
     Image1->hide();
     Image2->show();
-    SetClientWidth(DIALWIDTH);
+    SetClientWidth(kDialWidth);
 }
 
 void TForm1::GraphClick(QObject* /*Sender*/) {
@@ -28,7 +28,7 @@ void TForm1::GraphClick(QObject* /*Sender*/) {
     LabelKonz->hide();
     Image2->hide();
     Image1->show();
-    SetClientWidth(CHARTWIDTH);
+    SetClientWidth(kChartWidth);
 }
 
 void TForm1::LevelClick(QObject* /*Sender*/) {
@@ -40,19 +40,19 @@ void TForm1::LevelClick(QObject* /*Sender*/) {
     }
     Level->Tag = 0;
     Level->SetCaption("Level");
-    SetClientWidth(CHARTWIDTH);
+    SetClientWidth(kChartWidth);
     SaveSliders();
 }
 
 void TForm1::Timer2Timer(QObject* /*Sender*/) {
-    if (!(keys_.KeyDown(KEY_C) && keys_.KeyDown(KEY_O))) {
-        Timer2.SetInterval(CHORD_POLL_MS);
+    if (!(keys_.KeyDown(kKeyC) && keys_.KeyDown(kKeyO))) {
+        Timer2.SetInterval(kChordPollMs);
         return;
     }
-    Timer2.SetInterval(CHORD_HELD_MS);
-    if (x() < PARKED - 1) {
+    Timer2.SetInterval(kChordHeldMs);
+    if (x() < kParked - 1) {
         Timer2.Tag = x();
-        move(PARKED, y());
+        move(kParked, y());
     } else {
         move(Timer2.Tag, y());
     }

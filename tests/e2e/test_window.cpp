@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int LEFT = 100, TOP = 100;  // the window's client area on the screen
+constexpr int kLeft = 100, kTop = 100;  // the window's client area on the screen
 
 const char kScenario[] =
     "0    set  GI_Mixer1_on 1\n"
@@ -101,7 +101,7 @@ protected:
 int Count(const QImage& shot, QRgb colour, int x0, int y0, int x1, int y1) {
     int n = 0;
     for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x) n += shot.pixel(LEFT + x, TOP + y) == colour;
+        for (int x = x0; x < x1; ++x) n += shot.pixel(kLeft + x, kTop + y) == colour;
     return n;
 }
 
@@ -136,7 +136,7 @@ TEST_F(RealWindow, ABatchShownOnTheDialAndTheChartAndHandedToThePlant) {
     EXPECT_GT(Count(dial, 0xFFFFFFFFu, 0, 0, 205, 177), 20000);  // the window is there
 
     SleepUntil(start, 9500ms);  // after the discharge: the chart view
-    e2e::Run({"xdotool", "mousemove", std::to_string(LEFT + 170), std::to_string(TOP + 188), "click", "1"}, env);
+    e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 170), std::to_string(kTop + 188), "click", "1"}, env);
     SleepUntil(start, 10500ms);
     const QImage chart = Screenshot("batch-chart-view");
     const int H = 177;

@@ -22,14 +22,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint64_t DAY_MS = 24ull * 3600 * 1000;
-constexpr uint32_t TICK_MS = 50;
+constexpr uint64_t kDayMs = 24ull * 3600 * 1000;
+constexpr uint32_t kTickMs = 50;
 constexpr int TIME1 = 6, TIME2 = 15;      // control times, seconds
-constexpr int DISCHARGE_S = 40;           // batch code 128
-constexpr int IDLE_S = 43;                // batch code 0
-constexpr int BATCH_S = 47;               // the next batch starts
-constexpr int MIXER_STOP_EVERY = 5;       // batches; then 20 s with the mixer off
-constexpr int PLANT_RESTART_EVERY = 20;   // batches; the store removed and made again
+constexpr int kDischargeS = 40;           // batch code 128
+constexpr int kIdleS = 43;                // batch code 0
+constexpr int kBatchS = 47;               // the next batch starts
+constexpr int kMixerStopEvery = 5;       // batches; then 20 s with the mixer off
+constexpr int kPlantRestartEvery = 20;   // batches; the store removed and made again
 
 // What the cycle sees of a window, keeping nothing that grows.
 class Window : public monitor::TCycleWindow {
@@ -74,7 +74,7 @@ public:
     void SetValue(double value) { store_->Put(store_->Ident(plantlink::NAMECONSISTENCYDISPLAY), &value, 8); }
     // The result's text; the plant takes it (empties the variable).
     std::string Take(const char* name) {
-        char text[plantlink::DESCRIPTORSIZE] = {};
+        char text[plantlink::kDescriptorSize] = {};
         const int32_t ident = store_->Ident(name);
         store_->Get(ident, text);
         store_->Put(ident, "", 1);
@@ -103,13 +103,13 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
     uint64_t plantMs = 0;
     uint64_t ticks = 0;
     auto tick = [&] {
-        fake.tick += TICK_MS;
-        plantMs += TICK_MS;
+        fake.tick += kTickMs;
+        plantMs += kTickMs;
         ++ticks;
         monitor::Timer1Timer(window);
     };
     auto idle = [&](int seconds) {
-        for (int i = 0; i < seconds * 1000 / static_cast<int>(TICK_MS); ++i) tick();
+        for (int i = 0; i < seconds * 1000 / static_cast<int>(kTickMs); ++i) tick();
     };
 
     const std::regex degree("-?[0-9]+\xC2\xB0/([0-9]+)s");
@@ -121,15 +121,15 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
     long rssStart = 0;
     int batches = 0, restarts = 0, expected = 0, got = 0, lostAfterRestart = 0;
     plant.Set(plantlink::NAMEMIXER1ON, 1);
-    while (plantMs < DAY_MS) {
+    while (plantMs < kDayMs) {
         const uint8_t code = static_cast<uint8_t>(1 + batches % 4);
         const double target = 30 + (batches * 7) % 60;
-        const int steps = BATCH_S * 1000 / static_cast<int>(TICK_MS);
+        const int steps = kBatchS * 1000 / static_cast<int>(kTickMs);
         for (int i = 0; i < steps; ++i) {
-            const double s = i * TICK_MS / 1000.0;
+            const double s = i * kTickMs / 1000.0;
             if (i == 0) plant.Set(plantlink::NAMECONSISTENCYDEGREE, code);
-            if (i == DISCHARGE_S * 20) plant.Set(plantlink::NAMECONSISTENCYDEGREE, 128);
-            if (i == IDLE_S * 20) plant.Set(plantlink::NAMECONSISTENCYDEGREE, 0);
+            if (i == kDischargeS * 20) plant.Set(plantlink::NAMECONSISTENCYDEGREE, 128);
+            if (i == kIdleS * 20) plant.Set(plantlink::NAMECONSISTENCYDEGREE, 0);
             plant.SetValue(s < 10 ? target * s / 10 : target);
             tick();
         }
@@ -142,11 +142,11 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
         if (restarts > 0) lostAfterRestart += 3 - here;
         if (batches == 1) rssStart = ResidentKiB();  // after the first batch: everything allocated
 
-        if (batches % MIXER_STOP_EVERY == 0) {
+        if (batches % kMixerStopEvery == 0) {
             plant.Set(plantlink::NAMEMIXER1ON, 0);
             idle(20);
         }
-        if (batches % PLANT_RESTART_EVERY == 0) {
+        if (batches % kPlantRestartEvery == 0) {
             plant.Restart();
             ++restarts;
         }
