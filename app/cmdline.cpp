@@ -30,8 +30,7 @@ constexpr char kUsage[] =
 
 }  // namespace
 
-std::optional<int> HandleArguments(int argc, const char* const* argv, std::ostream& out,
-                                   std::ostream& err) {
+std::optional<int> HandleArguments(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
     if (argc <= 1) return std::nullopt;
     const std::string_view arg = argv[1];
     const bool help = arg == "--help" || arg == "-h";

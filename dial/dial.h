@@ -13,8 +13,8 @@
 
 namespace dial {
 
-inline constexpr int RADIUS = 70;   // the needle's tip, the ticks' inner end
-inline constexpr int NRADIUS = 10;  // the needle's tail behind the centre
+inline constexpr int RADIUS = 70;                           // the needle's tip, the ticks' inner end
+inline constexpr int NRADIUS = 10;                          // the needle's tail behind the centre
 inline constexpr double ZAKLADNA = 1.96349540849362077404;  // screen angle of the value 0 (5π/8)
 inline constexpr double MAXIM = 5.49778714378213816723;     // angle of the full range (7π/4)
 inline constexpr int CX = 100;

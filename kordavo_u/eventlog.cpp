@@ -22,8 +22,8 @@ void CREATELOG() {
 
 std::string CAS() {
     toolkit::TimeOfDay t = toolkit::Os().LocalTime();
-    return Padded(t.Hour, 2) + ":" + Padded(t.Minute, 2) + ":" + Padded(t.Second, 2) + "." +
-           Padded(t.Millisecond, 3) + " - ";
+    return Padded(t.Hour, 2) + ":" + Padded(t.Minute, 2) + ":" + Padded(t.Second, 2) + "." + Padded(t.Millisecond, 3) +
+           " - ";
 }
 
 void LOGWRITE(std::string_view S) {

@@ -41,12 +41,9 @@ bool STARTUP(const std::filesystem::path& root) {
     // A folder or an unreadable file in its place reads as no configuration;
     // the log says which of the two it was.
     const toolkit::TIniFile ini(INIFILENAME);
-    if (ini.Loaded())
-        LOGWRITE("IniFile  " + INIFILENAME);
-    else if (ini.Unreadable())
-        LOGWRITE("# IniFile cannot be read " + INIFILENAME);
-    else
-        LOGWRITE("# IniFile not found " + INIFILENAME);
+    if (ini.Loaded()) LOGWRITE("IniFile  " + INIFILENAME);
+    else if (ini.Unreadable()) LOGWRITE("# IniFile cannot be read " + INIFILENAME);
+    else LOGWRITE("# IniFile not found " + INIFILENAME);
 
     const std::string statusPath = ini.ReadString("General", "StatusFilePath", "");
     if (statusPath.empty()) {
@@ -58,8 +55,7 @@ bool STARTUP(const std::filesystem::path& root) {
 
     REPORTSTATUS(1);
 
-    for (int n = 1; n <= 5; ++n)
-        SKONZ[n] = ini.ReadInteger("S_Consistency", "S" + std::to_string(n), 0);
+    for (int n = 1; n <= 5; ++n) SKONZ[n] = ini.ReadInteger("S_Consistency", "S" + std::to_string(n), 0);
     TIMECONTROL1 = ini.ReadInteger("S_Consistency", "TimeControl1", 0);
     TIMECONTROL2 = ini.ReadInteger("S_Consistency", "TimeControl2", 0);
 

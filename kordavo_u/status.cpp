@@ -27,15 +27,13 @@ bool WRITESTATUS(int32_t I) {
     do {
         ++count;
         std::error_code ec;
-        copied = fs::copy_file(WORKNAME, STATUSFILENAME, fs::copy_options::overwrite_existing, ec) &&
-                 !ec;
+        copied = fs::copy_file(WORKNAME, STATUSFILENAME, fs::copy_options::overwrite_existing, ec) && !ec;
         toolkit::Os().Sleep(kAttemptWaitMs);
     } while (!copied && count < kAttempts);
 
     std::error_code ec;
     if (fs::exists(WORKNAME, ec)) fs::remove(WORKNAME, ec);
-    LOGWRITE("Write status [" + std::to_string(I) + "]              count (" +
-             std::to_string(count) + ")");
+    LOGWRITE("Write status [" + std::to_string(I) + "]              count (" + std::to_string(count) + ")");
     return copied;
 }
 

@@ -18,13 +18,9 @@ int Px(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(1 << 30), 1
 
 }  // namespace
 
-void TChart::K_MOVETO(int64_t X, int64_t Y) {
-    Canvas().MoveTo(Px(X + 15), Px(Image1.Height() - Y - 12));
-}
+void TChart::K_MOVETO(int64_t X, int64_t Y) { Canvas().MoveTo(Px(X + 15), Px(Image1.Height() - Y - 12)); }
 
-void TChart::K_LINETO(int64_t X, int64_t Y) {
-    Canvas().LineTo(Px(X + 15), Px(Image1.Height() - Y - 12));
-}
+void TChart::K_LINETO(int64_t X, int64_t Y) { Canvas().LineTo(Px(X + 15), Px(Image1.Height() - Y - 12)); }
 
 void TChart::K_GRID(bool BATCH) {
     toolkit::TCanvas& c = Canvas();
@@ -65,10 +61,8 @@ void TChart::K_TIMEMARK(int32_t SECONDS, toolkit::TColor COLOUR, bool BATCH) {
     c.Pen.Color = COLOUR;
     c.Font.Color = COLOUR;
     const int64_t x = 4 * int64_t{SECONDS};
-    if (BATCH)
-        c.TextOut(Px(x + 10), H - 10, QString::number(SECONDS));
-    else
-        c.TextOut(Px(x + 20), H - 23, QString::number(SECONDS));
+    if (BATCH) c.TextOut(Px(x + 10), H - 10, QString::number(SECONDS));
+    else c.TextOut(Px(x + 20), H - 23, QString::number(SECONDS));
     K_MOVETO(x, -3);
     K_LINETO(x, H);
 }
@@ -83,10 +77,8 @@ void TChart::K_LEVELMARK(int SK, bool BATCH) {
     K_LINETO(W, L);
     c.Font.Color = toolkit::clRed;
     const int y = Px(int64_t{H} - L - 24);
-    if (BATCH)
-        c.TextOut(W - 20, y, "S" + QString::number(SK));
-    else
-        c.TextOut(W - 40, y, "S" + QString::number(SK) + "=" + QString::number(L));
+    if (BATCH) c.TextOut(W - 20, y, "S" + QString::number(SK));
+    else c.TextOut(W - 40, y, "S" + QString::number(SK) + "=" + QString::number(L));
 }
 
 void TChart::K_RESULTMARK(int32_t VALUE, uint32_t SECONDS, toolkit::TColor COLOUR, bool LINE) {
@@ -100,8 +92,7 @@ void TChart::K_RESULTMARK(int32_t VALUE, uint32_t SECONDS, toolkit::TColor COLOU
         K_MOVETO(x, -3);
         K_LINETO(x, H);
     }
-    c.TextOut(Px(x + 20), Px(int64_t{H} - VALUE - 30),
-              QString::number(VALUE) + "/" + QString::number(SECONDS));
+    c.TextOut(Px(x + 20), Px(int64_t{H} - VALUE - 30), QString::number(VALUE) + "/" + QString::number(SECONDS));
     if (LINE) {
         K_MOVETO(Position(), VALUE);
         c.Pen.Style = TPenStyle::psSolid;
@@ -119,10 +110,8 @@ void TChart::BATCHCHART(int SK, int32_t TIME1, int32_t TIME2) {
 
 void TChart::SLIDERCHART(int SK, int32_t POSITION) {
     K_GRID(false);
-    if (SK >= 1 && SK <= 5)
-        K_LEVELMARK(SK, false);
-    else
-        K_TIMEMARK(POSITION, SK == 6 ? toolkit::clRed : toolkit::clBlue, false);
+    if (SK >= 1 && SK <= 5) K_LEVELMARK(SK, false);
+    else K_TIMEMARK(POSITION, SK == 6 ? toolkit::clRed : toolkit::clBlue, false);
     Canvas().Pen.Style = TPenStyle::psSolid;
     K_MOVETO(0, 0);
 }

@@ -53,8 +53,7 @@ void Write(Result r, const std::string& text) {
     if (dropped)
         LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " '" + *dropped + "' dropped unsent, '" + text +
                  (sent ? "' written in its place" : "' waits in its place"));
-    else if (!sent)
-        LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
+    else if (!sent) LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
     if (!sent) CYCLE.UNSENT[r] = text;
 }
 
@@ -66,9 +65,7 @@ void Resend() {
     }
 }
 
-void ShowResults(TCycleWindow& Form) {
-    Form.SetCaption(CYCLE.CONSI1 + "    " + CYCLE.CONSI2 + "    " + CYCLE.CONSI3);
-}
+void ShowResults(TCycleWindow& Form) { Form.SetCaption(CYCLE.CONSI1 + "    " + CYCLE.CONSI2 + "    " + CYCLE.CONSI3); }
 
 std::string Decimal(double value) {
     char text[32];
@@ -146,8 +143,7 @@ void Timer1Timer(TCycleWindow& Form) {
     if (!MICH && Form.Visible()) Form.SetVisible(false);
 
     // 7. Consistency: one unit per tick towards the plant's value.
-    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, sizeof CONSISTENCYDISPLAY,
-               NAMECONSISTENCYDISPLAY);
+    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, sizeof CONSISTENCYDISPLAY, NAMECONSISTENCYDISPLAY);
     const int32_t KONZI = Target();
     if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
     if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;

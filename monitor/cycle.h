@@ -16,17 +16,17 @@ namespace monitor {
 
 // The cycle's state; all zero, false or empty at program start.
 struct TCycle {
-    uint8_t SK = 0;           // batch code of this tick; 255 when its read failed
-    bool START = false;       // a batch started and no code 0 seen since
-    bool VYPUST = false;      // T2 of the last started batch still to record
-    bool ZAPIS1 = false;      // T1 still to record
-    bool ZAPIS2 = false;      // T3 still to record
-    uint32_t STARTTIME = 0;   // tick count at the batch start
-    uint32_t MIXTIME = 0;     // whole seconds since STARTTIME
-    int32_t KONZISTENCE = 0;  // the displayed consistency
+    uint8_t SK = 0;                      // batch code of this tick; 255 when its read failed
+    bool START = false;                  // a batch started and no code 0 seen since
+    bool VYPUST = false;                 // T2 of the last started batch still to record
+    bool ZAPIS1 = false;                 // T1 still to record
+    bool ZAPIS2 = false;                 // T3 still to record
+    uint32_t STARTTIME = 0;              // tick count at the batch start
+    uint32_t MIXTIME = 0;                // whole seconds since STARTTIME
+    int32_t KONZISTENCE = 0;             // the displayed consistency
     std::string CONSI1, CONSI2, CONSI3;  // the results, as handed to the plant
-    uint8_t CD = 0;           // result of the last plant call
-    int32_t SUDA = 0;         // ticks towards the next chart step
+    uint8_t CD = 0;                      // result of the last plant call
+    int32_t SUDA = 0;                    // ticks towards the next chart step
     // The plant's value could not be shown (not a number, or beyond 32 bits)
     // and the display holds; logged once per stretch.
     bool HOLDING = false;
@@ -53,8 +53,8 @@ public:
     virtual bool Visible() const = 0;
     virtual void SetVisible(bool visible) = 0;
     virtual void SetCaption(const std::string& caption) = 0;  // UTF-8
-    virtual int32_t TimeControl1() const = 0;  // position of TrackBar6
-    virtual int32_t TimeControl2() const = 0;  // position of TrackBar7
+    virtual int32_t TimeControl1() const = 0;                 // position of TrackBar6
+    virtual int32_t TimeControl2() const = 0;                 // position of TrackBar7
     virtual void RUKA(double UDAJ) = 0;
     virtual TChart& Chart() = 0;
 };

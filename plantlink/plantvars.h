@@ -41,8 +41,8 @@ extern char BATCHVOLUME[kDescriptorSize];
 
 struct PlantVariable {
     const char* name;
-    uint32_t size;    // bytes in the plant's store
-    int32_t* ident;   // where start-up keeps its identifier
+    uint32_t size;   // bytes in the plant's store
+    int32_t* ident;  // where start-up keeps its identifier
 };
 
 // The variables in the order start-up resolves them (the recipe code before

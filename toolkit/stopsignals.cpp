@@ -53,8 +53,7 @@ void CatchStopSignals() {
     for (int number : kStopSignals) sigaction(number, &action, nullptr);
 }
 
-TStopSignals::TStopSignals(QObject* owner, Handler onStop)
-    : QObject(owner), onStop_(std::move(onStop)) {
+TStopSignals::TStopSignals(QObject* owner, Handler onStop) : QObject(owner), onStop_(std::move(onStop)) {
     OpenPipe();
     if (pipeEnds[0] < 0) return;
     auto* notifier = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
@@ -66,8 +65,7 @@ void TStopSignals::Drain() {
     ssize_t got = read(pipeEnds[0], bytes, sizeof bytes);
     if (got <= 0) return;
     // Several signals, or the same one again, ask for the same stop.
-    while (read(pipeEnds[0], bytes + 1, sizeof bytes - 1) > 0) {
-    }
+    while (read(pipeEnds[0], bytes + 1, sizeof bytes - 1) > 0) {}
     onStop_(SignalName(bytes[0]));
 }
 

@@ -11,8 +11,7 @@ TButton::TButton(QWidget* parent, int left, int top, int width, int height, cons
     });
 }
 
-TStaticText::TStaticText(QWidget* parent, int left, int top, int width, int height,
-                         const QString& caption)
+TStaticText::TStaticText(QWidget* parent, int left, int top, int width, int height, const QString& caption)
     : QLabel(caption, parent) {
     setGeometry(left, top, width, height);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);

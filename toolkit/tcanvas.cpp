@@ -106,8 +106,7 @@ void TCanvas::LineTo(int X, int Y) {
     const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
     int err = dx + dy;
     for (int step = 0; x != X || y != Y; ++step) {
-        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn)
-            cover.Dot(x, y, Pen.Color);
+        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn) cover.Dot(x, y, Pen.Color);
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -174,7 +173,7 @@ Shape PieIn(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
 // Outline with the pen (PEN WIDTH layers of boundary pixels), inside with
 // the brush, both in the pen mode.
 void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
-                       const std::function<void(int, int, TColor)>& paint) {
+                const std::function<void(int, int, TColor)>& paint) {
     std::vector<char> left = shape.inside;
     auto in = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < shape.width && y < shape.height &&
@@ -201,15 +200,13 @@ void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
 
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
     Coverage cover(*this);
-    PaintShape(Box(X1, Y1, X2, Y2), Pen, Brush,
-               [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    PaintShape(Box(X1, Y1, X2, Y2), Pen, Brush, [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
     Changed();
 }
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
     Coverage cover(*this);
-    PaintShape(EllipseIn(X1, Y1, X2, Y2), Pen, Brush,
-               [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    PaintShape(EllipseIn(X1, Y1, X2, Y2), Pen, Brush, [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
     Changed();
 }
 
@@ -239,15 +236,11 @@ QFont TCanvas::QtFont() const {
     return font;
 }
 
-int TCanvas::TextWidth(const QString& Text) const {
-    return QFontMetrics(QtFont()).horizontalAdvance(Text);
-}
+int TCanvas::TextWidth(const QString& Text) const { return QFontMetrics(QtFont()).horizontalAdvance(Text); }
 
 int TCanvas::TextHeight(const QString& /*Text*/) const { return QFontMetrics(QtFont()).height(); }
 
-void TCanvas::TextOut(int X, int Y, const QString& Text) {
-    TextRect({0, 0, Width(), Height()}, X, Y, Text);
-}
+void TCanvas::TextOut(int X, int Y, const QString& Text) { TextRect({0, 0, Width(), Height()}, X, Y, Text); }
 
 void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
     {
@@ -259,8 +252,7 @@ void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
         painter.setFont(font);
         const QFontMetrics metrics(font);
         if (Brush.Style == TBrushStyle::bsSolid)
-            painter.fillRect(X, Y, metrics.horizontalAdvance(Text), metrics.height(),
-                             QColor::fromRgb(Brush.Color));
+            painter.fillRect(X, Y, metrics.horizontalAdvance(Text), metrics.height(), QColor::fromRgb(Brush.Color));
         painter.setPen(QColor::fromRgb(Font.Color));
         painter.drawText(QPoint(X, Y + metrics.ascent()), Text);
     }
@@ -289,8 +281,7 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Sr
 }
 
 void TCanvas::Draw(int X, int Y, const TCanvas& Source) {
-    CopyRect({X, Y, X + Source.Width(), Y + Source.Height()}, Source,
-             {0, 0, Source.Width(), Source.Height()});
+    CopyRect({X, Y, X + Source.Width(), Y + Source.Height()}, Source, {0, 0, Source.Width(), Source.Height()});
 }
 
 }  // namespace toolkit

@@ -21,8 +21,7 @@ namespace toolkit {
 // Colours as 0xFFRRGGBB.
 using TColor = QRgb;
 constexpr TColor RGB(int r, int g, int b) {
-    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
-           static_cast<uint32_t>(b);
+    return 0xFF000000u | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | static_cast<uint32_t>(b);
 }
 inline constexpr TColor clBlack = RGB(0, 0, 0);
 inline constexpr TColor clWhite = RGB(255, 255, 255);
@@ -69,7 +68,7 @@ inline constexpr int kDotOff = 2;
 
 class TCanvas {
 public:
-    TCanvas(int width, int height);  // white
+    TCanvas(int width, int height);       // white
     void SetSize(int width, int height);  // white again
 
     int Width() const { return image_.width(); }

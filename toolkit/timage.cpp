@@ -4,8 +4,7 @@
 
 namespace toolkit {
 
-TImage::TImage(QWidget* parent, int left, int top, int width, int height)
-    : QWidget(parent), Canvas(width, height) {
+TImage::TImage(QWidget* parent, int left, int top, int width, int height) : QWidget(parent), Canvas(width, height) {
     setGeometry(left, top, width, height);
     setAttribute(Qt::WA_OpaquePaintEvent);
     Canvas.OnChange = [this] { update(); };

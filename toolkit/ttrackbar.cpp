@@ -2,8 +2,7 @@
 
 namespace toolkit {
 
-TTrackBar::TTrackBar(QWidget* parent, Qt::Orientation orientation, int left, int top, int width,
-                     int height)
+TTrackBar::TTrackBar(QWidget* parent, Qt::Orientation orientation, int left, int top, int width, int height)
     : QSlider(orientation, parent) {
     setGeometry(left, top, width, height);
     setTickPosition(QSlider::TicksBothSides);

@@ -14,8 +14,7 @@ class TTrackBar : public QSlider {
 public:
     using Handler = std::function<void(QObject* sender)>;
 
-    TTrackBar(QWidget* parent, Qt::Orientation orientation, int left, int top, int width,
-              int height);
+    TTrackBar(QWidget* parent, Qt::Orientation orientation, int left, int top, int width, int height);
 
     int Position() const { return value(); }
     void SetPosition(int position) { setValue(position); }

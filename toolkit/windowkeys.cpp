@@ -5,9 +5,7 @@
 
 namespace toolkit {
 
-WindowKeys::WindowKeys(QObject* parent) : QObject(parent) {
-    QCoreApplication::instance()->installEventFilter(this);
-}
+WindowKeys::WindowKeys(QObject* parent) : QObject(parent) { QCoreApplication::instance()->installEventFilter(this); }
 
 WindowKeys::~WindowKeys() {
     if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(this);
@@ -22,18 +20,13 @@ bool WindowKeys::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         // Letters and digits: Qt's key codes are the classic virtual-key codes.
         if (!key->isAutoRepeat()) {
-            if (event->type() == QEvent::KeyPress)
-                down_.insert(key->key());
-            else
-                down_.erase(key->key());
+            if (event->type() == QEvent::KeyPress) down_.insert(key->key());
+            else down_.erase(key->key());
         }
         break;
     }
-    case QEvent::ApplicationDeactivate:
-        down_.clear();
-        break;
-    default:
-        break;
+    case QEvent::ApplicationDeactivate: down_.clear(); break;
+    default: break;
     }
     return QObject::eventFilter(watched, event);
 }

@@ -51,8 +51,8 @@ bool TooLarge(std::string_view number) {
     const size_t point = std::min(mantissa.find('.'), mantissa.size());
     const size_t first = mantissa.find_first_of("123456789");
     // The place of the first significant digit: 0 the units, 1 the tens, -1 the tenths.
-    const int64_t place = first < point ? static_cast<int64_t>(point - first) - 1
-                                        : -static_cast<int64_t>(first - point);
+    const int64_t place =
+        first < point ? static_cast<int64_t>(point - first) - 1 : -static_cast<int64_t>(first - point);
     int64_t exponent = 0;
     if (e < number.size()) {
         const char* begin = number.data() + e + 1;
@@ -107,16 +107,15 @@ TCoefficientTable::TCoefficientTable(QWidget* form, int32_t GAUGEMAX) {
         LEVELLABEL[i] = new toolkit::TLabel(form, VOLUMELABEL[i]->x() + VOLUMELABEL[i]->width() + 5,
                                             VOLUMELABEL[i]->y(), 30, VOLUMELABEL[i]->height());
         LEVELLABEL[i]->SetAutoSize(false);
-        LEVELUPDOWN[i] = new toolkit::TUpDown(form, LEVELLABEL[i]->x() + LEVELLABEL[i]->width() + 5,
-                                              LEVELLABEL[i]->y() - 1, 2 * LEVELLABEL[i]->height(),
-                                              LEVELLABEL[i]->height());
+        LEVELUPDOWN[i] =
+            new toolkit::TUpDown(form, LEVELLABEL[i]->x() + LEVELLABEL[i]->width() + 5, LEVELLABEL[i]->y() - 1,
+                                 2 * LEVELLABEL[i]->height(), LEVELLABEL[i]->height());
         LEVELUPDOWN[i]->Tag = i;
         LEVELUPDOWN[i]->SetOnChanging([this](QObject* s, bool& allow) { UpDownChanging(s, allow); });
         LEVELUPDOWN[i]->SetOnMouseUp([this](QObject* s) { UpDownMouseUp(s); });
         GAUGE[i] = new gauges::TGauge(form);
         GAUGE[i]->SetGaugeKind(gauges::TGaugeKind::gkHorizontalBar);
-        GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6,
-                              100, 5);
+        GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6, 100, 5);
         GAUGE[i]->SetMaxValue(GAUGEMAX);
         GAUGE[i]->SetShowText(false);
     }

@@ -1,7 +1,7 @@
 #include "ui/form1.h"
 
-#include "kordavo_u/kordavo_u.h"
 #include "dial/dial.h"
+#include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/osservices.h"
 #include "toolkit/stopsignals.h"
@@ -31,8 +31,8 @@ void DeleteQuitFile() {
     std::filesystem::remove(kQuitName, ec);
 }
 
-toolkit::TTrackBar* Slider(QWidget* form, Qt::Orientation o, int left, int top, int width,
-                           int height, int max, int lineSize, int tag) {
+toolkit::TTrackBar* Slider(QWidget* form, Qt::Orientation o, int left, int top, int width, int height, int max,
+                           int lineSize, int tag) {
     auto* bar = new toolkit::TTrackBar(form, o, left, top, width, height);
     bar->SetMax(max);
     bar->SetPosition(10);
@@ -46,8 +46,8 @@ toolkit::TTrackBar* Slider(QWidget* form, Qt::Orientation o, int left, int top, 
 }  // namespace
 
 TForm1::TForm1(const toolkit::KeyState& keys)
-    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
-                           Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint),
+    : QWidget(nullptr, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint),
       Image1(new toolkit::TImage(this, 2, 0, 384, 177)),
       Image2(new toolkit::TImage(this, 0, 0, 205, 177)),
       LabelKonz(new toolkit::TLabel(this, 88, 136, 50, 13)),
@@ -128,8 +128,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
     // A range the scale cannot be divided for, or one that needs more
     // divisions than could ever be drawn, gives way to the default.
     std::string why;
-    if (ROZSAH <= 0)
-        why = "is not above 0";
+    if (ROZSAH <= 0) why = "is not above 0";
     else if (const int32_t S = dial::DIVISIONS(ROZSAH); S > dial::kMaxDivisions)
         why = "needs " + std::to_string(S) + " scale divisions, more than " + std::to_string(dial::kMaxDivisions);
     if (!why.empty()) {

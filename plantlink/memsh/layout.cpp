@@ -73,20 +73,17 @@ std::string StoreName() {
 }
 
 bool IsStore(const Store* store, size_t bytes) {
-    return store && bytes >= sizeof(Store) &&
-           store->magic.load(std::memory_order_acquire) == kMagic &&
+    return store && bytes >= sizeof(Store) && store->magic.load(std::memory_order_acquire) == kMagic &&
            store->version == kLayoutVersion && store->end.load(std::memory_order_acquire) == kEndMark;
 }
 
 bool Usable(const Store& store) {
-    return store.retired.load(std::memory_order_acquire) == 0 &&
-           store.end.load(std::memory_order_acquire) == kEndMark;
+    return store.retired.load(std::memory_order_acquire) == 0 && store.end.load(std::memory_order_acquire) == kEndMark;
 }
 
 Slot* SlotOf(Store& store, int32_t ident) {
     uint32_t count = store.count.load(std::memory_order_acquire);
-    if (ident < 1 || static_cast<uint32_t>(ident) > count || count > kMaxVariables)
-        return nullptr;
+    if (ident < 1 || static_cast<uint32_t>(ident) > count || count > kMaxVariables) return nullptr;
     return &store.table[ident - 1];
 }
 
@@ -94,8 +91,7 @@ int32_t FindIdent(const Store& store, const char* name) {
     uint32_t count = store.count.load(std::memory_order_acquire);
     if (count > kMaxVariables) return 0;
     for (uint32_t i = 0; i < count; ++i) {
-        if (std::strncmp(store.table[i].name, name, kNameCapacity) == 0)
-            return static_cast<int32_t>(i + 1);
+        if (std::strncmp(store.table[i].name, name, kNameCapacity) == 0) return static_cast<int32_t>(i + 1);
     }
     return 0;
 }
@@ -108,8 +104,7 @@ int32_t ReadSlot(const Slot& slot, void* out) {
     for (;;) {
         uint64_t before = slot.seq.load(std::memory_order_acquire);
         if ((before & 1u) == 0) {
-            for (size_t w = 0; w < WordsOf(size); ++w)
-                words[w] = slot.data[w].load(std::memory_order_relaxed);
+            for (size_t w = 0; w < WordsOf(size); ++w) words[w] = slot.data[w].load(std::memory_order_relaxed);
             std::atomic_thread_fence(std::memory_order_acquire);
             if (slot.seq.load(std::memory_order_relaxed) == before) {
                 std::memcpy(out, words, size);
@@ -151,8 +146,7 @@ int32_t Hold(Slot& slot, uint64_t& held) {
 void Release(Slot& slot, uint64_t held, const uint64_t (&words)[kWords]) {
     const uint32_t size = slot.size > kMaxSize ? kMaxSize : slot.size;
     std::atomic_thread_fence(std::memory_order_release);
-    for (size_t w = 0; w < WordsOf(size); ++w)
-        slot.data[w].store(words[w], std::memory_order_relaxed);
+    for (size_t w = 0; w < WordsOf(size); ++w) slot.data[w].store(words[w], std::memory_order_relaxed);
     slot.seq.store(Word(Counter(held) + 1, Holder(held)), std::memory_order_release);
 }
 

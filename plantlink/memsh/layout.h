@@ -20,7 +20,7 @@ namespace memsh {
 inline constexpr uint32_t kMagic = 0x4853454Du;  // "MESH"
 inline constexpr uint32_t kLayoutVersion = 2;
 inline constexpr uint64_t kEndMark = 0x444E452D4853454Du;  // "MESH-END": no zero byte
-inline constexpr size_t kNameCapacity = 64;  // names of up to 63 bytes
+inline constexpr size_t kNameCapacity = 64;                // names of up to 63 bytes
 inline constexpr size_t kMaxVariables = 64;
 inline constexpr size_t kMaxSize = 64;  // bytes of the largest variable
 inline constexpr size_t kWords = kMaxSize / sizeof(uint64_t);

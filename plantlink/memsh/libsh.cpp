@@ -26,15 +26,15 @@ constexpr auto kLookAgain = std::chrono::milliseconds(100);
 
 struct Binding {
     char name[kNameCapacity];
-    uint32_t size;        // as defined when the name was resolved
-    Slot* slot;           // the variable in the mapping of EPOCH, or nullptr
+    uint32_t size;  // as defined when the name was resolved
+    Slot* slot;     // the variable in the mapping of EPOCH, or nullptr
     uint32_t epoch;
     uint32_t generation;  // the store's definitions when it was looked up
 };
 
 struct Link {
-    bool open = false;  // from MemShOpen to MemShClose
-    Mapping mapping;    // no store while absent
+    bool open = false;   // from MemShOpen to MemShClose
+    Mapping mapping;     // no store while absent
     uint32_t epoch = 0;  // counts mappings
     Clock::time_point lastLook{};
     int32_t count = 0;
@@ -106,8 +106,7 @@ void ReadCall(void* arg) {
 void WriteCall(void* arg) {
     auto& call = *static_cast<Call*>(arg);
     // A text: at most size - 1 bytes, so the variable always ends in NUL.
-    if (Slot* slot = Bound(call))
-        call.status = WriteSlot(*slot, call.text, strnlen(call.text, slot->size - 1));
+    if (Slot* slot = Bound(call)) call.status = WriteSlot(*slot, call.text, strnlen(call.text, slot->size - 1));
     if (!Usable(*theLink.mapping.store)) call.letGo = true;
 }
 

@@ -37,7 +37,7 @@ void CheckHeader(void* arg) {
     const Mapping& m = *check.mapping;
     check.result = !IsStore(m.store, m.bytes)                              ? kOpenNotStore
                    : m.store->retired.load(std::memory_order_acquire) != 0 ? kOpenMissing
-                                                                            : kOk;
+                                                                           : kOk;
 }
 
 // The mapped header: kOk, kOpenNotStore, or kOpenMissing for a store that
@@ -53,8 +53,7 @@ int32_t CheckMapped(Mapping& m) {
 int32_t MakeStore(int fd, Mapping& out) {
     fchmod(fd, kMode);  // whatever the umask
     struct stat st {};
-    if (ftruncate(fd, static_cast<off_t>(sizeof(Store))) != 0 || fstat(fd, &st) != 0)
-        return kOpenFailed;
+    if (ftruncate(fd, static_cast<off_t>(sizeof(Store))) != 0 || fstat(fd, &st) != 0) return kOpenFailed;
     if (int32_t result = MapFd(fd, st, out); result != kOk) return result;
     // A new object is all zero bytes: the counters are already 0.
     out.store->version = kLayoutVersion;
@@ -74,9 +73,7 @@ int32_t MapStore(const std::string& name, Mapping& out) {
     int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd < 0) return errno == ENOENT ? kOpenMissing : kOpenFailed;
     struct stat st {};
-    int32_t result = fstat(fd, &st) != 0  ? kOpenFailed
-                     : OthersMayWrite(st) ? kOpenUnsafe
-                                          : MapFd(fd, st, out);
+    int32_t result = fstat(fd, &st) != 0 ? kOpenFailed : OthersMayWrite(st) ? kOpenUnsafe : MapFd(fd, st, out);
     close(fd);
     return result == kOk ? CheckMapped(out) : result;
 }

@@ -6,8 +6,7 @@
 
 namespace memsh {
 
-std::unique_ptr<PlantStore> PlantStore::Mapped(int32_t (*map)(const std::string&, Mapping&),
-                                               int32_t* result) {
+std::unique_ptr<PlantStore> PlantStore::Mapped(int32_t (*map)(const std::string&, Mapping&), int32_t* result) {
     Mapping m;
     const int32_t status = map(StoreName(), m);
     if (result) *result = status;
@@ -23,8 +22,7 @@ bool PlantStore::Remove() { return RetireStore(StoreName()); }
 PlantStore::~PlantStore() { Unmap(mapping_); }
 
 int32_t PlantStore::Define(std::string_view name, uint32_t size) {
-    if (name.empty() || name.size() >= kNameCapacity || name.find('\0') != name.npos ||
-        size < 1 || size > kMaxSize)
+    if (name.empty() || name.size() >= kNameCapacity || name.find('\0') != name.npos || size < 1 || size > kMaxSize)
         return 0;
     if (int32_t ident = Ident(name); ident > 0) return Size(ident) == size ? ident : 0;
     Store& s = *mapping_.store;

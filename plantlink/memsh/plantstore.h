@@ -45,8 +45,7 @@ public:
 
 private:
     explicit PlantStore(Mapping mapping) : mapping_(mapping) {}
-    static std::unique_ptr<PlantStore> Mapped(int32_t (*map)(const std::string&, Mapping&),
-                                              int32_t* result);
+    static std::unique_ptr<PlantStore> Mapped(int32_t (*map)(const std::string&, Mapping&), int32_t* result);
     Mapping mapping_;
 };
 

@@ -53,12 +53,10 @@ TEST(DialScale, DivisionsAndLabelSteps) {
         const char *first, *last;  // the first and the last label
     };
     const Case cases[] = {
-        {1, 100, "0.0", "1.0"},   {3, 150, "0.0", "3.0"},   {5, 50, "0.0", "5.0"},
-        {10, 100, "0.0", "10.0"}, {13, 130, " 0", "13"},    {21, 105, " 0", "20"},
-        {49, 245, " 0", "48"},    {50, 50, " 0", "50"},     {99, 99, " 0", "90"},
-        {100, 100, " 0", "100"},  {205, 205, "  0", "200"}, {250, 50, "  0", "250"},
-        {1000, 200, "  0", "1000"}, {1001, 1001, "   0", "1000"}, {1250, 50, "   0", "1250"},
-        {20000, 160, "", ""},
+        {1, 100, "0.0", "1.0"},     {3, 150, "0.0", "3.0"},       {5, 50, "0.0", "5.0"},      {10, 100, "0.0", "10.0"},
+        {13, 130, " 0", "13"},      {21, 105, " 0", "20"},        {49, 245, " 0", "48"},      {50, 50, " 0", "50"},
+        {99, 99, " 0", "90"},       {100, 100, " 0", "100"},      {205, 205, "  0", "200"},   {250, 50, "  0", "250"},
+        {1000, 200, "  0", "1000"}, {1001, 1001, "   0", "1000"}, {1250, 50, "   0", "1250"}, {20000, 160, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
@@ -68,8 +66,7 @@ TEST(DialScale, DivisionsAndLabelSteps) {
         const int32_t lastMajor = S / 10 * 10;
         int size = 0;
         EXPECT_EQ(LABELTEXT(c.range, 0.0, size).toStdString(), c.first);
-        EXPECT_EQ(LABELTEXT(c.range, static_cast<double>(c.range) / S * lastMajor, size).toStdString(),
-                  c.last);
+        EXPECT_EQ(LABELTEXT(c.range, static_cast<double>(c.range) / S * lastMajor, size).toStdString(), c.last);
     }
     int size = 0;
     EXPECT_EQ(LABELTEXT(500, 50, size).toStdString(), " 50");
@@ -120,8 +117,7 @@ TEST(DialScale, LastDivisionAndNumberlessRanges) {
     auto blackBeyond = [](const Dial& d, double r) {
         int n = 0;
         for (int y = 0; y < 177; ++y)
-            for (int x = 0; x < 205; ++x)
-                n += std::hypot(x - CX, y - CY) > r && d.At(x, y) == clBlack;
+            for (int x = 0; x < 205; ++x) n += std::hypot(x - CX, y - CY) > r && d.At(x, y) == clBlack;
         return n;
     };
     Dial d20000(20000);
@@ -157,14 +153,10 @@ TEST(DialNeedle, ClampsColoursAndTexts) {
         double angleValue;  // where the needle stands
     };
     const Case cases[] = {
-        {100, 110, "110", clBlack, 110},
-        {100, 111, "110", toolkit::clLime, 110},
-        {100, -10, "-10", toolkit::clRed, -10},
-        {100, -11, "-10", toolkit::clPurple, -10},
-        {100, -0.4, "0", toolkit::clRed, -0.4},
-        {15, 17, "16", toolkit::clLime, 16.5},
-        {100, 2.5, "2", clBlack, 2.5},
-        {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
+        {100, 110, "110", clBlack, 110},        {100, 111, "110", toolkit::clLime, 110},
+        {100, -10, "-10", toolkit::clRed, -10}, {100, -11, "-10", toolkit::clPurple, -10},
+        {100, -0.4, "0", toolkit::clRed, -0.4}, {15, 17, "16", toolkit::clLime, 16.5},
+        {100, 2.5, "2", clBlack, 2.5},          {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -51,13 +51,20 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
     return WaitExit(Start(argv, env), std::chrono::seconds(30)).value_or(-1);
 }
 
-std::vector<std::string> InPrivateMixsys(const std::filesystem::path& mixsys,
-                                         const std::filesystem::path& work,
+std::vector<std::string> InPrivateMixsys(const std::filesystem::path& mixsys, const std::filesystem::path& work,
                                          const std::vector<std::string>& argv) {
     std::vector<std::string> all = {
-        "unshare", "--mount", "--propagation", "private", "--", "sh", "-c",
+        "unshare",
+        "--mount",
+        "--propagation",
+        "private",
+        "--",
+        "sh",
+        "-c",
         "mkdir -p /mixsys && mount --bind \"$1\" /mixsys && cd \"$2\" && shift 2 && exec \"$@\"",
-        "sh", mixsys.string(), work.string()};
+        "sh",
+        mixsys.string(),
+        work.string()};
     all.insert(all.end(), argv.begin(), argv.end());
     return all;
 }

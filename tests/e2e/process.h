@@ -28,8 +28,7 @@ int Run(const std::vector<std::string>& argv, const std::map<std::string, std::s
 // ARGV run as root in a private mount namespace in which MIXSYS is mounted
 // on /mixsys and the working directory is WORK: the instrument then finds its
 // configuration file in MIXSYS without touching the machine's own.
-std::vector<std::string> InPrivateMixsys(const std::filesystem::path& mixsys,
-                                         const std::filesystem::path& work,
+std::vector<std::string> InPrivateMixsys(const std::filesystem::path& mixsys, const std::filesystem::path& work,
                                          const std::vector<std::string>& argv);
 
 // Why InPrivateMixsys cannot work on this machine, or empty.
@@ -39,10 +38,10 @@ std::string PrivateMixsysUnavailable();
 
 // Skips the test where a private /mixsys cannot be had, except in CI
 // (CI set), where that fails it: the end-to-end tests must not go quiet there.
-#define E2E_NEEDS_PRIVATE_MIXSYS()                                               \
-    do {                                                                         \
-        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) {   \
-            if (std::getenv("CI")) FAIL() << why;                                \
-            GTEST_SKIP() << why;                                                 \
-        }                                                                        \
+#define E2E_NEEDS_PRIVATE_MIXSYS()                                             \
+    do {                                                                       \
+        if (std::string why = e2e::PrivateMixsysUnavailable(); !why.empty()) { \
+            if (std::getenv("CI")) FAIL() << why;                              \
+            GTEST_SKIP() << why;                                               \
+        }                                                                      \
     } while (0)

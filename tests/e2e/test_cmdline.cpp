@@ -34,14 +34,13 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesAnythingElseWithoutTouchingAFil
         // The configuration a start would read: any start shows in data/.
         testsupport::WriteFile(root / "mixsys" / "consist" / "kordavo.ini",
                                "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=s.ini\r\n");
-        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" >out.txt 2>err.txt", "sh",
-                                         KORDAVO_BIN};
+        std::vector<std::string> argv = {"sh", "-c", "exec \"$@\" >out.txt 2>err.txt", "sh", KORDAVO_BIN};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
 
-        auto exitCode = e2e::WaitExit(
-            e2e::Start(e2e::InPrivateMixsys(root / "mixsys", work.path(), argv),
-                       {{"QT_QPA_PLATFORM", "offscreen"}, {"MEMSH_STORE", "/kordavo-cmdline-none"}}),
-            20s);
+        auto exitCode =
+            e2e::WaitExit(e2e::Start(e2e::InPrivateMixsys(root / "mixsys", work.path(), argv),
+                                     {{"QT_QPA_PLATFORM", "offscreen"}, {"MEMSH_STORE", "/kordavo-cmdline-none"}}),
+                          20s);
         ASSERT_TRUE(exitCode.has_value()) << "kordavo did not end";
         EXPECT_EQ(*exitCode, c.exitCode);
 
@@ -59,8 +58,7 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesAnythingElseWithoutTouchingAFil
         EXPECT_NE(err.find(c.inStderr), std::string::npos) << err;
 
         std::set<std::string> files;
-        for (const auto& entry : fs::directory_iterator(work.path()))
-            files.insert(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(work.path())) files.insert(entry.path().filename().string());
         EXPECT_EQ(files, (std::set<std::string>{"err.txt", "out.txt"}));
     }
 }

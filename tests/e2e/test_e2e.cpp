@@ -20,16 +20,13 @@ protected:
     void SetUp() override {
         E2E_NEEDS_PRIVATE_MIXSYS();
         fs::create_directories(mixsys / "consist");
-        env = {{"MEMSH_STORE", "/kordavo-e2e-" + std::to_string(getpid())},
-               {"QT_QPA_PLATFORM", "offscreen"}};
+        env = {{"MEMSH_STORE", "/kordavo-e2e-" + std::to_string(getpid())}, {"QT_QPA_PLATFORM", "offscreen"}};
     }
     void TearDown() override {
         if (!env.empty()) e2e::Run({PLANTSIM_BIN, "remove"}, env);
     }
 
-    void WriteConfig(const std::string& text) {
-        testsupport::WriteFile(mixsys / "consist" / "kordavo.ini", text);
-    }
+    void WriteConfig(const std::string& text) { testsupport::WriteFile(mixsys / "consist" / "kordavo.ini", text); }
     pid_t StartInstrument(const std::vector<std::string>& command = {KORDAVO_BIN}) {
         return e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), command), env, work / "output.txt");
     }
@@ -55,8 +52,9 @@ protected:
 };
 
 TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
-    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
-                "[Position]\r\nLeft=120\r\nTop=80\r\n");
+    WriteConfig(
+        "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+        "[Position]\r\nLeft=120\r\nTop=80\r\n");
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
     testsupport::WriteFile(work / "quit", "left from an earlier run");
 
@@ -83,16 +81,16 @@ TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
     };
     expected.insert(expected.end(), testsupport::IDENT_LINES.begin(), testsupport::IDENT_LINES.end());
     expected.insert(expected.end(), {
-        "Write status [2]              count (1)",
-        "***",
-        "WARNING: stale quit file found, deleting it...",
-        "INFO: quit file found, exiting...",
-        "Destroy",
-        "Write status [3]              count (1)",
-        "finalization",
-        "MemShClose 1",
-        "Write status [4]              count (1)",
-    });
+                                        "Write status [2]              count (1)",
+                                        "***",
+                                        "WARNING: stale quit file found, deleting it...",
+                                        "INFO: quit file found, exiting...",
+                                        "Destroy",
+                                        "Write status [3]              count (1)",
+                                        "finalization",
+                                        "MemShClose 1",
+                                        "Write status [4]              count (1)",
+                                    });
     EXPECT_EQ(LogMessages(), expected);
     for (const std::string& line : testsupport::ReadLines(work / "data" / "kordavo.log")) {
         if (line != expected.front()) {
@@ -110,7 +108,7 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
     struct Case {
         const char* name;
         const char* config;  // nullptr: none
-        int storeMode;  // 0: no store
+        int storeMode;       // 0: no store
         const char* lastLine;
         const char* status;  // nullptr: none written
     };
@@ -148,12 +146,8 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
 
 // What a run leaves when it ended the orderly way after the line FIRST.
 std::vector<std::string> OrderlyEnd(const std::string& first) {
-    return {first,
-            "Destroy",
-            "Write status [3]              count (1)",
-            "finalization",
-            "MemShClose 1",
-            "Write status [4]              count (1)"};
+    return {first,          "Destroy",      "Write status [3]              count (1)",
+            "finalization", "MemShClose 1", "Write status [4]              count (1)"};
 }
 
 std::vector<std::string> Tail(const std::vector<std::string>& lines, size_t n) {
@@ -168,7 +162,9 @@ TEST_F(EndToEnd, StopSignalsTakeTheOrderlyWay) {
         bool duringStartUp;  // sent while stage 1 runs, before the window exists
     };
     const Case cases[] = {
-        {SIGTERM, "SIGTERM", false}, {SIGINT, "SIGINT", false}, {SIGHUP, "SIGHUP", false},
+        {SIGTERM, "SIGTERM", false},
+        {SIGINT, "SIGINT", false},
+        {SIGHUP, "SIGHUP", false},
         {SIGTERM, "SIGTERM", true},
     };
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
@@ -218,20 +214,18 @@ TEST_F(EndToEnd, NoDisplayEndsThroughTheFinalStageWithAnErrorCode) {
         const auto exitCode = e2e::WaitExit(StartInstrument(c.command), 20s);
         ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
         EXPECT_EQ(*exitCode, 1) << testsupport::ReadFile(work / "output.txt");
-        const std::vector<std::string> expected = {"Write status [2]              count (1)",
-                                                   "***",
-                                                   c.line,
-                                                   "finalization",
-                                                   "MemShClose 1",
-                                                   "Write status [4]              count (1)"};
+        const std::vector<std::string> expected = {
+            "Write status [2]              count (1)", "***", c.line, "finalization", "MemShClose 1",
+            "Write status [4]              count (1)"};
         EXPECT_EQ(Tail(LogMessages(), 6), expected);
         EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
     }
 }
 
 TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
-    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
-                "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
+    WriteConfig(
+        "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+        "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
     pid_t instrument = StartInstrument();
     ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
@@ -240,10 +234,12 @@ TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
     // The plant goes away for a while; the instrument says so in its log.
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "remove"}, env), 0);
     const std::string absent = "# Error MemShReadVar (6) W_Consistency_Degree";
-    EXPECT_TRUE(WaitFor([&] {
-        const auto messages = LogMessages();
-        return std::count(messages.begin(), messages.end(), absent) >= 3;
-    }, 10s));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            const auto messages = LogMessages();
+            return std::count(messages.begin(), messages.end(), absent) >= 3;
+        },
+        10s));
 
     // It comes back with a new store and plays a batch.
     testsupport::WriteFile(work / "batch.scn",
@@ -259,7 +255,8 @@ TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
     const std::string printed = testsupport::ReadFile(played);
     for (const char* result : {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"}) {
         EXPECT_NE(printed.find(std::string("result ") + result + " = \"30\xC2\xB0/"), std::string::npos)
-            << result << "\n" << printed;
+            << result << "\n"
+            << printed;
     }
 
     testsupport::WriteFile(work / "quit", "");

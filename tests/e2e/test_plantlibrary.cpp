@@ -17,20 +17,16 @@ std::vector<std::string> LoadedPlantLibraries(const std::map<std::string, std::s
     testsupport::TempDir root;
     testsupport::TempDir work;
     fs::create_directories(root / "mixsys");
-    std::map<std::string, std::string> env = {{"LD_DEBUG", "libs"},
-                                              {"QT_QPA_PLATFORM", "offscreen"}};
+    std::map<std::string, std::string> env = {{"LD_DEBUG", "libs"}, {"QT_QPA_PLATFORM", "offscreen"}};
     env.insert(extraEnv.begin(), extraEnv.end());
     auto exitCode = e2e::WaitExit(
-        e2e::Start(e2e::InPrivateMixsys(root / "mixsys", work.path(), {KORDAVO_BIN}), env,
-                   work / "output.txt"),
-        20s);
+        e2e::Start(e2e::InPrivateMixsys(root / "mixsys", work.path(), {KORDAVO_BIN}), env, work / "output.txt"), 20s);
     EXPECT_EQ(exitCode, 0);
     std::vector<std::string> loaded;
     for (const std::string& line : testsupport::ReadLines(work / "output.txt")) {
         const std::string init = "calling init: ";
         size_t at = line.find(init);
-        if (at != std::string::npos && line.ends_with("/libsh.so"))
-            loaded.push_back(line.substr(at + init.size()));
+        if (at != std::string::npos && line.ends_with("/libsh.so")) loaded.push_back(line.substr(at + init.size()));
     }
     return loaded;
 }

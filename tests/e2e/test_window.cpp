@@ -77,9 +77,9 @@ protected:
     std::string Caption() {
         const fs::path out = work / "caption.txt";
         fs::remove(out);
-        e2e::WaitExit(e2e::Start({"sh", "-c", "xdotool getwindowname $(xdotool search --name '\xC2\xB0/' | head -1)"},
-                                 env, out),
-                      10s);
+        e2e::WaitExit(
+            e2e::Start({"sh", "-c", "xdotool getwindowname $(xdotool search --name '\xC2\xB0/' | head -1)"}, env, out),
+            10s);
         std::string text = testsupport::ReadFile(out);
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
@@ -141,8 +141,8 @@ TEST_F(RealWindow, ABatchShownOnTheDialAndTheChartAndHandedToThePlant) {
     const QImage chart = Screenshot("batch-chart-view");
     const int H = 177;
     EXPECT_GT(Count(chart, 0xFF000000u, 2 + 15, 0, 2 + 60, H - 12), 10);  // the curve
-    EXPECT_GT(Count(chart, 0xFFFF0000u, 2 + 30, 80, 2 + 60, 140), 0);      // T1 mark near (32, 177 - v - 30)
-    EXPECT_GT(Count(chart, 0xFF0000FFu, 2 + 42, 80, 2 + 75, 140), 0);      // T3 mark near (44, ...)
+    EXPECT_GT(Count(chart, 0xFFFF0000u, 2 + 30, 80, 2 + 60, 140), 0);     // T1 mark near (32, 177 - v - 30)
+    EXPECT_GT(Count(chart, 0xFF0000FFu, 2 + 42, 80, 2 + 75, 140), 0);     // T3 mark near (44, ...)
     EXPECT_GT(Count(chart, 0xFF008000u, 2 + 35, 0, 2 + 50, H), 30);       // discharge line near x 43
     const std::string caption = Caption();
 

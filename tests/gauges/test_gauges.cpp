@@ -164,7 +164,7 @@ TEST(GaugePicture, PieNeedleAndText) {
     Gauge text(100, 20);
     text.gauge->SetProgress(50);
     p = text.Picture();
-    EXPECT_GT(Count(p, clWhite, 1, 1, 49, 19), 0);  // over the filled part
+    EXPECT_GT(Count(p, clWhite, 1, 1, 49, 19), 0);   // over the filled part
     EXPECT_GT(Count(p, clBlack, 49, 1, 99, 19), 0);  // over the empty part
     Gauge plain(100, 20);
     plain.gauge->SetProgress(50);

@@ -52,8 +52,8 @@ TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
     FINALIZATION();
     const auto messages = LogMessages();
     const std::vector<std::string> tail(messages.end() - 3, messages.end());
-    EXPECT_EQ(tail, (std::vector<std::string>{"finalization", "MemShClose 1",
-                                              "Write status [4]              count (1)"}));
+    EXPECT_EQ(tail,
+              (std::vector<std::string>{"finalization", "MemShClose 1", "Write status [4]              count (1)"}));
     EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
     EXPECT_FALSE(fs::exists(work / "data" / "kordavo.wrk"));
 }
@@ -91,10 +91,10 @@ TEST_F(Startup, EarlyEnds) {
         }
         EXPECT_FALSE(fs::exists(work / "data" / "kordavo.wrk"));
         if (!c.config) {
-            EXPECT_EQ(messages, (std::vector<std::string>{
-                                    "------------------", "LogFileName " + Full("data/kordavo.log"),
-                                    "# IniFile not found " + ConfigFile().string(),
-                                    "# Not found StatusFilePath in [General]"}));
+            EXPECT_EQ(messages,
+                      (std::vector<std::string>{"------------------", "LogFileName " + Full("data/kordavo.log"),
+                                                "# IniFile not found " + ConfigFile().string(),
+                                                "# Not found StatusFilePath in [General]"}));
         }
     }
 }
@@ -115,10 +115,9 @@ TEST_F(Startup, ConfigurationThatCannotBeReadIsLoggedAsSuchAndEndsStartUp) {
         c.put(ConfigFile());
         EXPECT_FALSE(STARTUP(root.path()));
         const auto messages = LogMessages();
-        EXPECT_EQ(messages, (std::vector<std::string>{
-                                "------------------", "LogFileName " + Full("data/kordavo.log"),
-                                "# IniFile cannot be read " + ConfigFile().string(),
-                                "# Not found StatusFilePath in [General]"}));
+        EXPECT_EQ(messages, (std::vector<std::string>{"------------------", "LogFileName " + Full("data/kordavo.log"),
+                                                      "# IniFile cannot be read " + ConfigFile().string(),
+                                                      "# Not found StatusFilePath in [General]"}));
     }
 }
 

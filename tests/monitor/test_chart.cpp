@@ -53,8 +53,7 @@ TEST(ChartGrid, BothForms) {
             EXPECT_GT(c.Row(clSilver, y), 150) << "level line at " << y;
             EXPECT_LT(c.Row(clSilver, y + 2), 20) << y + 2;
         }
-        for (int y : {0, 50, 100, 150})
-            EXPECT_GT(c.Count(clGray, 1, y, 12, y + 10), 0) << "level label at " << y;
+        for (int y : {0, 50, 100, 150}) EXPECT_GT(c.Count(clGray, 1, y, 12, y + 10), 0) << "level label at " << y;
         // Solid base line only in the batch form; ticks only in the batch form.
         EXPECT_EQ(c.Count(clSilver, 12, 165, 384, 166) == 384 - 12, batch);
         EXPECT_EQ(c.At(19, 164) == clSilver, batch);
@@ -110,8 +109,8 @@ TEST(ChartCurve, StepsResultsAndDischarge) {
     EXPECT_EQ(c.At(15, 165), clBlack);  // the first segment starts at the origin
     EXPECT_EQ(c.At(35, 145), clBlack);  // (20, 20)
     EXPECT_EQ(c.image->Canvas.PenPos, QPoint(65, 115));
-    EXPECT_GT(c.Count(clRed, 52, 107, 70, 117), 0);   // "40/8" at (4·8 + 20, 177 − 40 − 30)
-    EXPECT_GT(c.Count(clBlue, 60, 97, 80, 107), 0);   // "50/10" at (60, 97)
+    EXPECT_GT(c.Count(clRed, 52, 107, 70, 117), 0);  // "40/8" at (4·8 + 20, 177 − 40 − 30)
+    EXPECT_GT(c.Count(clBlue, 60, 97, 80, 107), 0);  // "50/10" at (60, 97)
 
     c.chart.K_RESULTMARK(50, 12, clGreen, true);
     EXPECT_GT(c.Column(clGreen, 63), 60);

@@ -229,16 +229,17 @@ TEST_P(ControlTimes, ResultsAtTheirChartSteps) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cycle, ControlTimes,
-    ::testing::Values(
-        ControlTimeCase{"zero: at the first chart step", 10, 0, 0, 90, 10, "5" + DEG + "/0s", "", 2, false},
-        ControlTimeCase{"zero, the start tick a chart step: on that tick", 8, 0, 0, 90, 1, "5" + DEG + "/0s", "", 2,
-                        false},
-        ControlTimeCase{"20.2 s after the earlier start: not on the start tick", 4, 404, 20, 90, 1, "", "", 3, false},
-        ControlTimeCase{"equal: T1 then T3 at one step", 10, 0, 1, 1, 30, "5" + DEG + "/1s", "5" + DEG + "/1s", 3,
-                        false},
-        ControlTimeCase{"after the chart is full: never", 10, 0, 80, 82, 1800, "", "", 1, true}));
+INSTANTIATE_TEST_SUITE_P(Cycle, ControlTimes,
+                         ::testing::Values(ControlTimeCase{"zero: at the first chart step", 10, 0, 0, 90, 10,
+                                                           "5" + DEG + "/0s", "", 2, false},
+                                           ControlTimeCase{"zero, the start tick a chart step: on that tick", 8, 0, 0,
+                                                           90, 1, "5" + DEG + "/0s", "", 2, false},
+                                           ControlTimeCase{"20.2 s after the earlier start: not on the start tick", 4,
+                                                           404, 20, 90, 1, "", "", 3, false},
+                                           ControlTimeCase{"equal: T1 then T3 at one step", 10, 0, 1, 1, 30,
+                                                           "5" + DEG + "/1s", "5" + DEG + "/1s", 3, false},
+                                           ControlTimeCase{"after the chart is full: never", 10, 0, 80, 82, 1800, "",
+                                                           "", 1, true}));
 
 TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
     std::vector<std::string> trace;
@@ -272,16 +273,22 @@ TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
         std::vector<std::string> calls;
     };
     const Case cases[] = {
-        {"a batch start on a chart step (tick 9)", 8, 2,
+        {"a batch start on a chart step (tick 9)",
+         8,
+         2,
          {"read W_Consistency_Degree", "read G_Mixer1_Order_Code", "read G_Mixer1_Recipe_Code",
           "read G_Mixer1_Batch_State", "read G_Mixer1_Batch_Volume", "write W_Consistency_T1 ''",
           "write W_Consistency_T2 ''", "write W_Consistency_T3 ''", "caption 'Consistency'", "read GI_Mixer1_on",
           "read G_Mixer1_Consistency_Display"}},
-        {"a chart step with T1 and T3 due (tick 29, 1 s)", 19, 2,
+        {"a chart step with T1 and T3 due (tick 29, 1 s)",
+         19,
+         2,
          {"read W_Consistency_Degree", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display",
           "write W_Consistency_T1 '" + R + "'", "caption '" + R + "        '", "write W_Consistency_T3 '" + R + "'",
           "caption '" + R + "        " + R + "'"}},
-        {"a discharge", 0, 128,
+        {"a discharge",
+         0,
+         128,
          {"read W_Consistency_Degree", "write W_Consistency_T2 '" + R + "'",
           "caption '" + R + "    " + R + "    " + R + "'", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display"}},
     };
@@ -352,7 +359,7 @@ TEST_F(Cycle, FailedReadsAreLoggedEachTickAndTheTickGoesOn) {
     Tick(3);
     EXPECT_EQ(CYCLE.SK, 255);
     EXPECT_TRUE(CYCLE.START);
-    EXPECT_TRUE(window.visible);  // the flag's last value stands
+    EXPECT_TRUE(window.visible);      // the flag's last value stands
     EXPECT_EQ(CYCLE.KONZISTENCE, 8);  // the display moved on
     const auto messages = LogMessages();
     ASSERT_EQ(messages.size(), before + 6);
@@ -434,8 +441,8 @@ TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
     store = memsh::PlantStore::Create();
     ASSERT_TRUE(store);
     for (const auto& v : plantlink::RESOLUTIONORDER) {
-        const bool flag = v.name == std::string(plantlink::NAMEMIXER1ON) ||
-                          v.name == std::string(plantlink::NAMECONSISTENCYDEGREE);
+        const bool flag =
+            v.name == std::string(plantlink::NAMEMIXER1ON) || v.name == std::string(plantlink::NAMECONSISTENCYDEGREE);
         ASSERT_GT(store->Define(v.name, flag ? 64 : v.size), 0);
     }
     ASSERT_EQ(MemShOpen("test"), 1);

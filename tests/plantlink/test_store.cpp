@@ -150,8 +150,7 @@ TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
             if (std::string(buffer) != std::string(63, buffer[0])) ++torn;
         }
         double v;
-        if (MemShReadVar(number, &v) == 0 && v != static_cast<double>(static_cast<unsigned>(v)))
-            ++torn;
+        if (MemShReadVar(number, &v) == 0 && v != static_cast<double>(static_cast<unsigned>(v))) ++torn;
     }
     stop = true;
     writer.join();
@@ -231,22 +230,31 @@ int32_t ReadOnceBack(int32_t ident, void* buffer) {
 TEST_F(StoreTest, APlantRestartIsFollowedByName) {
     struct Case {
         const char* what;
-        bool absentFirst;                           // calls made while no store is there
+        bool absentFirst;                                       // calls made while no store is there
         std::vector<std::pair<const char*, uint32_t>> defined;  // the new store, in order
         int32_t flagStatus;
     };
     const Case cases[] = {
-        {"removed, then made again", true,
-         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}}, 0},
-        {"removed and made again at once", false,
-         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}}, 0},
-        {"made again in another order", false,
-         {{"Other", 8}, {"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}, {"GI_Mixer1_on", 1}}, 0},
-        {"made again with another size", false,
+        {"removed, then made again",
+         true,
+         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}},
+         0},
+        {"removed and made again at once",
+         false,
+         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}},
+         0},
+        {"made again in another order",
+         false,
+         {{"Other", 8}, {"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}, {"GI_Mixer1_on", 1}},
+         0},
+        {"made again with another size",
+         false,
          {{"W_Consistency_T1", 64}, {"GI_Mixer1_on", 64}, {"G_Mixer1_Consistency_Display", 8}},
          memsh::kSizeChanged},
-        {"made again without a variable", false,
-         {{"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}}, memsh::kUnknownIdent},
+        {"made again without a variable",
+         false,
+         {{"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}},
+         memsh::kUnknownIdent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

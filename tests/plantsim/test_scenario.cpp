@@ -17,13 +17,14 @@ bool Parse(const std::string& text, plantsim::Scenario& s, std::string& error) {
 TEST(Scenario, TimelineInTimeOrderWithItsEnd) {
     plantsim::Scenario s;
     std::string error;
-    ASSERT_TRUE(Parse("# a batch\n"
-                      "\n"
-                      "2    set W_Consistency_Degree 2\n"
-                      "0    set GI_Mixer1_on 1\n"
-                      "2    ramp G_Mixer1_Consistency_Display 0 85.5 8\n"
-                      "1.5  set G_Mixer1_Order_Code  ORD 42 / A  \r\n",
-                      s, error))
+    ASSERT_TRUE(
+        Parse("# a batch\n"
+              "\n"
+              "2    set W_Consistency_Degree 2\n"
+              "0    set GI_Mixer1_on 1\n"
+              "2    ramp G_Mixer1_Consistency_Display 0 85.5 8\n"
+              "1.5  set G_Mixer1_Order_Code  ORD 42 / A  \r\n",
+              s, error))
         << error;
     ASSERT_EQ(s.events.size(), 4u);
     EXPECT_EQ(s.events[0].name, "GI_Mixer1_on");

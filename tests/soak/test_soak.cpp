@@ -24,12 +24,12 @@ namespace {
 
 constexpr uint64_t kDayMs = 24ull * 3600 * 1000;
 constexpr uint32_t kTickMs = 50;
-constexpr int TIME1 = 6, TIME2 = 15;      // control times, seconds
-constexpr int kDischargeS = 40;           // batch code 128
-constexpr int kIdleS = 43;                // batch code 0
-constexpr int kBatchS = 47;               // the next batch starts
-constexpr int kMixerStopEvery = 5;       // batches; then 20 s with the mixer off
-constexpr int kPlantRestartEvery = 20;   // batches; the store removed and made again
+constexpr int TIME1 = 6, TIME2 = 15;    // control times, seconds
+constexpr int kDischargeS = 40;         // batch code 128
+constexpr int kIdleS = 43;              // batch code 0
+constexpr int kBatchS = 47;             // the next batch starts
+constexpr int kMixerStopEvery = 5;      // batches; then 20 s with the mixer off
+constexpr int kPlantRestartEvery = 20;  // batches; the store removed and made again
 
 // What the cycle sees of a window, keeping nothing that grows.
 class Window : public monitor::TCycleWindow {
@@ -157,11 +157,12 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
 
     const long rssEnd = ResidentKiB();
     const auto logSize = fs::file_size(kordavo_u::LOGFILENAME);
-    std::printf("soak: %.1f h of plant time, %llu ticks, %d batches, %d plant restarts\n"
-                "soak: results delivered %d of %d expected (%d lost after a plant restart)\n"
-                "soak: resident memory %ld KiB after the first batch, %ld KiB at the end; log %ju bytes\n",
-                static_cast<double>(plantMs) / 3.6e6, static_cast<unsigned long long>(ticks), batches,
-                restarts, got, expected, lostAfterRestart, rssStart, rssEnd, static_cast<uintmax_t>(logSize));
+    std::printf(
+        "soak: %.1f h of plant time, %llu ticks, %d batches, %d plant restarts\n"
+        "soak: results delivered %d of %d expected (%d lost after a plant restart)\n"
+        "soak: resident memory %ld KiB after the first batch, %ld KiB at the end; log %ju bytes\n",
+        static_cast<double>(plantMs) / 3.6e6, static_cast<unsigned long long>(ticks), batches, restarts, got, expected,
+        lostAfterRestart, rssStart, rssEnd, static_cast<uintmax_t>(logSize));
     RecordProperty("delivered", got);
     RecordProperty("expected", expected);
     RecordProperty("rss_start_kib", static_cast<int>(rssStart));

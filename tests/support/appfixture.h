@@ -23,9 +23,7 @@ protected:
         std::filesystem::create_directories(root.path() / "mixsys" / "consist");
     }
 
-    std::filesystem::path ConfigFile() const {
-        return root.path() / "mixsys" / "consist" / "kordavo.ini";
-    }
+    std::filesystem::path ConfigFile() const { return root.path() / "mixsys" / "consist" / "kordavo.ini"; }
     void WriteConfig(const std::string& text) { testsupport::WriteFile(ConfigFile(), text); }
 
     // The main module as start-up leaves it for a run in WORK: the five
@@ -55,9 +53,7 @@ protected:
     // The log's messages, without the count and time stamp.
     std::vector<std::string> LogMessages() const { return testsupport::LogMessages(work / "data" / "kordavo.log"); }
 
-    std::string Full(const std::string& name) const {
-        return (std::filesystem::current_path() / name).string();
-    }
+    std::string Full(const std::string& name) const { return (std::filesystem::current_path() / name).string(); }
 
     ~AppTest() override {
         MemShClose();

@@ -28,8 +28,7 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
-WorkingDir::WorkingDir(const std::filesystem::path& dir)
-    : previous_(std::filesystem::current_path()) {
+WorkingDir::WorkingDir(const std::filesystem::path& dir) : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir);
 }
 
@@ -38,24 +37,18 @@ WorkingDir::~WorkingDir() {
     std::filesystem::current_path(previous_, ec);
 }
 
-PrivateStoreName::PrivateStoreName()
-    : name_("/kordavo-test-" + std::to_string(getpid())) {
+PrivateStoreName::PrivateStoreName() : name_("/kordavo-test-" + std::to_string(getpid())) {
     setenv("MEMSH_STORE", name_.c_str(), 1);
 }
 
 PrivateStoreName::~PrivateStoreName() { shm_unlink(name_.c_str()); }
 
 const std::vector<std::string> IDENT_LINES = {
-    "Ident GI_Mixer1_on - 1",
-    "Ident G_Mixer1_Consistency_Display - 2",
-    "Ident W_Consistency_Degree - 3",
-    "Ident G_Mixer1_Recipe_Code - 4",
-    "Ident G_Mixer1_Order_Code - 5",
-    "Ident G_Mixer1_Batch_State - 6",
-    "Ident G_Mixer1_Batch_Volume - 7",
-    "Ident W_Consistency_T1 - 8",
-    "Ident W_Consistency_T2 - 9",
-    "Ident W_Consistency_T3 - 10",
+    "Ident GI_Mixer1_on - 1",          "Ident G_Mixer1_Consistency_Display - 2",
+    "Ident W_Consistency_Degree - 3",  "Ident G_Mixer1_Recipe_Code - 4",
+    "Ident G_Mixer1_Order_Code - 5",   "Ident G_Mixer1_Batch_State - 6",
+    "Ident G_Mixer1_Batch_Volume - 7", "Ident W_Consistency_T1 - 8",
+    "Ident W_Consistency_T2 - 9",      "Ident W_Consistency_T3 - 10",
 };
 
 void FakeOs::Sleep(uint32_t ms) {
@@ -78,8 +71,7 @@ int InChild(const std::function<int()>& body) {
 bool BecomeNobody() {
     if (geteuid() != 0) return true;
     const passwd* nobody = getpwnam("nobody");
-    return nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 &&
-           setuid(nobody->pw_uid) == 0;
+    return nobody && setgroups(0, nullptr) == 0 && setgid(nobody->pw_gid) == 0 && setuid(nobody->pw_uid) == 0;
 }
 
 void LimitFileSize(uint64_t bytes) {

@@ -53,10 +53,20 @@ TEST(IniRead, IntegersFallBackToTheirDefault) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"42", 42},           {"  -7  ", -7},     {"+5", 5},           {"", 100},
-        {"4.5", 100},         {"12abc", 100},     {"abc", 100},        {"0x10", 100},
-        {"2147483647", 2147483647}, {"-2147483648", -2147483647 - 1}, {"2147483648", 100},
-        {"\"5\"", 100},       {"+-5", 100},       {"- 5", 100},
+        {"42", 42},
+        {"  -7  ", -7},
+        {"+5", 5},
+        {"", 100},
+        {"4.5", 100},
+        {"12abc", 100},
+        {"abc", 100},
+        {"0x10", 100},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", 100},
+        {"\"5\"", 100},
+        {"+-5", 100},
+        {"- 5", 100},
     };
     TempDir dir;
     for (const Case& c : cases) {
@@ -90,8 +100,8 @@ TEST(IniWrite, KeepsEverythingElseAndUsesCrLf) {
                            "\n"
                            "[Other]\n"
                            "x=\"q\"\n");
-    ini.WriteInteger("position", "Left", 300);  // replaced in place, name kept
-    ini.WriteInteger("Position", "Top", -20);   // added to its section
+    ini.WriteInteger("position", "Left", 300);     // replaced in place, name kept
+    ini.WriteInteger("Position", "Top", -20);      // added to its section
     ini.WriteString("S_Consistency", "S1", "30");  // new section at the end
     ASSERT_TRUE(ini.UpdateFile());
     EXPECT_EQ(ReadFile(dir / "x.ini"),
@@ -247,8 +257,7 @@ TEST(IniWrite, RewriteReplacesOnlyWhatItMay) {
             ini.WriteInteger("Position", "Left", 300);
             return ini.UpdateFile() ? 1 : 0;
         };
-        const int result =
-            c.child ? testsupport::InChild([&] { return c.child() ? rewrite() : 2; }) : rewrite();
+        const int result = c.child ? testsupport::InChild([&] { return c.child() ? rewrite() : 2; }) : rewrite();
         EXPECT_EQ(result, c.written ? 1 : 0);
         c.check(folder);
         for (const auto& entry : fs::recursive_directory_iterator(folder))

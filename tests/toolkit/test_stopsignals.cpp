@@ -15,7 +15,8 @@ namespace {
 // Runs the event loop until there are COUNT stops, for at most five seconds.
 void AwaitStops(const std::vector<std::string>& stops, size_t count) {
     const QDeadlineTimer deadline(5000);
-    while (stops.size() < count && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    while (stops.size() < count && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 }
 
 TEST(StopSignals, KeptUntilTheEventLoopAndReportedByName) {

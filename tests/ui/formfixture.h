@@ -47,4 +47,3 @@ protected:
 
     toolkit::TIniFile Config() const { return toolkit::TIniFile(ConfigFile()); }
 };
-

@@ -48,8 +48,8 @@ TEST_F(Form1, ARangeTheDialCannotDrawFallsBackTo100ForTheDialOnly) {
         WriteConfig(std::string("[S_Consistency]\r\nRange=") + c.range + "\r\n");
         auto form = MakeForm();
         EXPECT_EQ(form->Rozsah(), 100);
-        EXPECT_EQ(LogMessages().back(), std::string("WARNING: [S_Consistency] Range ") + c.range + " " + c.why +
-                                            ", the dial uses 100");
+        EXPECT_EQ(LogMessages().back(),
+                  std::string("WARNING: [S_Consistency] Range ") + c.range + " " + c.why + ", the dial uses 100");
         EXPECT_EQ(form->Coefficients().GAUGE[1]->MaxValue(), c.gaugeMax);
         // The dial is drawn: the needle on the zero mark runs through (87, 122).
         int black = 0;

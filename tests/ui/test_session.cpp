@@ -10,9 +10,10 @@ using namespace kordavo_u;
 namespace {
 
 TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
-    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
-                "[S_Consistency]\r\nS1=30\r\nS2=45\r\nS3=60\r\nS4=75\r\nS5=90\r\n"
-                "TimeControl1=20\r\nTimeControl2=40\r\n");
+    WriteConfig(
+        "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+        "[S_Consistency]\r\nS1=30\r\nS2=45\r\nS3=60\r\nS4=75\r\nS5=90\r\n"
+        "TimeControl1=20\r\nTimeControl2=40\r\n");
     testsupport::WriteFile(work / "settings.ini", "[Consist]\r\nV1=Sand\r\nR1=0.35\r\nR2=0.5\r\n");
     fake.decimalSeparator = ',';
     MakeStore();
@@ -27,8 +28,8 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     form->TrackBar3->setFocus();
     for (int i = 0; i < 3; ++i) QTest::keyClick(form->TrackBar3, Qt::Key_Up);  // S3 60 → 66
     form->TrackBar6->setFocus();
-    QTest::keyClick(form->TrackBar6, Qt::Key_Right);  // 20 s → 21 s
-    QTest::keyClick(form->TrackBar6, Qt::Key_PageUp);  // → 31 s
+    QTest::keyClick(form->TrackBar6, Qt::Key_Right);                                 // 20 s → 21 s
+    QTest::keyClick(form->TrackBar6, Qt::Key_PageUp);                                // → 31 s
     QTest::mouseClick(form->Coefficients().LEVELUPDOWN[2]->Down(), Qt::LeftButton);  // R2 0,5 → 0,49
     QCoreApplication::processEvents();
     QTest::mouseClick(form->Level, Qt::LeftButton);  // "Save"

@@ -201,11 +201,11 @@ TEST(Coefficients, ReadingAndWriting) {
         const char* text;
         double value;
     };
-    for (const Read& r : {Read{"0,35", 0.35}, Read{"0.35", 0.35}, Read{"35", 35}, Read{"-0.2", -0.2},
-                          Read{"abc", 0}, Read{"1,000,5", 0}, Read{"", 0}, Read{"  +.5", 0.5}, Read{"5.", 5},
-                          Read{"1e2", 100}, Read{"1E-2", 0.01}, Read{"1e", 0}, Read{".", 0}, Read{"inf", 0},
-                          Read{"nan", 0}, Read{"1 ", 0}, Read{"0x10", 0}, Read{"1e999", 1e308},
-                          Read{"1e-400", 0}, Read{"-0,0001e-400", 0}})
+    for (const Read& r :
+         {Read{"0,35", 0.35}, Read{"0.35", 0.35}, Read{"35", 35},       Read{"-0.2", -0.2}, Read{"abc", 0},
+          Read{"1,000,5", 0}, Read{"", 0},        Read{"  +.5", 0.5},   Read{"5.", 5},      Read{"1e2", 100},
+          Read{"1E-2", 0.01}, Read{"1e", 0},      Read{".", 0},         Read{"inf", 0},     Read{"nan", 0},
+          Read{"1 ", 0},      Read{"0x10", 0},    Read{"1e999", 1e308}, Read{"1e-400", 0},  Read{"-0,0001e-400", 0}})
         EXPECT_DOUBLE_EQ(ui::READCOEFFICIENT(r.text), r.value) << r.text;
 
     struct Position {
@@ -221,9 +221,9 @@ TEST(Coefficients, ReadingAndWriting) {
         char separator;
         const char* text;
     };
-    for (const Text& t : {Text{50, ',', "0,5"}, Text{7, ',', "0,07"}, Text{100, ',', "1"}, Text{0, ',', "0"},
-                          Text{50, '.', "0.5"}, Text{-20, ',', "-0,2"}, Text{3500, '.', "35"},
-                          Text{32767, '.', "327.67"}, Text{-32768, ',', "-327,68"}})
+    for (const Text& t :
+         {Text{50, ',', "0,5"}, Text{7, ',', "0,07"}, Text{100, ',', "1"}, Text{0, ',', "0"}, Text{50, '.', "0.5"},
+          Text{-20, ',', "-0,2"}, Text{3500, '.', "35"}, Text{32767, '.', "327.67"}, Text{-32768, ',', "-327,68"}})
         EXPECT_EQ(ui::VALUETEXT(t.position, t.separator).toStdString(), t.text);
 }
 

@@ -21,9 +21,8 @@ TEST_F(Form1, ViewsAndThePanel) {
         bool dial;
     };
     const Step steps[] = {
-        {form->Graph, 395, "Level", false},  {form->Level, 749, "Save", false},
-        {form->Measure, 205, "Save", true},  {form->Graph, 395, "Save", false},
-        {form->Level, 395, "Level", false},
+        {form->Graph, 395, "Level", false}, {form->Level, 749, "Save", false},  {form->Measure, 205, "Save", true},
+        {form->Graph, 395, "Save", false},  {form->Level, 395, "Level", false},
     };
     for (const Step& s : steps) {
         QTest::mouseClick(s.button, Qt::LeftButton);

@@ -181,8 +181,7 @@ TIniFile::Found TIniFile::Find(std::string_view section, std::string_view key) c
     return f;
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key,
-                                 std::string_view def) const {
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     Found f = Find(section, key);
     if (!f.keyFound) return std::string(def);
     std::string_view k, v;
@@ -190,15 +189,13 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
     return std::string(v);
 }
 
-int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
-                              int32_t def) const {
+int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, int32_t def) const {
     int32_t value = def;
     if (!ParseInt32(ReadString(section, key, ""), value)) return def;
     return value;
 }
 
-void TIniFile::WriteString(std::string_view section, std::string_view key,
-                           std::string_view value) {
+void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Found f = Find(section, key);
     if (f.keyFound) {
         std::string_view k, v;

@@ -37,8 +37,7 @@ public:
     // permission, a folder, a pipe, a loop of links).
     bool Unreadable() const { return source_ == Source::Unreadable; }
 
-    std::string ReadString(std::string_view section, std::string_view key,
-                           std::string_view def) const;
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);

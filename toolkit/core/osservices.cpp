@@ -17,8 +17,7 @@ public:
     uint32_t TickCount() override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
-        uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u +
-                      static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
+        uint64_t ms = static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u;
         return static_cast<uint32_t>(ms);
     }
 
@@ -27,15 +26,12 @@ public:
         clock_gettime(CLOCK_REALTIME, &ts);
         tm parts{};
         localtime_r(&ts.tv_sec, &parts);
-        return TimeOfDay{parts.tm_hour, parts.tm_min, parts.tm_sec,
-                         static_cast<int>(ts.tv_nsec / 1000000)};
+        return TimeOfDay{parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ts.tv_nsec / 1000000)};
     }
 
     void Sleep(uint32_t milliseconds) override {
-        timespec left{static_cast<time_t>(milliseconds / 1000),
-                      static_cast<long>(milliseconds % 1000) * 1000000L};
-        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-        }
+        timespec left{static_cast<time_t>(milliseconds / 1000), static_cast<long>(milliseconds % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
     }
 
     std::filesystem::path ExecutablePath() override {

@@ -17,7 +17,6 @@ std::filesystem::path DriveRoot();
 
 // The full path of NAME: backslashes become separators, a leading separator
 // means "on ROOT", anything else is relative to the working directory.
-std::filesystem::path FullPath(std::string_view name,
-                               const std::filesystem::path& root = DriveRoot());
+std::filesystem::path FullPath(std::string_view name, const std::filesystem::path& root = DriveRoot());
 
 }  // namespace toolkit

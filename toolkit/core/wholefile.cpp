@@ -14,8 +14,7 @@ bool WriteOrTakeBack(int fd, std::string_view text) {
     struct stat before {};
     if (::fstat(fd, &before) != 0) return false;
     if (WriteAll(fd, text)) return true;
-    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {
-    }
+    while (::ftruncate(fd, before.st_size) != 0 && errno == EINTR) {}
     return false;
 }
 

@@ -58,8 +58,7 @@ std::unique_ptr<PlantStore> OpenStore(std::string& why) {
     return store;
 }
 
-bool SetVariable(PlantStore& store, const std::string& name, const std::string& text,
-                 std::string& why) {
+bool SetVariable(PlantStore& store, const std::string& name, const std::string& text, std::string& why) {
     int32_t ident = store.Ident(name);
     if (ident <= 0) {
         why = "unknown variable " + name;
@@ -99,8 +98,7 @@ int Run(const std::string& file) {
     for (const plantsim::Event& e : scenario.events)
         if (store->Ident(e.name) <= 0) return Fail(file + ": unknown variable " + e.name);
 
-    const char* const resultNames[] = {plantlink::NAMECONSISTENCY_T1,
-                                       plantlink::NAMECONSISTENCY_T2,
+    const char* const resultNames[] = {plantlink::NAMECONSISTENCY_T1, plantlink::NAMECONSISTENCY_T2,
                                        plantlink::NAMECONSISTENCY_T3};
     int32_t results[3];
     for (int i = 0; i < 3; ++i) results[i] = store->Ident(resultNames[i]);
@@ -122,7 +120,8 @@ int Run(const std::string& file) {
                 if (!SetVariable(*store, e.name, e.value, why)) return Fail(file + ": " + why);
                 std::printf("%7.2f  set    %s = %s\n", e.at, e.name.c_str(), e.value.c_str());
             } else {
-                if (store->Size(ident) != sizeof(double)) return Fail(file + ": ramp needs a number variable: " + e.name);
+                if (store->Size(ident) != sizeof(double))
+                    return Fail(file + ": ramp needs a number variable: " + e.name);
                 ramps.push_back({ident, e.at, e.from, e.to, e.duration});
                 std::printf("%7.2f  ramp   %s %g -> %g in %g s\n", e.at, e.name.c_str(), e.from, e.to, e.duration);
             }
@@ -140,8 +139,7 @@ int Run(const std::string& file) {
             std::printf("%7.2f  result %s = \"%s\"\n", now, resultNames[i], value.c_str());
         }
         std::fflush(stdout);
-        if (stopRequested || (now >= scenario.end && next == scenario.events.size() && ramps.empty()))
-            break;
+        if (stopRequested || (now >= scenario.end && next == scenario.events.size() && ramps.empty())) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
@@ -173,7 +171,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "run" && argc == 3) return Run(argv[2]);
-    std::fprintf(stderr,
-                 "usage: kordavo-plantsim create | set NAME VALUE | get NAME | run SCENARIO | remove\n");
+    std::fprintf(stderr, "usage: kordavo-plantsim create | set NAME VALUE | get NAME | run SCENARIO | remove\n");
     return 2;
 }

@@ -50,8 +50,8 @@ bool ParseLine(const std::string& line, Event& e, std::string& why) {
         e.kind = Event::Kind::Ramp;
         std::string from, to, duration;
         words >> from >> to >> duration;
-        if (!ParseNumber(from, e.from) || !ParseNumber(to, e.to) ||
-            !ParseNumber(duration, e.duration) || e.duration <= 0 || !RestOfLine(words).empty()) {
+        if (!ParseNumber(from, e.from) || !ParseNumber(to, e.to) || !ParseNumber(duration, e.duration) ||
+            e.duration <= 0 || !RestOfLine(words).empty()) {
             why = "ramp takes FROM TO DURATION (numbers, duration above 0)";
             return false;
         }
@@ -81,12 +81,10 @@ bool ParseScenario(std::istream& in, Scenario& out, std::string& error) {
             explicitEnd = true;
             continue;
         }
-        if (!explicitEnd)
-            out.end = std::max(out.end, e.at + (e.kind == Event::Kind::Ramp ? e.duration : 0));
+        if (!explicitEnd) out.end = std::max(out.end, e.at + (e.kind == Event::Kind::Ramp ? e.duration : 0));
         out.events.push_back(std::move(e));
     }
-    std::stable_sort(out.events.begin(), out.events.end(),
-                     [](const Event& a, const Event& b) { return a.at < b.at; });
+    std::stable_sort(out.events.begin(), out.events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
     return true;
 }
 

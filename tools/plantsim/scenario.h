@@ -21,7 +21,7 @@ struct Event {
     double at = 0;
     Kind kind = Kind::Set;
     std::string name;
-    std::string value;  // Set: the value as written
+    std::string value;                      // Set: the value as written
     double from = 0, to = 0, duration = 0;  // Ramp
 };
 

@@ -13,8 +13,7 @@ std::vector<uint8_t> EncodeNumber(double value) {
     return bytes;
 }
 
-bool EncodeValue(uint32_t size, const std::string& text, std::vector<uint8_t>& bytes,
-                 std::string& why) {
+bool EncodeValue(uint32_t size, const std::string& text, std::vector<uint8_t>& bytes, std::string& why) {
     if (size == 1) {
         double v = 0;
         if (!ParseNumber(text, v) || v < 0 || v > 255 || v != static_cast<int>(v)) {
@@ -51,8 +50,7 @@ std::string DecodeValue(uint32_t size, const uint8_t* bytes) {
         auto [end, ec] = std::to_chars(text, text + sizeof text, v);
         return ec == std::errc() ? std::string(text, end) : "?";
     }
-    return std::string(reinterpret_cast<const char*>(bytes),
-                       strnlen(reinterpret_cast<const char*>(bytes), size));
+    return std::string(reinterpret_cast<const char*>(bytes), strnlen(reinterpret_cast<const char*>(bytes), size));
 }
 
 }  // namespace plantsim

@@ -10,8 +10,7 @@
 namespace plantsim {
 
 // The bytes to put for TEXT; false with the reason when it does not fit.
-bool EncodeValue(uint32_t size, const std::string& text, std::vector<uint8_t>& bytes,
-                 std::string& why);
+bool EncodeValue(uint32_t size, const std::string& text, std::vector<uint8_t>& bytes, std::string& why);
 
 std::string DecodeValue(uint32_t size, const uint8_t* bytes);
 

@@ -19,9 +19,7 @@ int32_t SolveForY(int64_t X, int64_t Z) {
     return static_cast<int32_t>(std::trunc(static_cast<double>(X) * 100.0 / Z));
 }
 
-int32_t SolveForX(int32_t Y, int32_t Z) {
-    return static_cast<int32_t>(std::trunc(Y * 0.01 * Z));
-}
+int32_t SolveForX(int32_t Y, int32_t Z) { return static_cast<int32_t>(std::trunc(Y * 0.01 * Z)); }
 
 void TBltBitmap::MakeLike(const TCanvas& ATemplate) {
     SetSize(ATemplate.Width(), ATemplate.Height());
@@ -57,8 +55,7 @@ void TGauge::SetBackColor(toolkit::TColor Value) { Assign(FBackColor, Value); }
 namespace {
 
 [[noreturn]] void Refuse(int64_t low, int64_t high) {
-    throw EInvalidOperation("Value must be between " + std::to_string(low) + " and " +
-                            std::to_string(high));
+    throw EInvalidOperation("Value must be between " + std::to_string(low) + " and " + std::to_string(high));
 }
 
 }  // namespace
@@ -81,10 +78,8 @@ void TGauge::SetMaxValue(int32_t Value) {
 
 void TGauge::SetProgress(int32_t Value) {
     const int32_t TempPercent = GetPercentDone();
-    if (Value < FMinValue)
-        Value = FMinValue;
-    else if (Value > FMaxValue)
-        Value = FMaxValue;
+    if (Value < FMinValue) Value = FMinValue;
+    else if (Value > FMaxValue) Value = FMaxValue;
     if (FCurValue == Value) return;
     FCurValue = Value;
     if (TempPercent != GetPercentDone()) Changed();
@@ -96,8 +91,7 @@ void TGauge::AddProgress(int32_t Value) {
 
 void TGauge::PaintBackground(TCanvas& AnImage) const {
     AnImage.CopyMode = TCopyMode::cmBlackness;
-    AnImage.CopyRect({0, 0, AnImage.Width(), AnImage.Height()}, AnImage,
-                     {0, 0, AnImage.Width(), AnImage.Height()});
+    AnImage.CopyRect({0, 0, AnImage.Width(), AnImage.Height()}, AnImage, {0, 0, AnImage.Width(), AnImage.Height()});
     AnImage.CopyMode = TCopyMode::cmSrcCopy;
 }
 
