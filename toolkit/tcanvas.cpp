@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace toolkit {
 
@@ -26,12 +27,11 @@ public:
         uint32_t& stamp = c_.stamps_[static_cast<size_t>(y) * static_cast<size_t>(c_.Width()) + static_cast<size_t>(x)];
         if (stamp == c_.generation_) return;
         stamp = c_.generation_;
-        QRgb* p = reinterpret_cast<QRgb*>(c_.image_.scanLine(y)) + x;
         switch (c_.Pen.Mode) {
-        case TPenMode::pmCopy: *p = colour; break;
-        case TPenMode::pmBlack: *p = clBlack; break;
-        case TPenMode::pmWhite: *p = clWhite; break;
-        case TPenMode::pmNotXor: *p = ~(colour ^ *p) | 0xFF000000u; break;
+        case TPenMode::pmCopy: c_.Put(x, y, colour); break;
+        case TPenMode::pmBlack: c_.Put(x, y, clBlack); break;
+        case TPenMode::pmWhite: c_.Put(x, y, clWhite); break;
+        case TPenMode::pmNotXor: c_.Put(x, y, ~(colour ^ c_.image_.pixel(x, y)) | 0xFF000000u); break;
         }
     }
 
@@ -57,11 +57,14 @@ void TCanvas::SetSize(int width, int height) {
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(clWhite);
     stamps_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    changed_ = image_.rect();
     Changed();
 }
 
 void TCanvas::Changed() {
-    if (OnChange) OnChange();
+    if (changed_.isEmpty()) return;
+    const QRect changed = std::exchange(changed_, QRect());
+    if (OnChange) OnChange(changed);
 }
 
 void TCanvas::MoveTo(int X, int Y) { PenPos = QPoint(X, Y); }
@@ -220,10 +223,8 @@ void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4
 void TCanvas::FillRect(const TRect& Rect) {
     const int left = std::max(0, Rect.Left), top = std::max(0, Rect.Top);
     const int right = std::min(Width(), Rect.Right), bottom = std::min(Height(), Rect.Bottom);
-    for (int y = top; y < bottom; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        std::fill(line + left, line + std::max(left, right), Brush.Color);
-    }
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) Put(x, y, Brush.Color);
     Changed();
 }
 
@@ -243,20 +244,98 @@ int TCanvas::TextHeight(const QString& /*Text*/) const { return QFontMetrics(QtF
 void TCanvas::TextOut(int X, int Y, const QString& Text) { TextRect({0, 0, Width(), Height()}, X, Y, Text); }
 
 void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
+    const QRect clip = QRect(QPoint(Rect.Left, Rect.Top), QPoint(Rect.Right - 1, Rect.Bottom - 1)) & image_.rect();
+    const TextStamp* stamp = KeepTexts ? Stamp(Text) : nullptr;
+    if (!stamp || !stamp->exact) {
+        DrawText(clip, X, Y, Text);
+        return Changed();  // the pen stays where it was
+    }
+    if (Brush.Style == TBrushStyle::bsSolid) {
+        const QRect box = QRect(X, Y, stamp->width, stamp->height) & clip;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x) Put(x, y, Brush.Color);
+    }
+    for (const auto& [at, colour] : stamp->ink)
+        if (clip.contains(X + at.x(), Y + at.y())) Put(X + at.x(), Y + at.y(), colour);
+    Changed();
+}
+
+// Lays the text out and draws it with Qt, noting the box it may have changed.
+void TCanvas::DrawText(const QRect& clip, int x, int y, const QString& text) {
+    const QFont font = QtFont();
+    const QFontMetrics metrics(font);
+    const QRect box(x, y, metrics.horizontalAdvance(text), metrics.height());
+    // Where the text may paint: its box and its glyphs' bounds, with room to spare.
+    const int spare = metrics.height();
+    const QRect reach =
+        (box | metrics.boundingRect(text).translated(x, y + metrics.ascent())).adjusted(-spare, -spare, spare, spare) &
+        clip;
+    if (reach.isEmpty()) return;
+    const QImage before = image_.copy(reach);
     {
         QPainter painter(&image_);
-        painter.setClipRect(QRect(QPoint(Rect.Left, Rect.Top), QPoint(Rect.Right - 1, Rect.Bottom - 1)));
+        painter.setClipRect(reach);
         painter.setRenderHint(QPainter::Antialiasing, false);
         painter.setRenderHint(QPainter::TextAntialiasing, false);
-        const QFont font = QtFont();
         painter.setFont(font);
-        const QFontMetrics metrics(font);
-        if (Brush.Style == TBrushStyle::bsSolid)
-            painter.fillRect(X, Y, metrics.horizontalAdvance(Text), metrics.height(), QColor::fromRgb(Brush.Color));
+        if (Brush.Style == TBrushStyle::bsSolid) painter.fillRect(box, QColor::fromRgb(Brush.Color));
         painter.setPen(QColor::fromRgb(Font.Color));
-        painter.drawText(QPoint(X, Y + metrics.ascent()), Text);
+        painter.drawText(QPoint(x, y + metrics.ascent()), text);
     }
-    Changed();  // the pen stays where it was
+    for (int row = 0; row < reach.height(); ++row) {
+        const QRgb* was = reinterpret_cast<const QRgb*>(before.constScanLine(row));
+        const QRgb* is = reinterpret_cast<const QRgb*>(image_.constScanLine(reach.top() + row)) + reach.left();
+        for (int col = 0; col < reach.width(); ++col)
+            if (was[col] != is[col]) changed_ |= QRect(reach.left() + col, reach.top() + row, 1, 1);
+    }
+}
+
+namespace {
+
+bool SameFont(const TFont& a, const TFont& b) {
+    return a.Name == b.Name && a.Size == b.Size && a.Bold == b.Bold && a.Color == b.Color;
+}
+
+// The texts a canvas keeps; when full, it starts again.
+constexpr size_t kKeptTexts = 64;
+
+}  // namespace
+
+// The stamp of TEXT in the canvas's font, made the first time: the text is
+// drawn on black and on white, and the pixels that come out the same on both
+// are its ink. A pixel that comes out as neither background nor the same
+// colour was blended; such a text is drawn anew each time.
+const TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
+    for (const TextStamp& s : texts_)
+        if (s.text == text && SameFont(s.font, Font)) return &s;
+    if (texts_.size() >= kKeptTexts) texts_.clear();
+
+    TextStamp s{text, Font, 0, 0, {}, true};
+    const QFont font = QtFont();
+    const QFontMetrics metrics(font);
+    s.width = metrics.horizontalAdvance(text);
+    s.height = metrics.height();
+    const int pad = 2 * metrics.height();  // room for glyphs that reach beyond the box
+    const QSize size(s.width + 2 * pad, s.height + 2 * pad);
+    QImage onBlack(size, QImage::Format_RGB32), onWhite(size, QImage::Format_RGB32);
+    onBlack.fill(clBlack);
+    onWhite.fill(clWhite);
+    for (QImage* image : {&onBlack, &onWhite}) {
+        QPainter painter(image);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(Font.Color));
+        painter.drawText(QPoint(pad, pad + metrics.ascent()), text);
+    }
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const QRgb black = onBlack.pixel(x, y), white = onWhite.pixel(x, y);
+            if (black == white) s.ink.emplace_back(QPoint(x - pad, y - pad), black);
+            else if (black != clBlack || white != clWhite) s.exact = false;
+        }
+    texts_.push_back(std::move(s));
+    return &texts_.back();
 }
 
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Src) {
@@ -271,9 +350,9 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Sr
             const int dx = Dest.Left + x, sx = Src.Left + x;
             if (dx < 0 || dx >= Width() || sx < 0 || sx >= Source.Width()) continue;
             switch (CopyMode) {
-            case TCopyMode::cmSrcCopy: dst[dx] = src[sx]; break;
-            case TCopyMode::cmBlackness: dst[dx] = clBlack; break;
-            case TCopyMode::cmSrcInvert: dst[dx] = (src[sx] ^ dst[dx]) | 0xFF000000u; break;
+            case TCopyMode::cmSrcCopy: Put(dx, dy, src[sx]); break;
+            case TCopyMode::cmBlackness: Put(dx, dy, clBlack); break;
+            case TCopyMode::cmSrcInvert: Put(dx, dy, (src[sx] ^ dst[dx]) | 0xFF000000u); break;
             }
         }
     }

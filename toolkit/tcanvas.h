@@ -10,10 +10,12 @@
 #include <QFont>
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -100,9 +102,15 @@ public:
     void Draw(int X, int Y, const TCanvas& Source);
     void CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Src);
 
-    // Runs after every drawing operation (a control showing the canvas
-    // repaints itself).
-    std::function<void()> OnChange;
+    // Runs after every drawing operation that changed a pixel, with the box
+    // of the pixels it changed (a control showing the canvas repaints that
+    // box). An operation that leaves every pixel as it was does not run it.
+    std::function<void(const QRect& changed)> OnChange;
+
+    // A text drawn once is kept as a stamp of its pixels and copied when the
+    // same text is drawn again in the same font; false lays out and draws
+    // every text anew. Both give the same pixels.
+    bool KeepTexts = true;
 
     // The font as Qt renders it: the name, a pixel height from the size at
     // 96 dpi, bold, no antialiasing.
@@ -111,11 +119,33 @@ public:
 private:
     // Marks the pixels of one operation, so that each is painted once.
     class Coverage;
+    // A text's pixels as the font draws them, relative to the text's top-left
+    // corner, without the brush's box.
+    struct TextStamp {
+        QString text;
+        TFont font;
+        int width = 0, height = 0;  // the box the brush fills
+        std::vector<std::pair<QPoint, QRgb>> ink;
+        bool exact = false;  // false: a pixel was blended; drawn anew each time
+    };
+
+    // Sets one pixel, noting it in the box of changed pixels if it changes.
+    void Put(int x, int y, QRgb colour) {
+        QRgb& p = reinterpret_cast<QRgb*>(image_.scanLine(y))[x];
+        if (p == colour) return;
+        p = colour;
+        changed_ |= QRect(x, y, 1, 1);
+    }
+    // Ends an operation: OnChange with the box of what it changed.
     void Changed();
+    const TextStamp* Stamp(const QString& text);
+    void DrawText(const QRect& clip, int x, int y, const QString& text);
 
     QImage image_;
-    std::vector<uint32_t> stamps_;
+    std::vector<uint32_t> stamps_;  // coverage marks, one per pixel
     uint32_t generation_ = 0;
+    QRect changed_;
+    std::vector<TextStamp> texts_;
 };
 
 }  // namespace toolkit

@@ -1,5 +1,6 @@
 #include "toolkit/timage.h"
 
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace toolkit {
@@ -7,12 +8,14 @@ namespace toolkit {
 TImage::TImage(QWidget* parent, int left, int top, int width, int height) : QWidget(parent), Canvas(width, height) {
     setGeometry(left, top, width, height);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    Canvas.OnChange = [this] { update(); };
+    // Only the pixels an operation changed are repainted; a hidden image
+    // asks for nothing (Qt drops the request).
+    Canvas.OnChange = [this](const QRect& changed) { update(changed); };
 }
 
-void TImage::paintEvent(QPaintEvent* /*event*/) {
+void TImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.drawImage(0, 0, Canvas.Image());
+    for (const QRect& r : event->region()) painter.drawImage(r, Canvas.Image(), r);
 }
 
 }  // namespace toolkit

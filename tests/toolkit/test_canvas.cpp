@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 using namespace toolkit;
 
 namespace {
@@ -137,6 +140,80 @@ TEST(Canvas, TextIsOpaqueOnASolidBrushAndIgnoresThePenMode) {
     clear.TextOut(2, 2, "S1=70");
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 60; ++x) ASSERT_NE(clear.Pixel(x, y), clWhite);
+}
+
+TEST(Canvas, KeptTextsGiveThePixelsOfTextsDrawnAnew) {
+    // On a noisy ground, so that every pixel a text leaves alone shows.
+    std::mt19937 random(20261216);
+    TCanvas ground(90, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 90; ++x) {
+            ground.Brush.Color = RGB(random() % 256, random() % 256, random() % 256);
+            ground.FillRect({x, y, x + 1, y + 1});
+        }
+    struct Case {
+        const char* name;
+        int size;
+        bool bold;
+        TBrushStyle brush;
+        QString text;
+        int x, y;
+        TRect clip;
+    };
+    const TRect whole{0, 0, 90, 40};
+    const Case cases[] = {
+        {"MS Sans Serif", 8, true, TBrushStyle::bsSolid, "Consistency", 5, 10, whole},
+        {"smallfont", 8, true, TBrushStyle::bsSolid, "Consistency", 5, 10, whole},
+        {"smallfont", 7, true, TBrushStyle::bsSolid, "1000", 80, 33, whole},  // past the right and bottom edges
+        {"smallfont", 8, false, TBrushStyle::bsClear, "Wy/_|gj", -3, -4, whole},
+        {"smallfont", 8, true, TBrushStyle::bsSolid, " 10", 20, 5, {22, 7, 30, 12}},
+        {"smallfont", 8, true, TBrushStyle::bsClear, "T1=5\xc2\xb0/20s", 2, 20, {0, 0, 40, 40}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text.toStdString());
+        TCanvas anew = ground, kept = ground;
+        anew.KeepTexts = false;
+        QRect changed;
+        kept.OnChange = [&](const QRect& r) { changed |= r; };
+        for (TCanvas* c : {&anew, &kept}) {
+            c->Font.Name = k.name;
+            c->Font.Size = k.size;
+            c->Font.Bold = k.bold;
+            c->Font.Color = clRed;
+            c->Brush.Style = k.brush;
+            c->TextRect(k.clip, k.x, k.y, k.text);
+        }
+        EXPECT_EQ(kept.Image(), anew.Image());  // the first drawing makes the stamp
+        kept.Brush.Color = clBlue;
+        anew.Brush.Color = clBlue;
+        kept.Font.Color = clRed;
+        kept.TextRect(k.clip, k.x, k.y, k.text);  // this one copies it
+        anew.TextRect(k.clip, k.x, k.y, k.text);
+        EXPECT_EQ(kept.Image(), anew.Image());
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 90; ++x)
+                if (kept.Pixel(x, y) != ground.Pixel(x, y)) {
+                    ASSERT_TRUE(changed.contains(x, y)) << x << "," << y;
+                }
+    }
+}
+
+TEST(Canvas, OnChangeGetsTheBoxOfWhatChanged) {
+    TCanvas c(20, 20);
+    std::vector<QRect> calls;
+    c.OnChange = [&](const QRect& r) { calls.push_back(r); };
+    c.MoveTo(2, 3);
+    c.LineTo(9, 3);
+    c.LineTo(9, 3);  // nothing drawn
+    c.MoveTo(2, 3);
+    c.LineTo(9, 3);  // black on black: nothing changed
+    c.Pen.Mode = TPenMode::pmNotXor;
+    c.Ellipse(4, 4, 8, 8);
+    c.Brush.Color = clWhite;
+    c.FillRect({0, 0, 20, 20});  // white where the ring was inverted to black
+    c.FillRect({0, 0, 20, 20});
+    const std::vector<QRect> expected = {QRect(2, 3, 7, 1), QRect(4, 4, 4, 4), QRect(2, 3, 7, 5)};
+    EXPECT_EQ(calls, expected);
 }
 
 TEST(Canvas, CopyModes) {

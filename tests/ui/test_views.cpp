@@ -1,6 +1,12 @@
 // The views, the settings panel's width and the hide chord.
 #include "tests/ui/formfixture.h"
 
+#include <QPaintEvent>
+#include <QScreen>
+
+#include <random>
+#include <vector>
+
 using namespace kordavo_u;
 
 namespace {
@@ -36,6 +42,46 @@ TEST_F(Form1, ViewsAndThePanel) {
     }
     EXPECT_EQ(ui::MAXWIDTHFORM1, 739);
     EXPECT_EQ(Config().ReadInteger("S_Consistency", "TimeControl1", -1), 10);  // saved
+}
+
+TEST_F(Form1, TheDialRepaintsOnlyWhatChanged) {
+    // The paints the dial image receives.
+    struct Paints : QObject {
+        std::vector<QRect> boxes;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) boxes.push_back(static_cast<QPaintEvent*>(e)->rect());
+            return false;
+        }
+    } paints;
+    auto form = MakeForm();
+    form->Image2->installEventFilter(&paints);
+    for (double v : {10, 20, 30}) form->RUKA(v);  // hidden, as with the mixer off
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.boxes.empty());
+
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    QApplication::processEvents();
+    paints.boxes.clear();
+    form->RUKA(30);  // where the needle stands
+    QApplication::processEvents();
+    EXPECT_TRUE(paints.boxes.empty());
+
+    std::mt19937 random(20261216);
+    std::uniform_int_distribution<int> step(-1, 1);
+    double value = 30;
+    for (int tick = 0; tick < 300; ++tick) {
+        value += step(random) * (tick % 50 < 25 ? 1 : 9);
+        form->RUKA(value);
+        QApplication::processEvents();
+    }
+    ASSERT_FALSE(paints.boxes.empty());
+    for (const QRect& box : paints.boxes) EXPECT_NE(box, form->Image2->rect());
+    // What the screen holds after all those partial repaints is what one
+    // full repaint of the window draws.
+    const QImage shown = form->screen()->grabWindow(form->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage whole = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, whole);
 }
 
 TEST_F(Form1, HideChord) {
