@@ -16,6 +16,12 @@ double OLDUHEL = 0.0;
 
 namespace {
 
+// The canvas whose last drawing was RUKA's needle at OLDUHEL, if any. Drawn
+// again at the same angle, that needle gives back the very same pixels (the
+// caption and the hub too), so RUKA then draws nothing. After STUPNICE it is
+// none: the scale drew the caption in its first face.
+const TCanvas* settledOn = nullptr;
+
 // A pixel coordinate of a point on the dial; the values are small.
 int At(double offset) { return static_cast<int>(Nearest(offset)); }
 
@@ -68,6 +74,7 @@ void KRESLI(TCanvas& Canvas, double U) {
 void STUPNICE(toolkit::TImage& Image2, int32_t ROZ) {
     TCanvas& Canvas = Image2.Canvas;
     const int32_t S = DIVISIONS(ROZ);
+    settledOn = nullptr;
 
     Canvas.Pen.Mode = TPenMode::pmWhite;
     Canvas.Rectangle(0, 0, Image2.Width(), Image2.Height());
@@ -134,11 +141,13 @@ void RUKA(toolkit::TImage& Image2, toolkit::TLabel& LabelKonz, int32_t ROZSAH, d
 
     const double UHEL = UDAJ * MAXIM / ROZSAH;
     TCanvas& Canvas = Image2.Canvas;
+    if (UHEL == OLDUHEL && settledOn == &Canvas) return;
     Canvas.Pen.Mode = TPenMode::pmNotXor;
     KRESLI(Canvas, OLDUHEL);
     OLDUHEL = UHEL;
     Canvas.Pen.Mode = TPenMode::pmBlack;
     KRESLI(Canvas, UHEL);
+    settledOn = &Canvas;
 }
 
 }  // namespace dial

@@ -5,10 +5,12 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace dial;
 using toolkit::clBlack;
@@ -208,6 +210,65 @@ TEST(DialNeedle, NoGhostNeedles) {
 
         STUPNICE(*moved.image, range);
         EXPECT_EQ(moved.image->Canvas.Image(), Dial(range, OLDUHEL).image->Canvas.Image());
+    }
+}
+
+TEST(DialNeedle, TicksGiveThePixelsOfTheFullEraseAndRedraw) {
+    // Minutes of ticks as the cycle makes them: the value walks one
+    // unit a tick towards a target that jumps now and then, and stands still
+    // in between; now and then the dial view is selected again. The dial as
+    // the instrument draws it (texts copied from stamps, a tick that moves
+    // nothing skipped) against every tick erased and redrawn in full with
+    // texts laid out anew. Every pixel a tick changes must lie in a box the
+    // image was told to repaint, and a tick that moved nothing tells none.
+    std::mt19937 random(20261216);
+    for (int32_t range : {100, 1000, 7}) {
+        SCOPED_TRACE(range);
+        Dial fresh(range);
+        QWidget window;
+        toolkit::TImage full(&window, 0, 0, 205, 177);
+        full.Canvas.KeepTexts = false;
+        dial::STUPNICE(full, range);
+        double fullAngle = OLDUHEL;
+        std::vector<QRect> repainted;
+        fresh.image->Canvas.OnChange = [&](const QRect& r) { repainted.push_back(r); };
+
+        std::uniform_int_distribution<int> jump(-40, 40), percent(0, 99);
+        int value = 0, goal = 0, skipped = 0;
+        for (int tick = 0; tick < 2000; ++tick) {
+            if (percent(random) < 3) goal = std::clamp(goal + jump(random), -15, range + range / 5);
+            const int moved = value == goal ? 0 : value < goal ? 1 : -1;
+            value += moved;
+            const QImage before = fresh.image->Canvas.Image();
+            repainted.clear();
+            if (percent(random) == 0) {
+                STUPNICE(*fresh.image, range);
+                dial::STUPNICE(full, range);
+            }
+            RUKA(*fresh.image, *fresh.label, range, value);
+
+            toolkit::TCanvas& c = full.Canvas;
+            c.Pen.Mode = toolkit::TPenMode::pmNotXor;
+            KRESLI(c, fullAngle);
+            fullAngle = OLDUHEL;
+            c.Pen.Mode = toolkit::TPenMode::pmBlack;
+            KRESLI(c, fullAngle);
+
+            ASSERT_EQ(fresh.image->Canvas.Image(), c.Image()) << "tick " << tick;
+            if (moved == 0 && repainted.empty()) ++skipped;
+            const QImage& after = fresh.image->Canvas.Image();
+            for (int y = 0; y < 177; ++y) {
+                const QRgb* is = reinterpret_cast<const QRgb*>(after.constScanLine(y));
+                const QRgb* was = reinterpret_cast<const QRgb*>(before.constScanLine(y));
+                for (int x = 0; x < 205; ++x)
+                    if (is[x] != was[x]) {
+                        ASSERT_TRUE(std::any_of(repainted.begin(), repainted.end(),
+                                                [&](const QRect& r) { return r.contains(x, y); }))
+                            << "tick " << tick << " at " << x << "," << y;
+                    }
+            }
+        }
+        EXPECT_GT(skipped, 600);  // many ticks of a batch move nothing
     }
 }
 
