@@ -1,5 +1,7 @@
 #include "toolkit/tlabel.h"
 
+#include <QEvent>
+
 namespace toolkit {
 
 TLabel::TLabel(QWidget* parent, int left, int top, int width, int height) : QLabel(parent) {
@@ -8,6 +10,7 @@ TLabel::TLabel(QWidget* parent, int left, int top, int width, int height) : QLab
     setContentsMargins(0, 0, 0, 0);
     setMargin(0);
     setIndent(0);
+    setTextFormat(Qt::PlainText);
 }
 
 void TLabel::SetCaption(const QString& caption) {
@@ -36,10 +39,29 @@ void TLabel::SetAutoSize(bool autoSize) {
     Fit();
 }
 
+void TLabel::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitted_.clear();
+    QLabel::changeEvent(event);
+}
+
+namespace {
+
+// Captions a label keeps the fitted size of; when full, it starts again.
+constexpr size_t kFittedCaptions = 256;
+
+}  // namespace
+
 void TLabel::Fit() {
     if (!autoSize_) return;
-    const QSize hint = sizeHint();
-    setGeometry(x(), y(), hint.width(), hint.height());
+    QSize fit;
+    for (const auto& [caption, size] : fitted_)
+        if (caption == text()) fit = size;
+    if (!fit.isValid()) {
+        if (fitted_.size() >= kFittedCaptions) fitted_.clear();
+        fit = sizeHint();
+        fitted_.emplace_back(text(), fit);
+    }
+    if (fit != size()) setGeometry(x(), y(), fit.width(), fit.height());
 }
 
 }  // namespace toolkit

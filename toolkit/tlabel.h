@@ -6,6 +6,11 @@
 #include "toolkit/tcanvas.h"
 
 #include <QLabel>
+#include <QSize>
+#include <QString>
+
+#include <utility>
+#include <vector>
 
 namespace toolkit {
 
@@ -25,11 +30,17 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void Fit();
 
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
+    // The size each caption fitted, worked out once per font: a label that
+    // shows a changing number re-fits only for a caption it has not had.
+    std::vector<std::pair<QString, QSize>> fitted_;
 };
 
 }  // namespace toolkit
