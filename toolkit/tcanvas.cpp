@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace toolkit {
@@ -15,7 +16,8 @@ namespace toolkit {
 // the outline and the fill is not inverted twice in not-xor mode.
 class TCanvas::Coverage {
 public:
-    explicit Coverage(TCanvas& canvas) : c_(canvas) {
+    explicit Coverage(TCanvas& canvas) : c_(canvas), width_(canvas.Width()), height_(canvas.Height()) {
+        c_.Open();
         if (++c_.generation_ == 0) {
             std::fill(c_.stamps_.begin(), c_.stamps_.end(), 0u);
             c_.generation_ = 1;
@@ -23,15 +25,15 @@ public:
     }
 
     void Paint(int x, int y, TColor colour) {
-        if (x < 0 || y < 0 || x >= c_.Width() || y >= c_.Height()) return;
-        uint32_t& stamp = c_.stamps_[static_cast<size_t>(y) * static_cast<size_t>(c_.Width()) + static_cast<size_t>(x)];
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        uint32_t& stamp = c_.stamps_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
         if (stamp == c_.generation_) return;
         stamp = c_.generation_;
         switch (c_.Pen.Mode) {
         case TPenMode::pmCopy: c_.Put(x, y, colour); break;
         case TPenMode::pmBlack: c_.Put(x, y, clBlack); break;
         case TPenMode::pmWhite: c_.Put(x, y, clWhite); break;
-        case TPenMode::pmNotXor: c_.Put(x, y, ~(colour ^ c_.image_.pixel(x, y)) | 0xFF000000u); break;
+        case TPenMode::pmNotXor: c_.Put(x, y, ~(colour ^ c_.At(x, y)) | 0xFF000000u); break;
         }
     }
 
@@ -45,6 +47,7 @@ public:
 
 private:
     TCanvas& c_;
+    const int width_, height_;
 };
 
 TCanvas::TCanvas(int width, int height)
@@ -57,13 +60,15 @@ void TCanvas::SetSize(int width, int height) {
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(clWhite);
     stamps_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
-    changed_ = image_.rect();
+    Touched(0, 0);
+    Touched(width - 1, height - 1);
     Changed();
 }
 
 void TCanvas::Changed() {
-    if (changed_.isEmpty()) return;
-    const QRect changed = std::exchange(changed_, QRect());
+    if (changed_.left > changed_.right) return;
+    const QRect changed(QPoint(changed_.left, changed_.top), QPoint(changed_.right, changed_.bottom));
+    changed_ = {};
     if (OnChange) OnChange(changed);
 }
 
@@ -223,6 +228,7 @@ void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4
 void TCanvas::FillRect(const TRect& Rect) {
     const int left = std::max(0, Rect.Left), top = std::max(0, Rect.Top);
     const int right = std::min(Width(), Rect.Right), bottom = std::min(Height(), Rect.Bottom);
+    Open();
     for (int y = top; y < bottom; ++y)
         for (int x = left; x < right; ++x) Put(x, y, Brush.Color);
     Changed();
@@ -245,18 +251,37 @@ void TCanvas::TextOut(int X, int Y, const QString& Text) { TextRect({0, 0, Width
 
 void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
     const QRect clip = QRect(QPoint(Rect.Left, Rect.Top), QPoint(Rect.Right - 1, Rect.Bottom - 1)) & image_.rect();
-    const TextStamp* stamp = KeepTexts ? Stamp(Text) : nullptr;
+    TextStamp* stamp = KeepTexts ? Stamp(Text) : nullptr;
     if (!stamp || !stamp->exact) {
         DrawText(clip, X, Y, Text);
         return Changed();  // the pen stays where it was
     }
-    if (Brush.Style == TBrushStyle::bsSolid) {
-        const QRect box = QRect(X, Y, stamp->width, stamp->height) & clip;
-        for (int y = box.top(); y <= box.bottom(); ++y)
-            for (int x = box.left(); x <= box.right(); ++x) Put(x, y, Brush.Color);
+    const bool solid = Brush.Style == TBrushStyle::bsSolid;
+    if (stamp->onBrush.empty() || stamp->brush.Style != Brush.Style || stamp->brush.Color != Brush.Color) {
+        stamp->brush = Brush;
+        stamp->onBrush = stamp->ink;
+        const QRect box = QRect(0, 0, stamp->width, stamp->height).translated(-stamp->area.topLeft());
+        for (int y = box.top(); y <= box.bottom() && solid; ++y)
+            for (int x = box.left(); x <= box.right(); ++x) {
+                QRgb& p = stamp->onBrush[static_cast<size_t>(y * stamp->area.width() + x)];
+                if (!p) p = Brush.Color;
+            }
     }
-    for (const auto& [at, colour] : stamp->ink)
-        if (clip.contains(X + at.x(), Y + at.y())) Put(X + at.x(), Y + at.y(), colour);
+    // Row by row; a row that already shows the text is left at one compare.
+    Open();
+    const QRect area = stamp->area.translated(X, Y) & clip;
+    const int n = area.width();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const QRgb* src = &stamp->onBrush[static_cast<size_t>((y - Y - stamp->area.top()) * stamp->area.width() +
+                                                              (area.left() - X - stamp->area.left()))];
+        QRgb* dst = &pixels_[y * stride_ + area.left()];
+        if (std::memcmp(dst, src, static_cast<size_t>(n) * sizeof(QRgb)) == 0) continue;
+        for (int i = 0; i < n; ++i)
+            if (src[i] && src[i] != dst[i]) {
+                dst[i] = src[i];
+                Touched(area.left() + i, y);
+            }
+    }
     Changed();
 }
 
@@ -286,7 +311,7 @@ void TCanvas::DrawText(const QRect& clip, int x, int y, const QString& text) {
         const QRgb* was = reinterpret_cast<const QRgb*>(before.constScanLine(row));
         const QRgb* is = reinterpret_cast<const QRgb*>(image_.constScanLine(reach.top() + row)) + reach.left();
         for (int col = 0; col < reach.width(); ++col)
-            if (was[col] != is[col]) changed_ |= QRect(reach.left() + col, reach.top() + row, 1, 1);
+            if (was[col] != is[col]) Touched(reach.left() + col, reach.top() + row);
     }
 }
 
@@ -296,21 +321,23 @@ bool SameFont(const TFont& a, const TFont& b) {
     return a.Name == b.Name && a.Size == b.Size && a.Bold == b.Bold && a.Color == b.Color;
 }
 
-// The texts a canvas keeps; when full, it starts again.
+// The texts a canvas keeps stamps of; texts past them are drawn anew each
+// time (a scale with hundreds of numbers is not worth stamping).
 constexpr size_t kKeptTexts = 64;
 
 }  // namespace
 
-// The stamp of TEXT in the canvas's font, made the first time: the text is
-// drawn on black and on white, and the pixels that come out the same on both
-// are its ink. A pixel that comes out as neither background nor the same
-// colour was blended; such a text is drawn anew each time.
-const TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
-    for (const TextStamp& s : texts_)
+// The stamp of TEXT in the canvas's font, made the first time (none once the
+// canvas keeps as many as it may): the text is drawn on black and on white,
+// and the pixels that come out the same on both are its ink. A pixel that
+// comes out as neither background nor the same colour was blended; such a
+// text is drawn anew each time.
+TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
+    for (TextStamp& s : texts_)
         if (s.text == text && SameFont(s.font, Font)) return &s;
-    if (texts_.size() >= kKeptTexts) texts_.clear();
+    if (texts_.size() >= kKeptTexts) return nullptr;
 
-    TextStamp s{text, Font, 0, 0, {}, true};
+    TextStamp s{text, Font, 0, 0, {}, {}, true, {}, {}};
     const QFont font = QtFont();
     const QFontMetrics metrics(font);
     s.width = metrics.horizontalAdvance(text);
@@ -328,12 +355,19 @@ const TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
         painter.setPen(QColor::fromRgb(Font.Color));
         painter.drawText(QPoint(pad, pad + metrics.ascent()), text);
     }
+    s.area = QRect(pad, pad, s.width, s.height);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
             const QRgb black = onBlack.pixel(x, y), white = onWhite.pixel(x, y);
-            if (black == white) s.ink.emplace_back(QPoint(x - pad, y - pad), black);
+            if (black == white) s.area |= QRect(x, y, 1, 1);
             else if (black != clBlack || white != clWhite) s.exact = false;
         }
+    s.ink.assign(static_cast<size_t>(s.area.width()) * static_cast<size_t>(s.area.height()), 0u);
+    for (int y = s.area.top(); y <= s.area.bottom(); ++y)
+        for (int x = s.area.left(); x <= s.area.right(); ++x)
+            if (const QRgb black = onBlack.pixel(x, y); black == onWhite.pixel(x, y))
+                s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width() + (x - s.area.left()))] = black;
+    s.area.translate(-pad, -pad);
     texts_.push_back(std::move(s));
     return &texts_.back();
 }
@@ -341,10 +375,10 @@ const TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Src) {
     const int w = std::min(Dest.Right - Dest.Left, Src.Right - Src.Left);
     const int h = std::min(Dest.Bottom - Dest.Top, Src.Bottom - Src.Top);
+    Open();
     for (int y = 0; y < h; ++y) {
         const int dy = Dest.Top + y, sy = Src.Top + y;
         if (dy < 0 || dy >= Height() || sy < 0 || sy >= Source.Height()) continue;
-        QRgb* dst = reinterpret_cast<QRgb*>(image_.scanLine(dy));
         const QRgb* src = reinterpret_cast<const QRgb*>(Source.image_.constScanLine(sy));
         for (int x = 0; x < w; ++x) {
             const int dx = Dest.Left + x, sx = Src.Left + x;
@@ -352,7 +386,7 @@ void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& Sr
             switch (CopyMode) {
             case TCopyMode::cmSrcCopy: Put(dx, dy, src[sx]); break;
             case TCopyMode::cmBlackness: Put(dx, dy, clBlack); break;
-            case TCopyMode::cmSrcInvert: Put(dx, dy, (src[sx] ^ dst[dx]) | 0xFF000000u); break;
+            case TCopyMode::cmSrcInvert: Put(dx, dy, (src[sx] ^ At(dx, dy)) | 0xFF000000u); break;
             }
         }
     }

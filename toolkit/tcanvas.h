@@ -13,9 +13,11 @@
 #include <QRect>
 #include <QString>
 
+#include <algorithm>
+#include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <utility>
 #include <vector>
 
 namespace toolkit {
@@ -119,32 +121,53 @@ public:
 private:
     // Marks the pixels of one operation, so that each is painted once.
     class Coverage;
-    // A text's pixels as the font draws them, relative to the text's top-left
-    // corner, without the brush's box.
+    // A text's pixels as the font draws them, without the brush's box, over
+    // AREA (relative to the text's top-left corner): the box and every pixel
+    // of ink. 0 where there is no ink.
     struct TextStamp {
         QString text;
         TFont font;
         int width = 0, height = 0;  // the box the brush fills
-        std::vector<std::pair<QPoint, QRgb>> ink;
+        QRect area;
+        std::vector<QRgb> ink;
         bool exact = false;  // false: a pixel was blended; drawn anew each time
+        // The same pixels as they end on the brush last used: the ink, the
+        // brush in the box when it is solid, 0 where the text leaves alone.
+        std::vector<QRgb> onBrush;
+        TBrush brush;
     };
 
+    // Makes the image's pixels this canvas's own for an operation's Put and
+    // At (a copy of the image someone kept stays as it was).
+    void Open() {
+        pixels_ = reinterpret_cast<QRgb*>(image_.bits());
+        stride_ = static_cast<ptrdiff_t>(image_.bytesPerLine() / sizeof(QRgb));
+    }
+    QRgb At(int x, int y) const { return pixels_[y * stride_ + x]; }
     // Sets one pixel, noting it in the box of changed pixels if it changes.
     void Put(int x, int y, QRgb colour) {
-        QRgb& p = reinterpret_cast<QRgb*>(image_.scanLine(y))[x];
+        QRgb& p = pixels_[y * stride_ + x];
         if (p == colour) return;
         p = colour;
-        changed_ |= QRect(x, y, 1, 1);
+        Touched(x, y);
+    }
+    void Touched(int x, int y) {
+        changed_.left = std::min(changed_.left, x), changed_.right = std::max(changed_.right, x);
+        changed_.top = std::min(changed_.top, y), changed_.bottom = std::max(changed_.bottom, y);
     }
     // Ends an operation: OnChange with the box of what it changed.
     void Changed();
-    const TextStamp* Stamp(const QString& text);
+    TextStamp* Stamp(const QString& text);
     void DrawText(const QRect& clip, int x, int y, const QString& text);
 
     QImage image_;
+    QRgb* pixels_ = nullptr;  // set by Open
+    ptrdiff_t stride_ = 0;
     std::vector<uint32_t> stamps_;  // coverage marks, one per pixel
     uint32_t generation_ = 0;
-    QRect changed_;
+    struct {
+        int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
+    } changed_;
     std::vector<TextStamp> texts_;
 };
 

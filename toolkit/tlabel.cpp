@@ -53,13 +53,12 @@ constexpr size_t kFittedCaptions = 256;
 
 void TLabel::Fit() {
     if (!autoSize_) return;
-    QSize fit;
-    for (const auto& [caption, size] : fitted_)
-        if (caption == text()) fit = size;
+    const QString caption = text();
+    QSize fit = fitted_.value(caption);
     if (!fit.isValid()) {
-        if (fitted_.size() >= kFittedCaptions) fitted_.clear();
+        if (static_cast<size_t>(fitted_.size()) >= kFittedCaptions) fitted_.clear();
         fit = sizeHint();
-        fitted_.emplace_back(text(), fit);
+        fitted_.insert(caption, fit);
     }
     if (fit != size()) setGeometry(x(), y(), fit.width(), fit.height());
 }

@@ -5,12 +5,10 @@
 
 #include "toolkit/tcanvas.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QSize>
 #include <QString>
-
-#include <utility>
-#include <vector>
 
 namespace toolkit {
 
@@ -40,7 +38,7 @@ private:
     bool autoSize_ = true;
     // The size each caption fitted, worked out once per font: a label that
     // shows a changing number re-fits only for a caption it has not had.
-    std::vector<std::pair<QString, QSize>> fitted_;
+    QHash<QString, QSize> fitted_;
 };
 
 }  // namespace toolkit
