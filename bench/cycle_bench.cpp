@@ -1,21 +1,32 @@
 // One measurement tick (plant reads, needle, chart step) beside one full
-// drawing of the dial: what the inverting needle erase saves.
+// drawing of the dial: what the inverting needle erase saves. Two ticks: one
+// where the needle moves every time, and one of a real batch, where the
+// display follows the plant's ramps one unit a tick and then stands. After
+// the runs a summary gives how many ticks one full dial drawing costs.
+#include "batch.h"
 #include "dial/dial.h"
 #include "monitor/cycle.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
+#include "toolkit/core/osservices.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 namespace {
+
+constexpr uint32_t kTickMs = 50;
 
 class Window : public monitor::TCycleWindow {
 public:
@@ -29,40 +40,88 @@ public:
     bool Visible() const override { return true; }
     void SetVisible(bool) override {}
     void SetCaption(const std::string&) override {}
-    int32_t TimeControl1() const override { return 10; }
-    int32_t TimeControl2() const override { return 20; }
+    int32_t TimeControl1() const override { return 6; }
+    int32_t TimeControl2() const override { return 15; }
     void RUKA(double v) override { dial::RUKA(*dialImage, *label, 100, v); }
     monitor::TChart& Chart() override { return chart; }
 };
 
-void BM_Timer1Timer(benchmark::State& state) {
-    const std::string name = "/kordavo-bench-cycle-" + std::to_string(getpid());
-    setenv("MEMSH_STORE", name.c_str(), 1);
-    auto store = memsh::PlantStore::Create();
-    for (const auto& v : plantlink::RESOLUTIONORDER) store->Define(v.name, v.size);
-    MemShOpen("bench");
-    for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
-    const uint8_t on = 1;
-    store->Put(store->Ident(plantlink::NAMEMIXER1ON), &on, 1);
+// A plant store of its own with the mixer on, the instrument linked to it,
+// and the dial drawn.
+class Plant {
+public:
+    Plant() {
+        monitor::CYCLE = {};
+        const std::string name = "/kordavo-bench-cycle-" + std::to_string(getpid());
+        setenv("MEMSH_STORE", name.c_str(), 1);
+        store_ = memsh::PlantStore::Create();
+        for (const auto& v : plantlink::RESOLUTIONORDER) store_->Define(v.name, v.size);
+        MemShOpen("bench");
+        for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+        Set(plantlink::NAMEMIXER1ON, uint8_t{1});
+        dial::STUPNICE(*window.dialImage, 100);
+        window.chart.K_GRID(true);
+    }
+    ~Plant() {
+        MemShClose();
+        memsh::PlantStore::Remove();
+    }
+    template <class T>
+    void Set(const char* name, T value) {
+        store_->Put(store_->Ident(name), &value, sizeof value);
+    }
 
     Window window;
-    dial::STUPNICE(*window.dialImage, 100);
-    window.chart.K_GRID(true);
-    const int32_t display = store->Ident(plantlink::NAMECONSISTENCYDISPLAY);
+
+private:
+    std::unique_ptr<memsh::PlantStore> store_;
+};
+
+void BM_Timer1Timer(benchmark::State& state) {
+    Plant plant;
     int n = 0;
     for (auto _ : state) {
         // The plant's value swings, so the needle moves every tick; the
         // chart starts again before it is full, so every fourth tick steps.
-        const double value = (n / 100) % 2 ? 20.0 : 90.0;
-        store->Put(display, &value, sizeof value);
-        if (window.timer.Tag > 380) window.timer.Tag = 0;
-        monitor::Timer1Timer(window);
+        plant.Set(plantlink::NAMECONSISTENCYDISPLAY, (n / 100) % 2 ? 20.0 : 90.0);
+        if (plant.window.timer.Tag > 380) plant.window.timer.Tag = 0;
+        monitor::Timer1Timer(plant.window);
         ++n;
     }
-    MemShClose();
-    memsh::PlantStore::Remove();
 }
 BENCHMARK(BM_Timer1Timer);
+
+// The plant's clock: every tick is 50 ms later, so that batch times, the
+// control times included, count as in a run.
+class PlantClock : public toolkit::OsServices {
+public:
+    uint32_t now = 0;
+    uint32_t TickCount() override { return now; }
+    toolkit::TimeOfDay LocalTime() override { return real_.LocalTime(); }
+    void Sleep(uint32_t milliseconds) override { real_.Sleep(milliseconds); }
+    std::filesystem::path ExecutablePath() override { return real_.ExecutablePath(); }
+    char DecimalSeparator() override { return real_.DecimalSeparator(); }
+
+private:
+    toolkit::OsServices& real_ = toolkit::Os();
+};
+
+// Ticks of batches back to back (batch.h): the needle moves while the value
+// ramps and stands while it holds; each batch starts the chart afresh and
+// hands its results to the plant.
+void BM_Timer1Timer_Batch(benchmark::State& state) {
+    PlantClock clock;
+    toolkit::ScopedOs os(clock);
+    Plant plant;
+    for (auto _ : state) {
+        const double seconds = clock.now / 1000.0;
+        plant.Set(plantlink::NAMECONSISTENCYDEGREE, bench::BatchCode(seconds));
+        plant.Set(plantlink::NAMECONSISTENCYDISPLAY, bench::BatchConsistency(seconds));
+        monitor::Timer1Timer(plant.window);
+        clock.now += kTickMs;
+    }
+}
+BENCHMARK(BM_Timer1Timer_Batch);
 
 void BM_STUPNICE(benchmark::State& state) {
     QWidget widget;
@@ -71,13 +130,50 @@ void BM_STUPNICE(benchmark::State& state) {
 }
 BENCHMARK(BM_STUPNICE)->Arg(100)->Arg(1001);
 
+// The console's report, and the CPU time per iteration of every benchmark
+// (the mean where there are repetitions) for the summary.
+class Reporter : public benchmark::ConsoleReporter {
+public:
+    // In colour on a terminal only, as the library's own console report.
+    Reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            const bool mean = run.run_type == Run::RT_Aggregate && run.aggregate_name == "mean";
+            if (run.run_type != Run::RT_Iteration && !mean) continue;
+            const std::string& args = run.run_name.args;
+            seconds[run.run_name.function_name + (args.empty() ? "" : "/" + args)] =
+                run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
+    }
+    std::map<std::string, double> seconds;
+};
+
+// How many ticks one full drawing of the default dial (range 100) costs.
+void Summary(const std::map<std::string, double>& seconds) {
+    const auto dial = seconds.find("BM_STUPNICE/100");
+    if (dial == seconds.end()) return;
+    std::printf("\nfull dial drawing (BM_STUPNICE/100) against one tick, same run (CPU time):\n");
+    for (const char* tick : {"BM_Timer1Timer", "BM_Timer1Timer_Batch"}) {
+        const auto found = seconds.find(tick);
+        if (found == seconds.end() || found->second <= 0) continue;
+        std::printf("  %-22s %9.0f ns  a tick is %6.1f x cheaper\n", tick, found->second * 1e9,
+                    dial->second / found->second);
+    }
+    std::printf("  %-22s %9.0f ns\n", dial->first.c_str(), dial->second * 1e9);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    Reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    Summary(reporter.seconds);
     benchmark::Shutdown();
     return 0;
 }
