@@ -113,8 +113,13 @@ void TCanvas::LineTo(int X, int Y) {
     const int dx = std::abs(X - x), sx = x < X ? 1 : -1;
     const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
     int err = dx + dy;
+    // A pen one pixel wide meets each pixel of the line once.
+    const bool thin = Pen.Width <= 1;
     for (int step = 0; x != X || y != Y; ++step) {
-        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn) cover.Dot(x, y, Pen.Color);
+        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn) {
+            if (thin) Span(x, x, y, Pen.Color);
+            else cover.Dot(x, y, Pen.Color);
+        }
         const int e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
@@ -178,50 +183,97 @@ Shape PieIn(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
     return s;
 }
 
-// Outline with the pen (PEN WIDTH layers of boundary pixels), inside with
-// the brush, both in the pen mode.
-void PaintShape(const Shape& shape, const TPen& pen, const TBrush& brush,
-                const std::function<void(int, int, TColor)>& paint) {
+// The shape's outline (PEN WIDTH layers of boundary pixels, outermost
+// first) and inside, in image coordinates: each pixel in one of them once.
+void Split(const Shape& shape, int penWidth, std::vector<QPoint>& outline, std::vector<QPoint>& inside) {
     std::vector<char> left = shape.inside;
     auto in = [&](int x, int y) {
         return x >= 0 && y >= 0 && x < shape.width && y < shape.height &&
                left[static_cast<size_t>(y * shape.width + x)] != 0;
     };
-    for (int layer = 0; layer < std::max(1, pen.Width); ++layer) {
-        std::vector<std::pair<int, int>> ring;
+    outline.clear();
+    inside.clear();
+    for (int layer = 0; layer < std::max(1, penWidth); ++layer) {
+        const size_t from = outline.size();
         for (int y = 0; y < shape.height; ++y)
             for (int x = 0; x < shape.width; ++x)
                 if (in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1)))
-                    ring.emplace_back(x, y);
-        for (auto [x, y] : ring) {
-            paint(shape.left + x, shape.top + y, pen.Color);
-            left[static_cast<size_t>(y * shape.width + x)] = 0;
-        }
+                    outline.emplace_back(x, y);
+        for (size_t k = from; k < outline.size(); ++k)
+            left[static_cast<size_t>(outline[k].y() * shape.width + outline[k].x())] = 0;
     }
-    if (brush.Style != TBrushStyle::bsSolid) return;
     for (int y = 0; y < shape.height; ++y)
         for (int x = 0; x < shape.width; ++x)
-            if (in(x, y)) paint(shape.left + x, shape.top + y, brush.Color);
+            if (in(x, y)) inside.emplace_back(x, y);
+    for (auto* pixels : {&outline, &inside})
+        for (QPoint& p : *pixels) p += QPoint(shape.left, shape.top);
 }
 
 }  // namespace
 
+// The pixels X0..X1 of row Y, those on the image, in the pen mode with COLOUR.
+void TCanvas::Span(int x0, int x1, int y, TColor colour) {
+    if (y < 0 || y >= Height()) return;
+    x0 = std::max(x0, 0), x1 = std::min(x1, Width() - 1);
+    const QRgb* row = pixels_ + y * stride_;
+    for (int x = x0; x <= x1; ++x) switch (Pen.Mode) {
+        case TPenMode::pmCopy: Put(x, y, colour); break;
+        case TPenMode::pmBlack: Put(x, y, clBlack); break;
+        case TPenMode::pmWhite: Put(x, y, clWhite); break;
+        case TPenMode::pmNotXor: Put(x, y, ~(colour ^ row[x]) | 0xFF000000u); break;
+        }
+}
+
+// Pen Width rings of the box's edge, then the inside with the brush: every
+// pixel belongs to one of them, so each is painted once.
 void TCanvas::Rectangle(int X1, int Y1, int X2, int Y2) {
-    Coverage cover(*this);
-    PaintShape(Box(X1, Y1, X2, Y2), Pen, Brush, [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    Open();
+    int64_t left = std::min(X1, X2), top = std::min(Y1, Y2);
+    int64_t right = int64_t{std::max(X1, X2)} - 1, bottom = int64_t{std::max(Y1, Y2)} - 1;
+    // What lies off the image is never painted; the rings that reach it are
+    // cut to it without changing what is seen.
+    const int64_t spare = std::min(std::max(1, Pen.Width), std::max(Width(), Height()) + 1);
+    left = std::max(left, int64_t{-spare}), top = std::max(top, int64_t{-spare});
+    right = std::min(right, int64_t{Width()} + spare), bottom = std::min(bottom, int64_t{Height()} + spare);
+    auto l = static_cast<int>(left), t = static_cast<int>(top), r = static_cast<int>(right),
+         b = static_cast<int>(bottom);
+    for (int ring = 0; ring < std::max(1, Pen.Width) && l <= r && t <= b; ++ring, ++l, ++t, --r, --b) {
+        Span(l, r, t, Pen.Color);
+        if (b > t) Span(l, r, b, Pen.Color);
+        for (int y = t + 1; y < b; ++y) {
+            Span(l, l, y, Pen.Color);
+            if (r > l) Span(r, r, y, Pen.Color);
+        }
+    }
+    if (Brush.Style == TBrushStyle::bsSolid)
+        for (int y = t; y <= b; ++y) Span(l, r, y, Brush.Color);
     Changed();
 }
 
 void TCanvas::Ellipse(int X1, int Y1, int X2, int Y2) {
-    Coverage cover(*this);
-    PaintShape(EllipseIn(X1, Y1, X2, Y2), Pen, Brush, [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
-    Changed();
+    const ShapePixels::Key key{0, X1, Y1, X2, Y2, 0, 0, 0, 0, Pen.Width};
+    if (shape_.key != key) {
+        shape_.key = key;
+        Split(EllipseIn(X1, Y1, X2, Y2), Pen.Width, shape_.outline, shape_.inside);
+    }
+    PaintShape();
 }
 
 void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4) {
-    Coverage cover(*this);
-    PaintShape(PieIn(X1, Y1, X2, Y2, X3, Y3, X4, Y4), Pen, Brush,
-               [&](int x, int y, TColor c) { cover.Paint(x, y, c); });
+    const ShapePixels::Key key{1, X1, Y1, X2, Y2, X3, Y3, X4, Y4, Pen.Width};
+    if (shape_.key != key) {
+        shape_.key = key;
+        Split(PieIn(X1, Y1, X2, Y2, X3, Y3, X4, Y4), Pen.Width, shape_.outline, shape_.inside);
+    }
+    PaintShape();
+}
+
+// The outline with the pen, the inside with the brush, both in the pen mode.
+void TCanvas::PaintShape() {
+    Open();
+    for (const QPoint& p : shape_.outline) Span(p.x(), p.x(), p.y(), Pen.Color);
+    if (Brush.Style == TBrushStyle::bsSolid)
+        for (const QPoint& p : shape_.inside) Span(p.x(), p.x(), p.y(), Brush.Color);
     Changed();
 }
 

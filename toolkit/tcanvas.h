@@ -14,6 +14,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -155,6 +156,15 @@ private:
         changed_.left = std::min(changed_.left, x), changed_.right = std::max(changed_.right, x);
         changed_.top = std::min(changed_.top, y), changed_.bottom = std::max(changed_.bottom, y);
     }
+    void Span(int x0, int x1, int y, TColor colour);
+    // The pixels of the last ellipse or pie, kept for the next one of the
+    // same box, radials and pen width (the dial's hub is drawn twice a tick).
+    struct ShapePixels {
+        using Key = std::array<int, 10>;  // the kind, the eight coordinates, the pen width
+        Key key{-1};
+        std::vector<QPoint> outline, inside;
+    };
+    void PaintShape();
     // Ends an operation: OnChange with the box of what it changed.
     void Changed();
     TextStamp* Stamp(const QString& text);
@@ -169,6 +179,7 @@ private:
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
     } changed_;
     std::vector<TextStamp> texts_;
+    ShapePixels shape_;
 };
 
 }  // namespace toolkit

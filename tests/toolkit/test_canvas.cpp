@@ -45,6 +45,27 @@ TEST(Canvas, BoxesExcludeTheirRightAndBottomEdges) {
     EXPECT_EQ(Row(e, 2, clWhite), "#.##.#");
 }
 
+TEST(Canvas, RectanglesReachingPastTheImage) {
+    TCanvas wide(6, 4);  // pen 2: two rings, one of them off the image
+    wide.Pen.Width = 2;
+    wide.Brush.Color = clRed;
+    wide.Rectangle(-1, -1, 4, 6);
+    EXPECT_EQ(Row(wide, 0, clBlack), "####..");
+    EXPECT_EQ(Row(wide, 2, clBlack), "#.##..");
+    EXPECT_EQ(Row(wide, 2, clRed), ".#....");
+
+    TCanvas far(6, 5);
+    far.Brush.Color = clBlue;
+    far.Rectangle(2, 1, 2000000000, 4);
+    EXPECT_EQ(Row(far, 1, clBlack), "..####");
+    EXPECT_EQ(Row(far, 2, clBlack), "..#...");
+    EXPECT_EQ(Row(far, 2, clBlue), "...###");
+    EXPECT_EQ(Row(far, 3, clBlack), "..####");
+    far.Pen.Width = 1000000000;
+    far.Rectangle(-2000000000, -2000000000, 2000000000, 2000000000);
+    for (int y = 0; y < 5; ++y) EXPECT_EQ(Row(far, y, clBlack), "######");
+}
+
 TEST(Canvas, LineToLeavesItsEndPixelAndMovesThePen) {
     TCanvas c(6, 3);
     c.MoveTo(0, 1);
