@@ -11,12 +11,12 @@
 
 namespace toolkit {
 
-// Every pixel an operation touches goes through here once: the stamp of the
-// operation marks it, so a pixel shared by two segments of an outline or by
-// the outline and the fill is not inverted twice in not-xor mode.
+// Every pixel a wide pen's dots touch goes through here once: the stamp of
+// the operation marks it, so a pixel two dots share is not inverted twice in
+// not-xor mode.
 class TCanvas::Coverage {
 public:
-    explicit Coverage(TCanvas& canvas) : c_(canvas), width_(canvas.Width()), height_(canvas.Height()) {
+    explicit Coverage(TCanvas& canvas) : c_(canvas) {
         c_.Open();
         if (++c_.generation_ == 0) {
             std::fill(c_.stamps_.begin(), c_.stamps_.end(), 0u);
@@ -25,16 +25,11 @@ public:
     }
 
     void Paint(int x, int y, TColor colour) {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-        uint32_t& stamp = c_.stamps_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)];
+        if (x < 0 || y < 0 || x >= c_.width_ || y >= c_.height_) return;
+        uint32_t& stamp = c_.stamps_[static_cast<size_t>(y) * static_cast<size_t>(c_.width_) + static_cast<size_t>(x)];
         if (stamp == c_.generation_) return;
         stamp = c_.generation_;
-        switch (c_.Pen.Mode) {
-        case TPenMode::pmCopy: c_.Put(x, y, colour); break;
-        case TPenMode::pmBlack: c_.Put(x, y, clBlack); break;
-        case TPenMode::pmWhite: c_.Put(x, y, clWhite); break;
-        case TPenMode::pmNotXor: c_.Put(x, y, ~(colour ^ c_.At(x, y)) | 0xFF000000u); break;
-        }
+        c_.Plot(x, y, colour);
     }
 
     // A pen dot: Width × Width pixels around (x, y).
@@ -47,7 +42,6 @@ public:
 
 private:
     TCanvas& c_;
-    const int width_, height_;
 };
 
 TCanvas::TCanvas(int width, int height)
@@ -117,7 +111,7 @@ void TCanvas::LineTo(int X, int Y) {
     const bool thin = Pen.Width <= 1;
     for (int step = 0; x != X || y != Y; ++step) {
         if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn) {
-            if (thin) Span(x, x, y, Pen.Color);
+            if (thin) Plot(x, y, Pen.Color);
             else cover.Dot(x, y, Pen.Color);
         }
         const int e2 = 2 * err;
@@ -213,15 +207,7 @@ void Split(const Shape& shape, int penWidth, std::vector<QPoint>& outline, std::
 
 // The pixels X0..X1 of row Y, those on the image, in the pen mode with COLOUR.
 void TCanvas::Span(int x0, int x1, int y, TColor colour) {
-    if (y < 0 || y >= Height()) return;
-    x0 = std::max(x0, 0), x1 = std::min(x1, Width() - 1);
-    const QRgb* row = pixels_ + y * stride_;
-    for (int x = x0; x <= x1; ++x) switch (Pen.Mode) {
-        case TPenMode::pmCopy: Put(x, y, colour); break;
-        case TPenMode::pmBlack: Put(x, y, clBlack); break;
-        case TPenMode::pmWhite: Put(x, y, clWhite); break;
-        case TPenMode::pmNotXor: Put(x, y, ~(colour ^ row[x]) | 0xFF000000u); break;
-        }
+    for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x) Plot(x, y, colour);
 }
 
 // Pen Width rings of the box's edge, then the inside with the brush: every
@@ -271,9 +257,9 @@ void TCanvas::Pie(int X1, int Y1, int X2, int Y2, int X3, int Y3, int X4, int Y4
 // The outline with the pen, the inside with the brush, both in the pen mode.
 void TCanvas::PaintShape() {
     Open();
-    for (const QPoint& p : shape_.outline) Span(p.x(), p.x(), p.y(), Pen.Color);
+    for (const QPoint& p : shape_.outline) Plot(p.x(), p.y(), Pen.Color);
     if (Brush.Style == TBrushStyle::bsSolid)
-        for (const QPoint& p : shape_.inside) Span(p.x(), p.x(), p.y(), Brush.Color);
+        for (const QPoint& p : shape_.inside) Plot(p.x(), p.y(), Brush.Color);
     Changed();
 }
 
@@ -370,7 +356,7 @@ void TCanvas::DrawText(const QRect& clip, int x, int y, const QString& text) {
 namespace {
 
 bool SameFont(const TFont& a, const TFont& b) {
-    return a.Name == b.Name && a.Size == b.Size && a.Bold == b.Bold && a.Color == b.Color;
+    return a.Size == b.Size && a.Bold == b.Bold && a.Color == b.Color && a.Name == b.Name;
 }
 
 // The texts a canvas keeps stamps of; texts past them are drawn anew each
@@ -385,8 +371,10 @@ constexpr size_t kKeptTexts = 64;
 // comes out as neither background nor the same colour was blended; such a
 // text is drawn anew each time.
 TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
-    for (TextStamp& s : texts_)
-        if (s.text == text && SameFont(s.font, Font)) return &s;
+    auto same = [&](const TextStamp& s) { return SameFont(s.font, Font) && s.text == text; };
+    if (lastText_ < texts_.size() && same(texts_[lastText_])) return &texts_[lastText_];
+    for (size_t k = 0; k < texts_.size(); ++k)
+        if (same(texts_[k])) return &texts_[lastText_ = k];
     if (texts_.size() >= kKeptTexts) return nullptr;
 
     TextStamp s{text, Font, 0, 0, {}, {}, true, {}, {}};
@@ -421,6 +409,7 @@ TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
                 s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width() + (x - s.area.left()))] = black;
     s.area.translate(-pad, -pad);
     texts_.push_back(std::move(s));
+    lastText_ = texts_.size() - 1;
     return &texts_.back();
 }
 

@@ -143,6 +143,7 @@ private:
     void Open() {
         pixels_ = reinterpret_cast<QRgb*>(image_.bits());
         stride_ = static_cast<ptrdiff_t>(image_.bytesPerLine() / sizeof(QRgb));
+        width_ = image_.width(), height_ = image_.height();
     }
     QRgb At(int x, int y) const { return pixels_[y * stride_ + x]; }
     // Sets one pixel, noting it in the box of changed pixels if it changes.
@@ -155,6 +156,16 @@ private:
     void Touched(int x, int y) {
         changed_.left = std::min(changed_.left, x), changed_.right = std::max(changed_.right, x);
         changed_.top = std::min(changed_.top, y), changed_.bottom = std::max(changed_.bottom, y);
+    }
+    // One pixel, if it is on the image, in the pen mode with COLOUR.
+    void Plot(int x, int y, TColor colour) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
+        switch (Pen.Mode) {
+        case TPenMode::pmCopy: Put(x, y, colour); break;
+        case TPenMode::pmBlack: Put(x, y, clBlack); break;
+        case TPenMode::pmWhite: Put(x, y, clWhite); break;
+        case TPenMode::pmNotXor: Put(x, y, ~(colour ^ At(x, y)) | 0xFF000000u); break;
+        }
     }
     void Span(int x0, int x1, int y, TColor colour);
     // The pixels of the last ellipse or pie, kept for the next one of the
@@ -173,12 +184,14 @@ private:
     QImage image_;
     QRgb* pixels_ = nullptr;  // set by Open
     ptrdiff_t stride_ = 0;
+    int width_ = 0, height_ = 0;
     std::vector<uint32_t> stamps_;  // coverage marks, one per pixel
     uint32_t generation_ = 0;
     struct {
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
     } changed_;
     std::vector<TextStamp> texts_;
+    size_t lastText_ = 0;  // the stamp drawn last: the first one looked at
     ShapePixels shape_;
 };
 

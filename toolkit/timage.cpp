@@ -15,7 +15,9 @@ TImage::TImage(QWidget* parent, int left, int top, int width, int height) : QWid
 
 void TImage::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    for (const QRect& r : event->region()) painter.drawImage(r, Canvas.Image(), r);
+    // One copy of the box around what changed; the painter keeps to the
+    // changed parts themselves.
+    painter.drawImage(event->rect(), Canvas.Image(), event->rect());
 }
 
 }  // namespace toolkit
