@@ -6,7 +6,6 @@
 #include "toolkit/tcanvas.h"
 
 #include <QHash>
-#include <QImage>
 #include <QLabel>
 #include <QSize>
 #include <QString>
@@ -29,27 +28,17 @@ public:
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool autoSize);
 
-    // How many faces (caption and colour) an opaque label keeps.
-    int FacesKept() const { return static_cast<int>(faces_.size()); }
-
 protected:
     void changeEvent(QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void Fit();
-    // An opaque label's face for its caption and colour: what a paint of it
-    // gives, kept once it was painted so that showing it again is one copy.
-    QString FaceKey() const;
-    void KeepFace();
 
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
     // The size each caption fitted, worked out once per font: a label that
     // shows a changing number re-fits only for a caption it has not had.
     QHash<QString, QSize> fitted_;
-    QHash<QString, QImage> faces_;
-    bool rendering_ = false;  // making a face: Qt's own paint
 };
 
 }  // namespace toolkit
