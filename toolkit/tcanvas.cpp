@@ -307,9 +307,9 @@ void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
     }
     // Row by row; a row that already shows the text is left at one compare.
     Open();
-    const QRect area = stamp->area.translated(X, Y) & clip;
+    const QRect area = stamp->area.translated(X, Y) & clip;  // none for an empty text off its box
     const int n = area.width();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int y = area.top(); y <= area.bottom() && n > 0; ++y) {
         const QRgb* src = &stamp->onBrush[static_cast<size_t>((y - Y - stamp->area.top()) * stamp->area.width() +
                                                               (area.left() - X - stamp->area.left()))];
         QRgb* dst = &pixels_[y * stride_ + area.left()];
