@@ -120,7 +120,8 @@ public:
     QFont QtFont() const;
 
 private:
-    // Marks the pixels of one operation, so that each is painted once.
+    // Marks the pixels a wide pen's dots touch in one line, so that each is
+    // painted once.
     class Coverage;
     // A text's pixels as the font draws them, without the brush's box, over
     // AREA (relative to the text's top-left corner): the box and every pixel
