@@ -9,6 +9,7 @@
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
+#include "tests/support/support.h"
 #include "toolkit/core/osservices.h"
 
 #include <benchmark/benchmark.h>
@@ -91,34 +92,21 @@ void BM_Timer1Timer(benchmark::State& state) {
 }
 BENCHMARK(BM_Timer1Timer);
 
-// The plant's clock: every tick is 50 ms later, so that batch times, the
-// control times included, count as in a run.
-class PlantClock : public toolkit::OsServices {
-public:
-    uint32_t now = 0;
-    uint32_t TickCount() override { return now; }
-    toolkit::TimeOfDay LocalTime() override { return real_.LocalTime(); }
-    void Sleep(uint32_t milliseconds) override { real_.Sleep(milliseconds); }
-    std::filesystem::path ExecutablePath() override { return real_.ExecutablePath(); }
-    char DecimalSeparator() override { return real_.DecimalSeparator(); }
-
-private:
-    toolkit::OsServices& real_ = toolkit::Os();
-};
-
 // Ticks of batches back to back (batch.h): the needle moves while the value
 // ramps and stands while it holds; each batch starts the chart afresh and
 // hands its results to the plant.
 void BM_Timer1Timer_Batch(benchmark::State& state) {
-    PlantClock clock;
+    // The plant's clock: every tick is 50 ms later, so that batch times, the
+    // control times included, count as in a run.
+    testsupport::FakeOs clock;
     toolkit::ScopedOs os(clock);
     Plant plant;
     for (auto _ : state) {
-        const double seconds = clock.now / 1000.0;
+        const double seconds = clock.tick / 1000.0;
         plant.Set(plantlink::NAMECONSISTENCYDEGREE, bench::BatchCode(seconds));
         plant.Set(plantlink::NAMECONSISTENCYDISPLAY, bench::BatchConsistency(seconds));
         monitor::Timer1Timer(plant.window);
-        clock.now += kTickMs;
+        clock.tick += kTickMs;
     }
 }
 BENCHMARK(BM_Timer1Timer_Batch);
