@@ -96,4 +96,11 @@ int NODISPLAY(const std::string& display) {
     return 1;
 }
 
+int DISPLAYLOST(const std::string& display, const std::function<void()>& destroyWindow) {
+    LOGWRITE("# Display " + display + " lost");
+    destroyWindow();
+    FINALIZATION();
+    return 1;
+}
+
 }  // namespace kordavo_u
