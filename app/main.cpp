@@ -9,6 +9,7 @@
 #include "ui/form1.h"
 
 #include <QApplication>
+#include <QPointer>
 
 #include <iostream>
 #include <memory>
@@ -35,6 +36,13 @@ int main(int argc, char** argv) {
 
         toolkit::WindowKeys keys;
         auto form = std::make_unique<ui::TForm1>(keys);
+        // A lost display ends the run there and then; the window's destroy handler
+        // touches no window system, so it runs first (unless the window is gone).
+        toolkit::WhenDisplayLost([window = QPointer<ui::TForm1>(form.get())](const std::string& display) {
+            return kordavo_u::DISPLAYLOST(display, [&] {
+                if (window) window->FormDestroy(window);
+            });
+        });
         form->show();
         QApplication::exec();
         form.reset();  // FormDestroy

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -81,5 +82,10 @@ int ALREADYRUNNING();
 // cannot be opened. Logs it, runs the final stage and answers the exit code
 // (not 0: a service manager starts the instrument again).
 int NODISPLAY(const std::string& display);
+
+// Ends a run whose display was lost while the window stood: logs it, runs
+// DESTROYWINDOW (the window's destroy handler, unless the window is already
+// gone) and the final stage, and answers the exit code, as NODISPLAY.
+int DISPLAYLOST(const std::string& display, const std::function<void()>& destroyWindow);
 
 }  // namespace kordavo_u

@@ -114,4 +114,11 @@ int ALREADYRUNNING() {
     return kExitAlreadyRunning;
 }
 
+int DISPLAYLOST(const std::string& display, const std::function<void()>& destroyWindow) {
+    LOGWRITE("# Display " + display + " lost");
+    destroyWindow();
+    FINALIZATION();
+    return 1;
+}
+
 }  // namespace kordavo_u

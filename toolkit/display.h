@@ -1,7 +1,9 @@
-// Whether the window system can be reached, asked before the application
-// object exists: Qt ends the process when it cannot open its display.
+// The display the window lives on: whether it can be reached, asked before
+// the application object exists (Qt ends the process when it cannot open
+// it), and its loss while the window stands.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace toolkit {
@@ -10,5 +12,16 @@ namespace toolkit {
 // server, as the offscreen platform); otherwise the name of the display that
 // cannot be opened (":99"), or "(DISPLAY not set)".
 std::string UnreachableDisplay();
+
+// Qt's X platform reports a broken connection to the X server (the server
+// died or restarted) with a warning, "The X11 connection broke ...", and
+// ends the process with exit code 1 right after it. It does so on the GUI
+// thread: from the event loop, or from Xlib's handler of a fatal I/O error.
+//
+// From this call on, for the rest of the process, that report runs ONLOST
+// there, once, with the name of the display ($DISPLAY); the process then
+// ends with the exit code ONLOST answers. Call it once, on the GUI thread.
+// Every message, that report too, still reaches the handler in place before.
+void WhenDisplayLost(std::function<int(const std::string& display)> onLost);
 
 }  // namespace toolkit

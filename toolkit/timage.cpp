@@ -13,11 +13,14 @@ TImage::TImage(QWidget* parent, int left, int top, int width, int height) : QWid
     Canvas.OnChange = [this](const QRect& changed) { update(changed); };
 }
 
-void TImage::paintEvent(QPaintEvent* event) {
+void TImage::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(this);
-    // One copy of the box around what changed; the painter keeps to the
-    // changed parts themselves.
-    painter.drawImage(event->rect(), Canvas.Image(), event->rect());
+    // The whole canvas from the widget's origin; the painter keeps to the
+    // parts that changed. A copy of only their box would be laid on the
+    // screen's pixels from its own corner: at a fractional scale
+    // (QT_SCALE_FACTOR 1.25) its pixels would fall otherwise than those of a
+    // full repaint, leaving seams.
+    painter.drawImage(0, 0, Canvas.Image());
 }
 
 }  // namespace toolkit

@@ -54,19 +54,24 @@ void TUpDown::Repeat() {
 }
 
 bool TUpDown::eventFilter(QObject* watched, QEvent* event) {
-    const auto* button = static_cast<QWidget*>(watched);
+    const QEvent::Type type = event->type();
     // The second press of a quick double click comes as a double click.
-    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseButtonRelease) return QWidget::eventFilter(watched, event);
+    // Only the left button works the control: a stray right or middle click
+    // neither steps nor saves, nor ends a hold of the left one.
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) return QWidget::eventFilter(watched, event);
+    const auto* button = static_cast<QWidget*>(watched);
     if (press && held_ == 0) {
         held_ = button == up_ ? +1 : -1;
         pressedAt_ = Os().TickCount();
         repeats_ = 0;
         Step(held_);
         repeat_.start(static_cast<int>(kDelay));
-    } else if (event->type() == QEvent::MouseButtonRelease) {
+    } else if (!press) {
         held_ = 0;
         repeat_.stop();
-        const auto* mouse = static_cast<QMouseEvent*>(event);
         if (rect().contains(button->mapTo(this, mouse->position().toPoint())) && onMouseUp_) onMouseUp_(this);
     }
     return QWidget::eventFilter(watched, event);

@@ -1,8 +1,9 @@
 // A horizontal up-down control: the left button steps the position down,
-// the right one up. A press is one step at once; held, the button repeats
-// after kDelay ms and then every kInterval ms, timed by the tick counter of
-// the OS services. Each step runs OnChanging (the position already moved; a
-// false AllowChange takes the step back). A mouse release anywhere over the
+// the right one up. Only the mouse's left button works it. A press is one
+// step at once; held, the button repeats after kDelay ms and then every
+// kInterval ms, timed by the tick counter of the OS services. Each step runs
+// OnChanging (the position already moved; a false AllowChange takes the
+// step back). A release of the mouse's left button anywhere over the
 // control, on either button, runs OnMouseUp. Assigning Position runs no
 // handler.
 #pragma once

@@ -37,6 +37,23 @@ class RealWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         E2E_NEEDS_PRIVATE_MIXSYS();
+        fs::create_directories(mixsys / "consist");
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        env = {{"MEMSH_STORE", "/kordavo-win-" + std::to_string(getpid())},
+               {"QT_QPA_PLATFORM", "xcb"},
+               {"XDG_RUNTIME_DIR", runtime.string()}};
+        fs::create_directories(SCREENSHOT_DIR);
+        StartXvfb();
+    }
+    void TearDown() override {
+        if (env.empty()) return;
+        e2e::Run({PLANTSIM_BIN, "remove"}, env);
+        StopXvfb(SIGTERM);
+    }
+
+    // A fresh X server on a free display, which becomes the instrument's.
+    void StartXvfb() {
         int number = 50 + getpid() % 400;
         while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;  // taken
         display = ":" + std::to_string(number);
@@ -45,20 +62,19 @@ protected:
         const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
         for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
         ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
-        fs::create_directories(mixsys / "consist");
-        fs::create_directories(runtime);
-        fs::permissions(runtime, fs::perms::owner_all);
-        env = {{"MEMSH_STORE", "/kordavo-win-" + std::to_string(getpid())},
-               {"DISPLAY", display},
-               {"QT_QPA_PLATFORM", "xcb"},
-               {"XDG_RUNTIME_DIR", runtime.string()}};
-        fs::create_directories(SCREENSHOT_DIR);
+        env["DISPLAY"] = display;
     }
-    void TearDown() override {
-        if (env.empty()) return;
-        e2e::Run({PLANTSIM_BIN, "remove"}, env);
-        kill(xvfb, SIGTERM);
+    void StopXvfb(int signalNumber) {
+        if (xvfb <= 0) return;
+        kill(xvfb, signalNumber);
         e2e::WaitExit(xvfb, 5s);
+        // A killed server leaves its lock and socket behind.
+        const fs::path lock = "/tmp/.X" + display.substr(1) + "-lock";
+        if (std::atoi(testsupport::ReadFile(lock).c_str()) == xvfb) {
+            fs::remove("/tmp/.X11-unix/X" + display.substr(1));
+            fs::remove(lock);
+        }
+        xvfb = 0;
     }
 
     QImage Screenshot(const std::string& name) {
@@ -163,6 +179,48 @@ TEST_F(RealWindow, ABatchShownOnTheDialAndTheChartAndHandedToThePlant) {
     EXPECT_EQ(caption, t1 + "    " + t2 + "    " + t3);
     const std::string plantLog = testsupport::ReadFile(work / "plant.txt");
     EXPECT_NE(plantLog.find("result W_Consistency_T1 = \"" + t1 + "\""), std::string::npos) << plantLog;
+}
+
+TEST_F(RealWindow, ALostDisplayIsLoggedAndEndsThroughTheFinalStageWithAnErrorCode) {
+    testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                           "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    struct Case {
+        int signalNumber;
+        const char* name;
+    };
+    const Case cases[] = {{SIGKILL, "the X server dies"}, {SIGTERM, "the X server stops, as for a restart"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (xvfb <= 0) StartXvfb();
+        fs::remove(work / "status.ini");
+        const pid_t instrument =
+            e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
+        // The window stands once the X server knows it (shown or hidden with the mixer).
+        bool up = false;
+        for (int i = 0; i < 400 && !up; ++i) {
+            up = e2e::WaitExit(e2e::Start({"xdotool", "search", "--name", "^Consistency$"}, env, work / "found.txt"),
+                               10s) == 0;
+            if (!up) std::this_thread::sleep_for(50ms);
+        }
+        ASSERT_TRUE(up) << testsupport::ReadFile(work / "output.txt");
+        const std::string lost = display;
+        StopXvfb(c.signalNumber);
+
+        const auto exitCode = e2e::WaitExit(instrument, 20s);
+        ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
+        EXPECT_EQ(*exitCode, 1) << testsupport::ReadFile(work / "output.txt");
+        const std::vector<std::string> log = testsupport::LogMessages(work / "data" / "kordavo.log");
+        const std::vector<std::string> end = {"# Display " + lost + " lost",
+                                              "Destroy",
+                                              "Write status [3]              count (1)",
+                                              "finalization",
+                                              "MemShClose 1",
+                                              "Write status [4]              count (1)"};
+        ASSERT_GE(log.size(), end.size());
+        EXPECT_EQ(std::vector<std::string>(log.end() - static_cast<std::ptrdiff_t>(end.size()), log.end()), end);
+        EXPECT_EQ(testsupport::ReadFile(work / "status.ini"), "[General]\r\nStatus=4\r\n");
+    }
 }
 
 }  // namespace
