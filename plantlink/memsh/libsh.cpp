@@ -92,7 +92,8 @@ Slot* Bound(Call& call) {
 }
 
 // A store that shrank during the copy may have handed zeroes: the copy
-// counts only if the store is still whole after it.
+// counts only if the store is still whole after it. BUFFER gets exactly the
+// variable's size, never more: the caller's buffer is made for that size.
 void ReadCall(void* arg) {
     auto& call = *static_cast<Call*>(arg);
     Slot* slot = Bound(call);
@@ -103,10 +104,14 @@ void ReadCall(void* arg) {
     else if (call.status == kOk) std::memcpy(call.buffer, bytes, slot->size < kMaxSize ? slot->size : kMaxSize);
 }
 
+// A text goes in whole with its NUL, or not at all: one that does not fit
+// is refused rather than cut short.
 void WriteCall(void* arg) {
     auto& call = *static_cast<Call*>(arg);
-    // A text: at most size - 1 bytes, so the variable always ends in NUL.
-    if (Slot* slot = Bound(call)) call.status = WriteSlot(*slot, call.text, strnlen(call.text, slot->size - 1));
+    if (Slot* slot = Bound(call)) {
+        const size_t length = strnlen(call.text, slot->size);
+        call.status = length < slot->size ? WriteSlot(*slot, call.text, length) : kTooLong;
+    }
     if (!Usable(*theLink.mapping.store)) call.letGo = true;
 }
 

@@ -112,21 +112,49 @@ TEST_F(StoreTest, ReadsAreExactlyTheVariableSize) {
     EXPECT_EQ(store->Put(flag, &value, 8), memsh::kTooLong);
 }
 
-TEST_F(StoreTest, TextWritesAlwaysEndInNul) {
-    char buffer[64];
-    const std::string longText(100, 'x');
-    ASSERT_EQ(MemShWriteVar(text, longText.c_str()), 0);
-    ASSERT_EQ(MemShReadVar(text, buffer), 0);
-    EXPECT_EQ(std::string(buffer), std::string(63, 'x'));
+TEST_F(StoreTest, ATextIsWrittenWithItsNulOrNotAtAll) {
+    struct Case {
+        const char* what;
+        int32_t ident;
+        std::string text;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"empty", text, "", 0},
+        {"a result", text, "45\xC2\xB0/12s", 0},
+        {"the longest that fits", text, std::string(63, 'x'), 0},
+        {"no room for its NUL", text, std::string(64, 'x'), memsh::kTooLong},
+        {"far too long", text, std::string(100, 'x'), memsh::kTooLong},
+        {"empty into a byte", flag, "", 0},
+        {"one letter into a byte", flag, "y", memsh::kTooLong},
+        {"a word into a number", number, "12345678", memsh::kTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t ident = c.ident;
+        char previous[64];
+        std::memset(previous, '*', sizeof previous);
+        ASSERT_EQ(store->Put(ident, previous, store->Size(ident)), 0);
 
+        EXPECT_EQ(MemShWriteVar(ident, c.text.c_str()), c.status);
+        char stored[64];
+        std::memset(stored, 0x55, sizeof stored);
+        ASSERT_EQ(store->Get(ident, stored), 0);
+        if (c.status == 0) {
+            EXPECT_EQ(std::string(stored, c.text.size() + 1), c.text + '\0');
+        } else {
+            EXPECT_EQ(std::memcmp(stored, previous, store->Size(ident)), 0);  // nothing was written
+        }
+    }
+}
+
+TEST_F(StoreTest, AShorterTextLeavesNothingOfTheLongerOne) {
+    char buffer[64];
+    ASSERT_EQ(MemShWriteVar(text, std::string(63, 'x').c_str()), 0);
     ASSERT_EQ(MemShWriteVar(text, "45\xC2\xB0/12s"), 0);
     ASSERT_EQ(MemShReadVar(text, buffer), 0);
     EXPECT_EQ(std::string(buffer), "45\xC2\xB0/12s");
-    EXPECT_EQ(buffer[63], '\0');  // nothing of the longer text is left
-
-    ASSERT_EQ(MemShWriteVar(text, ""), 0);
-    ASSERT_EQ(MemShReadVar(text, buffer), 0);
-    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[63], '\0');
 }
 
 TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
