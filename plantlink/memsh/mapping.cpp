@@ -24,6 +24,8 @@ int32_t MapFd(int fd, const struct stat& st, Mapping& out) {
     if (p == MAP_FAILED) return kOpenFailed;
     out.store = static_cast<Store*>(p);
     out.bytes = bytes;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
     return kOk;
 }
 
@@ -104,6 +106,15 @@ int32_t CreateStore(const std::string& name, Mapping& out) {
         if (!RetireStore(name) && errno != ENOENT) return kOpenUnsafe;
     }
     return kOpenFailed;
+}
+
+bool StillNamed(const std::string& name, const Mapping& mapping) {
+    int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return errno != ENOENT;
+    struct stat st {};
+    const bool same = fstat(fd, &st) != 0 || (st.st_dev == mapping.device && st.st_ino == mapping.inode);
+    close(fd);
+    return same;
 }
 
 bool RetireStore(const std::string& name) {

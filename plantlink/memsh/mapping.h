@@ -11,6 +11,9 @@ namespace memsh {
 struct Mapping {
     Store* store = nullptr;
     size_t bytes = 0;
+    // The object mapped, as the file system knows it.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // Maps an existing store: kOk, kOpenMissing (also for a store being
@@ -23,6 +26,11 @@ int32_t MapStore(const std::string& name, Mapping& out);
 // is taken back (removed and made anew), or kOpenUnsafe when it cannot be.
 // Otherwise the results of MapStore.
 int32_t CreateStore(const std::string& name, Mapping& out);
+
+// True while NAME still stands for the object MAPPING holds; false when the
+// name is gone or stands for another object now. When the name cannot be
+// looked at (no access, no descriptor left) it counts as the same object.
+bool StillNamed(const std::string& name, const Mapping& mapping);
 
 // Marks the store of that name retired, so that whoever has it mapped looks
 // for the name again, and removes the name. False when there is no name.
