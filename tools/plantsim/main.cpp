@@ -90,13 +90,14 @@ struct Ramp {
 int Run(const std::string& file) {
     std::ifstream in(file);
     if (!in) return Fail("cannot read " + file);
+    // The whole scenario is checked before the store is touched.
+    plantsim::Variables variables;
+    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) variables[v.name] = v.size;
     plantsim::Scenario scenario;
     std::string why;
-    if (!plantsim::ParseScenario(in, scenario, why)) return Fail(file + ": " + why);
+    if (!plantsim::ParseScenario(in, variables, scenario, why)) return Fail(file + ": " + why);
     auto store = CreateWithVariables(why);
     if (!store) return Fail(why);
-    for (const plantsim::Event& e : scenario.events)
-        if (store->Ident(e.name) <= 0) return Fail(file + ": unknown variable " + e.name);
 
     const char* const resultNames[] = {plantlink::NAMECONSISTENCY_T1, plantlink::NAMECONSISTENCY_T2,
                                        plantlink::NAMECONSISTENCY_T3};
@@ -120,8 +121,6 @@ int Run(const std::string& file) {
                 if (!SetVariable(*store, e.name, e.value, why)) return Fail(file + ": " + why);
                 std::printf("%7.2f  set    %s = %s\n", e.at, e.name.c_str(), e.value.c_str());
             } else {
-                if (store->Size(ident) != sizeof(double))
-                    return Fail(file + ": ramp needs a number variable: " + e.name);
                 ramps.push_back({ident, e.at, e.from, e.to, e.duration});
                 std::printf("%7.2f  ramp   %s %g -> %g in %g s\n", e.at, e.name.c_str(), e.from, e.to, e.duration);
             }
