@@ -4,8 +4,10 @@
 #include "plantlink/memsh/guard.h"
 
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,6 +131,24 @@ bool RetireStore(const std::string& name) {
         close(fd);
     }
     return shm_unlink(name.c_str()) == 0;
+}
+
+bool OwnerOf(const std::string& name, Owner& out) {
+    // Where glibc keeps the POSIX shared-memory objects: stat needs no
+    // access to the object itself, shm_open would.
+    struct stat st {};
+    if (stat(("/dev/shm" + name).c_str(), &st) != 0) return false;
+    out = Owner{};
+    out.uid = st.st_uid;
+    out.mine = st.st_uid == geteuid();
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    out.mayOpen = fd >= 0;
+    if (fd >= 0) close(fd);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found) out.user = found->pw_name;
+    return true;
 }
 
 void Unmap(Mapping& mapping) {

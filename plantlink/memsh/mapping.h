@@ -38,4 +38,15 @@ bool RetireStore(const std::string& name);
 
 void Unmap(Mapping& mapping);
 
+// Whoever owns the object that has a store's name, to tell a person whose it
+// is when it cannot be used.
+struct Owner {
+    uint32_t uid = 0;
+    std::string user;      // empty when the uid has no name here
+    bool mine = false;     // this process's effective user
+    bool mayOpen = false;  // for reading and writing
+};
+// False when nothing has the name.
+bool OwnerOf(const std::string& name, Owner& out);
+
 }  // namespace memsh

@@ -75,4 +75,37 @@ TEST_F(Simulator, ABadScenarioIsRefusedBeforeItsFirstStepTouchesTheStore) {
     }
 }
 
+TEST_F(Simulator, AStoreItMayNotUseIsNamedWithItsOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the store to another user";
+    const std::vector<std::string> asNobody = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+    struct Case {
+        std::vector<std::string> command;
+        uid_t owner;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"get", "GI_Mixer1_on"}, 0, "belongs to user root (uid 0) and this user may not open it"},
+        {{"set", "GI_Mixer1_on", "1"}, 4242, "belongs to uid 4242 and this user may not open it"},
+        {{"create"}, 0, "belongs to user root (uid 0) and this user may not take it over"},
+        {{"remove"}, 4242, "belongs to uid 4242 and this user may not remove it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.front());
+        PlantStore::Remove();
+        std::string printed;
+        ASSERT_EQ(Run({"create"}, printed), 0) << printed;
+        const int fd = shm_open(name.name().c_str(), O_RDWR, 0);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchown(fd, c.owner, c.owner), 0);
+        close(fd);
+
+        EXPECT_EQ(Run(c.command, printed, asNobody), 2);
+        EXPECT_NE(printed.find("the store " + name.name() + " exists, but it " + c.says +
+                               "; run kordavo-plantsim as the instrument's user"),
+                  std::string::npos)
+            << printed;
+        EXPECT_EQ(MixerFlag(), 0);  // the store is still there, untouched
+    }
+}
+
 }  // namespace

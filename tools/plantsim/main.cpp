@@ -35,11 +35,26 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// Why the store of the name cannot be used by this user, when another user
+// owns it or this one may not open it; empty otherwise. The simulator runs
+// as the instrument's user: a store another user makes, the instrument
+// cannot open.
+std::string Foreign(const char* deed) {
+    const std::string name = memsh::StoreName();
+    memsh::Owner owner;
+    if (!memsh::OwnerOf(name, owner) || (owner.mine && owner.mayOpen)) return "";
+    const std::string uid = "uid " + std::to_string(owner.uid);
+    const std::string whose = owner.user.empty() ? uid : "user " + owner.user + " (" + uid + ")";
+    return "the store " + name + " exists, but it belongs to " + whose + " and this user may not " + deed +
+           "; run kordavo-plantsim as the instrument's user";
+}
+
 std::unique_ptr<PlantStore> CreateWithVariables(std::string& why) {
     int32_t result = 0;
     auto store = PlantStore::Create(&result);
     if (!store) {
-        why = "cannot make the store " + memsh::StoreName() + " (" + std::to_string(result) + ")";
+        why = Foreign("take it over");
+        if (why.empty()) why = "cannot make the store " + memsh::StoreName() + " (" + std::to_string(result) + ")";
         return nullptr;
     }
     for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
@@ -54,8 +69,10 @@ std::unique_ptr<PlantStore> CreateWithVariables(std::string& why) {
 std::unique_ptr<PlantStore> OpenStore(std::string& why) {
     int32_t result = 0;
     auto store = PlantStore::Open(&result);
-    if (!store) why = "no store " + memsh::StoreName() + " (" + std::to_string(result) + "); run create first";
-    return store;
+    if (store) return store;
+    why = Foreign("open it");
+    if (why.empty()) why = "no store " + memsh::StoreName() + " (" + std::to_string(result) + "); run create first";
+    return nullptr;
 }
 
 bool SetVariable(PlantStore& store, const std::string& name, const std::string& text, std::string& why) {
@@ -153,7 +170,9 @@ int main(int argc, char** argv) {
         return CreateWithVariables(why) ? 0 : Fail(why);
     }
     if (command == "remove" && argc == 2) {
-        return PlantStore::Remove() ? 0 : Fail("no store " + memsh::StoreName());
+        if (PlantStore::Remove()) return 0;
+        why = Foreign("remove it");
+        return Fail(why.empty() ? "no store " + memsh::StoreName() : why);
     }
     if (command == "set" && argc >= 4) {
         auto store = OpenStore(why);
