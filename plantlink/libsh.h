@@ -3,8 +3,10 @@
 //
 //   MemShOpen(exe)              1 or more: link open; 0 or less: no link
 //   MemShGetIdentVarName(name)  identifier of a plant variable (> 0 when known)
-//   MemShReadVar(id, buffer)    0: the variable's bytes are in BUFFER
-//   MemShWriteVar(id, text)     0: TEXT is in the variable
+//   MemShReadVar(id, buffer)    0: the variable's bytes are in BUFFER, exactly
+//                               its size (1, 8 or 64), never more
+//   MemShWriteVar(id, text)     0: TEXT and its NUL are in the variable; a
+//                               text that does not fit is refused, not cut
 //   MemShClose()                result of closing the link
 #pragma once
 

@@ -21,8 +21,10 @@ inline constexpr int32_t kUnknownIdent = 1;  // not handed out, or the store doe
 inline constexpr int32_t kNotOpen = 2;
 inline constexpr int32_t kBusy = 3;
 inline constexpr int32_t kBadArgument = 4;
-inline constexpr int32_t kTooLong = 5;      // plant side: more bytes than the variable holds
-inline constexpr int32_t kNoStore = 6;      // the store was removed or shrank; looked for again
+inline constexpr int32_t kTooLong = 5;  // more bytes than the variable holds (a text: with its NUL)
+// The store was removed, its name removed or given to another object, or it
+// shrank; looked for again.
+inline constexpr int32_t kNoStore = 6;
 inline constexpr int32_t kSizeChanged = 7;  // the store defines the name with another size now
 
 }  // namespace memsh

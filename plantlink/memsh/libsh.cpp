@@ -7,6 +7,13 @@
 // each identifier finds its name in the new store. While no store is there
 // every read and write answers kNoStore, and the name is looked for again at
 // most every kLookAgain.
+//
+// A name removed without the plant's mark (rm in /dev/shm, a plant that
+// crashed and made its store anew) leaves the mapping whole but orphaned: at
+// most every kLookAtName (and kCallsPerClock calls) a call checks that the
+// name still stands for the mapped object. The call that finds it gone or
+// replaced answers kNoStore, which the caller reports as a failed transfer,
+// and the next call takes the store of the name.
 #include "plantlink/libsh.h"
 
 #include "plantlink/memsh/codes.h"
@@ -16,6 +23,8 @@
 #include <chrono>
 #include <cstring>
 
+#include <time.h>
+
 namespace {
 
 using namespace memsh;
@@ -23,6 +32,19 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kMaxIdents = 256;
 constexpr auto kLookAgain = std::chrono::milliseconds(100);
+constexpr int64_t kLookAtName = 1'000'000'000;  // ns
+// Calls between two readings of the clock for that look: a reading costs
+// about a third of a whole read, and the instrument makes dozens of calls a
+// second.
+constexpr uint32_t kCallsPerClock = 16;
+
+// Nanoseconds of the coarse monotonic clock: read from memory the kernel
+// updates every tick, a few nanoseconds per call.
+int64_t CoarseNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return now.tv_sec * int64_t{1'000'000'000} + now.tv_nsec;
+}
 
 struct Binding {
     char name[kNameCapacity];
@@ -37,6 +59,8 @@ struct Link {
     Mapping mapping;     // no store while absent
     uint32_t epoch = 0;  // counts mappings
     Clock::time_point lastLook{};
+    int64_t nameLook = 0;  // CoarseNow() when the name was last checked
+    uint32_t calls = 0;    // since the clock was last read
     int32_t count = 0;
     Binding bindings[kMaxIdents];
 };
@@ -61,12 +85,25 @@ bool Attached() {
     link.lastLook = now;
     if (MapStore(StoreName(), link.mapping) != kOk) return false;
     ++link.epoch;
+    link.nameLook = CoarseNow();
     return true;
 }
 
 void Detach() {
     Unmap(theLink.mapping);
     theLink.lastLook = {};
+}
+
+// True when, at its look of the second, the mapped store's name turns out
+// removed or standing for another object.
+bool NameLeft() {
+    Link& link = theLink;
+    if (!link.mapping.store || ++link.calls < kCallsPerClock) return false;
+    link.calls = 0;
+    const int64_t now = CoarseNow();
+    if (now - link.nameLook < kLookAtName) return false;
+    link.nameLook = now;
+    return !StillNamed(StoreName(), link.mapping);
 }
 
 // The call's variable in the mapped store, or nullptr with the status set.
@@ -92,7 +129,8 @@ Slot* Bound(Call& call) {
 }
 
 // A store that shrank during the copy may have handed zeroes: the copy
-// counts only if the store is still whole after it.
+// counts only if the store is still whole after it. BUFFER gets exactly the
+// variable's size, never more: the caller's buffer is made for that size.
 void ReadCall(void* arg) {
     auto& call = *static_cast<Call*>(arg);
     Slot* slot = Bound(call);
@@ -103,10 +141,14 @@ void ReadCall(void* arg) {
     else if (call.status == kOk) std::memcpy(call.buffer, bytes, slot->size < kMaxSize ? slot->size : kMaxSize);
 }
 
+// A text goes in whole with its NUL, or not at all: one that does not fit
+// is refused rather than cut short.
 void WriteCall(void* arg) {
     auto& call = *static_cast<Call*>(arg);
-    // A text: at most size - 1 bytes, so the variable always ends in NUL.
-    if (Slot* slot = Bound(call)) call.status = WriteSlot(*slot, call.text, strnlen(call.text, slot->size - 1));
+    if (Slot* slot = Bound(call)) {
+        const size_t length = strnlen(call.text, slot->size);
+        call.status = length < slot->size ? WriteSlot(*slot, call.text, length) : kTooLong;
+    }
     if (!Usable(*theLink.mapping.store)) call.letGo = true;
 }
 
@@ -139,8 +181,13 @@ void ResolveCall(void* arg) {
 
 // Runs OP for CALL on the store of the name. A store that was retired or
 // shrank (SIGBUS, or its end marker gone) is let go and the name looked up
-// again at once, for this call.
+// again at once, for this call. One whose name was removed without notice
+// is let go, and this call answers ABSENT.
 int32_t Run(Call& call, void (*op)(void*), int32_t absent) {
+    if (NameLeft()) {
+        Detach();
+        return absent;
+    }
     for (int round = 0; round < 2; ++round) {
         if (!Attached()) return absent;
         call.letGo = false;
@@ -178,6 +225,7 @@ extern "C" int32_t MEMSH_CALL MemShOpen(const char* /*executablePath*/) {
     link.open = true;
     link.mapping = mapping;
     link.epoch = 1;
+    link.nameLook = CoarseNow();
     return 1;
 }
 

@@ -4,8 +4,10 @@
 #include "plantlink/memsh/guard.h"
 
 #include <cerrno>
+#include <vector>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,6 +26,8 @@ int32_t MapFd(int fd, const struct stat& st, Mapping& out) {
     if (p == MAP_FAILED) return kOpenFailed;
     out.store = static_cast<Store*>(p);
     out.bytes = bytes;
+    out.device = st.st_dev;
+    out.inode = st.st_ino;
     return kOk;
 }
 
@@ -106,6 +110,15 @@ int32_t CreateStore(const std::string& name, Mapping& out) {
     return kOpenFailed;
 }
 
+bool StillNamed(const std::string& name, const Mapping& mapping) {
+    int fd = shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    if (fd < 0) return errno != ENOENT;
+    struct stat st {};
+    const bool same = fstat(fd, &st) != 0 || (st.st_dev == mapping.device && st.st_ino == mapping.inode);
+    close(fd);
+    return same;
+}
+
 bool RetireStore(const std::string& name) {
     int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
     if (fd >= 0) {
@@ -118,6 +131,24 @@ bool RetireStore(const std::string& name) {
         close(fd);
     }
     return shm_unlink(name.c_str()) == 0;
+}
+
+bool OwnerOf(const std::string& name, Owner& out) {
+    // Where glibc keeps the POSIX shared-memory objects: stat needs no
+    // access to the object itself, shm_open would.
+    struct stat st {};
+    if (stat(("/dev/shm" + name).c_str(), &st) != 0) return false;
+    out = Owner{};
+    out.uid = st.st_uid;
+    out.mine = st.st_uid == geteuid();
+    const int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    out.mayOpen = fd >= 0;
+    if (fd >= 0) close(fd);
+    struct passwd entry {};
+    struct passwd* found = nullptr;
+    std::vector<char> text(16384);
+    if (getpwuid_r(st.st_uid, &entry, text.data(), text.size(), &found) == 0 && found) out.user = found->pw_name;
+    return true;
 }
 
 void Unmap(Mapping& mapping) {

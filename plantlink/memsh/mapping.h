@@ -11,6 +11,9 @@ namespace memsh {
 struct Mapping {
     Store* store = nullptr;
     size_t bytes = 0;
+    // The object mapped, as the file system knows it.
+    uint64_t device = 0;
+    uint64_t inode = 0;
 };
 
 // Maps an existing store: kOk, kOpenMissing (also for a store being
@@ -24,10 +27,26 @@ int32_t MapStore(const std::string& name, Mapping& out);
 // Otherwise the results of MapStore.
 int32_t CreateStore(const std::string& name, Mapping& out);
 
+// True while NAME still stands for the object MAPPING holds; false when the
+// name is gone or stands for another object now. When the name cannot be
+// looked at (no access, no descriptor left) it counts as the same object.
+bool StillNamed(const std::string& name, const Mapping& mapping);
+
 // Marks the store of that name retired, so that whoever has it mapped looks
 // for the name again, and removes the name. False when there is no name.
 bool RetireStore(const std::string& name);
 
 void Unmap(Mapping& mapping);
+
+// Whoever owns the object that has a store's name, to tell a person whose it
+// is when it cannot be used.
+struct Owner {
+    uint32_t uid = 0;
+    std::string user;      // empty when the uid has no name here
+    bool mine = false;     // this process's effective user
+    bool mayOpen = false;  // for reading and writing
+};
+// False when nothing has the name.
+bool OwnerOf(const std::string& name, Owner& out);
 
 }  // namespace memsh

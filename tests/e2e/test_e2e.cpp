@@ -330,3 +330,73 @@ TEST_F(EndToEnd, TheStatusArrivesWithTheDataFolderGone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EndToEnd, BatchesAfterTheStoreWasUnlinkedPlainlyDeliverTheirResultsToTheNewStore) {
+    WriteConfig(
+        "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+        "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    pid_t instrument = StartInstrument();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
+        << testsupport::ReadFile(work / "output.txt");
+
+    // A batch of a plant that has just made its store: the batch code stays 0
+    // long enough for the instrument to find the new store first.
+    testsupport::WriteFile(work / "batch.scn",
+                           "0    set  GI_Mixer1_on 1\n"
+                           "0    set  G_Mixer1_Consistency_Display 30\n"
+                           "4    set  W_Consistency_Degree 2\n"
+                           "8    set  W_Consistency_Degree 128\n"
+                           "9    set  W_Consistency_Degree 0\n"
+                           "10   end\n");
+    // One that the plant does not live to finish.
+    testsupport::WriteFile(work / "cut.scn",
+                           "0    set  GI_Mixer1_on 1\n"
+                           "0    set  G_Mixer1_Consistency_Display 20\n"
+                           "0.5  set  W_Consistency_Degree 3\n"
+                           "60   end\n");
+    const fs::path store = "/dev/shm" + env["MEMSH_STORE"];
+    auto noStoreLines = [&] {
+        const auto messages = LogMessages();
+        return std::count_if(messages.begin(), messages.end(), [](const std::string& m) {
+            return m.starts_with("# Error MemSh") && m.find(" (6) ") != std::string::npos;
+        });
+    };
+    for (bool duringBatch : {false, true}) {
+        SCOPED_TRACE(duringBatch ? "during a batch" : "between batches");
+        if (duringBatch) {
+            // The plant crashes half-way through a batch.
+            const fs::path cut = work / "cut.txt";
+            const pid_t plant = e2e::Start({PLANTSIM_BIN, "run", (work / "cut.scn").string()}, env, cut);
+            EXPECT_TRUE(WaitFor(
+                [&] { return testsupport::ReadFile(cut).find("result W_Consistency_T1 = \"") != std::string::npos; },
+                20s))
+                << testsupport::ReadFile(cut);
+            kill(plant, SIGKILL);
+            e2e::WaitExit(plant, 5s);
+        }
+        const auto before = noStoreLines();
+        // The name goes without the plant's mark; the plant makes its store again.
+        ASSERT_TRUE(fs::remove(store));
+        const fs::path played = work / (duringBatch ? "after-cut.txt" : "after-rm.txt");
+        auto plant = e2e::WaitExit(e2e::Start({PLANTSIM_BIN, "run", (work / "batch.scn").string()}, env, played), 30s);
+        ASSERT_EQ(plant, std::optional<int>(0));
+        const std::string printed = testsupport::ReadFile(played);
+        for (const char* result : {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"}) {
+            EXPECT_NE(printed.find(std::string("result ") + result + " = \"30\xC2\xB0/"), std::string::npos)
+                << result << "\n"
+                << printed;
+        }
+        EXPECT_GT(noStoreLines(), before);  // the moment the instrument let the old store go
+    }
+
+    testsupport::WriteFile(work / "quit", "");
+    auto exitCode = e2e::WaitExit(instrument, 20s);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 0);
+    EXPECT_EQ(LogMessages().back(), "Write status [4]              count (1)");
+}
+
+}  // namespace

@@ -112,21 +112,49 @@ TEST_F(StoreTest, ReadsAreExactlyTheVariableSize) {
     EXPECT_EQ(store->Put(flag, &value, 8), memsh::kTooLong);
 }
 
-TEST_F(StoreTest, TextWritesAlwaysEndInNul) {
-    char buffer[64];
-    const std::string longText(100, 'x');
-    ASSERT_EQ(MemShWriteVar(text, longText.c_str()), 0);
-    ASSERT_EQ(MemShReadVar(text, buffer), 0);
-    EXPECT_EQ(std::string(buffer), std::string(63, 'x'));
+TEST_F(StoreTest, ATextIsWrittenWithItsNulOrNotAtAll) {
+    struct Case {
+        const char* what;
+        int32_t ident;
+        std::string text;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"empty", text, "", 0},
+        {"a result", text, "45\xC2\xB0/12s", 0},
+        {"the longest that fits", text, std::string(63, 'x'), 0},
+        {"no room for its NUL", text, std::string(64, 'x'), memsh::kTooLong},
+        {"far too long", text, std::string(100, 'x'), memsh::kTooLong},
+        {"empty into a byte", flag, "", 0},
+        {"one letter into a byte", flag, "y", memsh::kTooLong},
+        {"a word into a number", number, "12345678", memsh::kTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int32_t ident = c.ident;
+        char previous[64];
+        std::memset(previous, '*', sizeof previous);
+        ASSERT_EQ(store->Put(ident, previous, store->Size(ident)), 0);
 
+        EXPECT_EQ(MemShWriteVar(ident, c.text.c_str()), c.status);
+        char stored[64];
+        std::memset(stored, 0x55, sizeof stored);
+        ASSERT_EQ(store->Get(ident, stored), 0);
+        if (c.status == 0) {
+            EXPECT_EQ(std::string(stored, c.text.size() + 1), c.text + '\0');
+        } else {
+            EXPECT_EQ(std::memcmp(stored, previous, store->Size(ident)), 0);  // nothing was written
+        }
+    }
+}
+
+TEST_F(StoreTest, AShorterTextLeavesNothingOfTheLongerOne) {
+    char buffer[64];
+    ASSERT_EQ(MemShWriteVar(text, std::string(63, 'x').c_str()), 0);
     ASSERT_EQ(MemShWriteVar(text, "45\xC2\xB0/12s"), 0);
     ASSERT_EQ(MemShReadVar(text, buffer), 0);
     EXPECT_EQ(std::string(buffer), "45\xC2\xB0/12s");
-    EXPECT_EQ(buffer[63], '\0');  // nothing of the longer text is left
-
-    ASSERT_EQ(MemShWriteVar(text, ""), 0);
-    ASSERT_EQ(MemShReadVar(text, buffer), 0);
-    EXPECT_EQ(buffer[0], '\0');
+    EXPECT_EQ(buffer[63], '\0');
 }
 
 TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
@@ -227,12 +255,33 @@ int32_t ReadOnceBack(int32_t ident, void* buffer) {
     return status;
 }
 
+// Reads IDENT until it answers STATUS, or a double equal to VALUE when
+// STATUS is 0; waits at most a few seconds. The statuses on the way, in
+// order and without repeats.
+std::vector<int32_t> ReadUntil(int32_t ident, int32_t status, double value = 0) {
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 1000; ++i) {
+        alignas(8) char buffer[64] = {};
+        const int32_t got = MemShReadVar(ident, buffer);
+        if (seen.empty() || seen.back() != got) seen.push_back(got);
+        double read;
+        std::memcpy(&read, buffer, sizeof read);
+        if (got == status && (status != 0 || read == value)) return seen;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ADD_FAILURE() << "still no answer " << status << " after " << seen.size() << " changes";
+    return seen;
+}
+
 TEST_F(StoreTest, APlantRestartIsFollowedByName) {
     struct Case {
         const char* what;
         bool absentFirst;                                       // calls made while no store is there
         std::vector<std::pair<const char*, uint32_t>> defined;  // the new store, in order
         int32_t flagStatus;
+        // The name removed without the plant's mark, as by rm /dev/shm/...,
+        // a plant that crashed and made its store anew, a session's clean-up.
+        bool plainly = false;
     };
     const Case cases[] = {
         {"removed, then made again",
@@ -255,16 +304,36 @@ TEST_F(StoreTest, APlantRestartIsFollowedByName) {
          false,
          {{"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}},
          memsh::kUnknownIdent},
+        {"unlinked and made again at once",
+         false,
+         {{"GI_Mixer1_on", 1}, {"G_Mixer1_Consistency_Display", 8}, {"W_Consistency_T1", 64}},
+         0,
+         true},
+        {"unlinked and made again in another order",
+         false,
+         {{"Other", 8}, {"W_Consistency_T1", 64}, {"G_Mixer1_Consistency_Display", 8}, {"GI_Mixer1_on", 1}},
+         0,
+         true},
+        {"unlinked, then made again",
+         true,
+         {{"G_Mixer1_Consistency_Display", 8}, {"GI_Mixer1_on", 1}, {"W_Consistency_T1", 64}},
+         0,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const uint8_t on = 1;
         ASSERT_EQ(store->Put(flag, &on, 1), 0);
-        ASSERT_TRUE(PlantStore::Remove());
+        if (c.plainly) {
+            ASSERT_EQ(shm_unlink(name.name().c_str()), 0);
+        } else {
+            ASSERT_TRUE(PlantStore::Remove());
+        }
         uint8_t byte = 0;
         double value = 0;
         char buffer[64];
         if (c.absentFirst) {
+            if (c.plainly) ReadUntil(number, memsh::kNoStore);  // the mapping answers until the look at the name
             EXPECT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
             EXPECT_EQ(MemShWriteVar(text, "lost"), memsh::kNoStore);
             EXPECT_EQ(MemShReadVar(number, &value), memsh::kNoStore);
@@ -277,8 +346,16 @@ TEST_F(StoreTest, APlantRestartIsFollowedByName) {
         const double plantValue = 61.5;
         ASSERT_EQ(next->Put(next->Ident("G_Mixer1_Consistency_Display"), &plantValue, 8), 0);
 
-        ASSERT_EQ(ReadOnceBack(number, &value), 0);
-        EXPECT_EQ(value, 61.5);
+        std::vector<int32_t> onTheWay = ReadUntil(number, 0, plantValue);
+        if (!c.absentFirst) {
+            // A marked store is let go at the first call. An unmarked one
+            // answers until the look at its name; the call that finds the
+            // name gone or replaced says so, and the next reads the new store.
+            if (c.plainly && onTheWay.front() == 0) onTheWay.erase(onTheWay.begin());
+            const std::vector<int32_t> expected =
+                c.plainly ? std::vector<int32_t>{memsh::kNoStore, 0} : std::vector<int32_t>{0};
+            EXPECT_EQ(onTheWay, expected);
+        }
         ASSERT_EQ(MemShWriteVar(text, "55\xC2\xB0/12s"), 0);
         ASSERT_EQ(next->Get(next->Ident("W_Consistency_T1"), buffer), 0);
         EXPECT_STREQ(buffer, "55\xC2\xB0/12s");

@@ -35,11 +35,26 @@ int Fail(const std::string& message) {
     return 2;
 }
 
+// Why the store of the name cannot be used by this user, when another user
+// owns it or this one may not open it; empty otherwise. The simulator runs
+// as the instrument's user: a store another user makes, the instrument
+// cannot open.
+std::string Foreign(const char* deed) {
+    const std::string name = memsh::StoreName();
+    memsh::Owner owner;
+    if (!memsh::OwnerOf(name, owner) || (owner.mine && owner.mayOpen)) return "";
+    const std::string uid = "uid " + std::to_string(owner.uid);
+    const std::string whose = owner.user.empty() ? uid : "user " + owner.user + " (" + uid + ")";
+    return "the store " + name + " exists, but it belongs to " + whose + " and this user may not " + deed +
+           "; run kordavo-plantsim as the instrument's user";
+}
+
 std::unique_ptr<PlantStore> CreateWithVariables(std::string& why) {
     int32_t result = 0;
     auto store = PlantStore::Create(&result);
     if (!store) {
-        why = "cannot make the store " + memsh::StoreName() + " (" + std::to_string(result) + ")";
+        why = Foreign("take it over");
+        if (why.empty()) why = "cannot make the store " + memsh::StoreName() + " (" + std::to_string(result) + ")";
         return nullptr;
     }
     for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
@@ -54,8 +69,10 @@ std::unique_ptr<PlantStore> CreateWithVariables(std::string& why) {
 std::unique_ptr<PlantStore> OpenStore(std::string& why) {
     int32_t result = 0;
     auto store = PlantStore::Open(&result);
-    if (!store) why = "no store " + memsh::StoreName() + " (" + std::to_string(result) + "); run create first";
-    return store;
+    if (store) return store;
+    why = Foreign("open it");
+    if (why.empty()) why = "no store " + memsh::StoreName() + " (" + std::to_string(result) + "); run create first";
+    return nullptr;
 }
 
 bool SetVariable(PlantStore& store, const std::string& name, const std::string& text, std::string& why) {
@@ -90,13 +107,14 @@ struct Ramp {
 int Run(const std::string& file) {
     std::ifstream in(file);
     if (!in) return Fail("cannot read " + file);
+    // The whole scenario is checked before the store is touched.
+    plantsim::Variables variables;
+    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) variables[v.name] = v.size;
     plantsim::Scenario scenario;
     std::string why;
-    if (!plantsim::ParseScenario(in, scenario, why)) return Fail(file + ": " + why);
+    if (!plantsim::ParseScenario(in, variables, scenario, why)) return Fail(file + ": " + why);
     auto store = CreateWithVariables(why);
     if (!store) return Fail(why);
-    for (const plantsim::Event& e : scenario.events)
-        if (store->Ident(e.name) <= 0) return Fail(file + ": unknown variable " + e.name);
 
     const char* const resultNames[] = {plantlink::NAMECONSISTENCY_T1, plantlink::NAMECONSISTENCY_T2,
                                        plantlink::NAMECONSISTENCY_T3};
@@ -120,8 +138,6 @@ int Run(const std::string& file) {
                 if (!SetVariable(*store, e.name, e.value, why)) return Fail(file + ": " + why);
                 std::printf("%7.2f  set    %s = %s\n", e.at, e.name.c_str(), e.value.c_str());
             } else {
-                if (store->Size(ident) != sizeof(double))
-                    return Fail(file + ": ramp needs a number variable: " + e.name);
                 ramps.push_back({ident, e.at, e.from, e.to, e.duration});
                 std::printf("%7.2f  ramp   %s %g -> %g in %g s\n", e.at, e.name.c_str(), e.from, e.to, e.duration);
             }
@@ -154,7 +170,9 @@ int main(int argc, char** argv) {
         return CreateWithVariables(why) ? 0 : Fail(why);
     }
     if (command == "remove" && argc == 2) {
-        return PlantStore::Remove() ? 0 : Fail("no store " + memsh::StoreName());
+        if (PlantStore::Remove()) return 0;
+        why = Foreign("remove it");
+        return Fail(why.empty() ? "no store " + memsh::StoreName() : why);
     }
     if (command == "set" && argc >= 4) {
         auto store = OpenStore(why);

@@ -1,19 +1,11 @@
 #include "tools/plantsim/scenario.h"
 
+#include "tools/plantsim/values.h"
+
 #include <algorithm>
-#include <charconv>
 #include <sstream>
 
 namespace plantsim {
-
-bool ParseNumber(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    const char* first = text.data();
-    if (*first == '+') ++first;
-    auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size();
-}
-
 namespace {
 
 std::string RestOfLine(std::istringstream& words) {
@@ -25,7 +17,42 @@ std::string RestOfLine(std::istringstream& words) {
     return rest.substr(first, last - first + 1);
 }
 
-bool ParseLine(const std::string& line, Event& e, std::string& why) {
+// The size of the variable NAME, or 0 with the reason.
+uint32_t SizeOf(const Variables& variables, const std::string& name, std::string& why) {
+    auto it = variables.find(name);
+    if (it != variables.end()) return it->second;
+    why = "unknown variable " + name;
+    return 0;
+}
+
+bool ParseSet(std::istringstream& words, const Variables& variables, Event& e, std::string& why) {
+    e.kind = Event::Kind::Set;
+    e.value = RestOfLine(words);
+    const uint32_t size = SizeOf(variables, e.name, why);
+    if (size == 0) return false;
+    std::vector<uint8_t> bytes;
+    if (EncodeValue(size, e.value, bytes, why)) return true;
+    why = e.name + ": " + why;
+    return false;
+}
+
+bool ParseRamp(std::istringstream& words, const Variables& variables, Event& e, std::string& why) {
+    e.kind = Event::Kind::Ramp;
+    std::string from, to, duration;
+    words >> from >> to >> duration;
+    if (!ParseNumber(from, e.from) || !ParseNumber(to, e.to) || !ParseNumber(duration, e.duration) || e.duration <= 0 ||
+        !RestOfLine(words).empty()) {
+        why = "ramp takes FROM TO DURATION (numbers, duration above 0)";
+        return false;
+    }
+    const uint32_t size = SizeOf(variables, e.name, why);
+    if (size == 0) return false;
+    if (size == sizeof(double)) return true;
+    why = "ramp needs a number variable: " + e.name;
+    return false;
+}
+
+bool ParseLine(const std::string& line, const Variables& variables, Event& e, std::string& why) {
     std::istringstream words(line);
     std::string at, verb;
     words >> at >> verb;
@@ -41,41 +68,36 @@ bool ParseLine(const std::string& line, Event& e, std::string& why) {
         why = "a variable name is missing";
         return false;
     }
-    if (verb == "set") {
-        e.kind = Event::Kind::Set;
-        e.value = RestOfLine(words);
-        return true;
-    }
-    if (verb == "ramp") {
-        e.kind = Event::Kind::Ramp;
-        std::string from, to, duration;
-        words >> from >> to >> duration;
-        if (!ParseNumber(from, e.from) || !ParseNumber(to, e.to) || !ParseNumber(duration, e.duration) ||
-            e.duration <= 0 || !RestOfLine(words).empty()) {
-            why = "ramp takes FROM TO DURATION (numbers, duration above 0)";
-            return false;
-        }
-        return true;
-    }
+    if (verb == "set") return ParseSet(words, variables, e, why);
+    if (verb == "ramp") return ParseRamp(words, variables, e, why);
     why = "unknown step '" + verb + "' (set, ramp or end)";
     return false;
 }
 
 }  // namespace
 
-bool ParseScenario(std::istream& in, Scenario& out, std::string& error) {
+bool ParseScenario(std::istream& in, const Variables& variables, Scenario& out, std::string& error) {
     out = Scenario{};
     bool explicitEnd = false;
+    double last = 0;
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         size_t first = line.find_first_not_of(" \t\r");
         if (first == std::string::npos || line[first] == '#') continue;
         Event e;
         std::string why;
-        if (!ParseLine(line, e, why)) {
+        bool good = ParseLine(line, variables, e, why);
+        if (good && e.at < last) {
+            std::ostringstream times;
+            times << "times may not go back (" << e.at << " after " << last << ")";
+            why = times.str();
+            good = false;
+        }
+        if (!good) {
             error = "line " + std::to_string(number) + ": " + why;
             return false;
         }
+        last = e.at;
         if (e.kind == Event::Kind::End) {
             out.end = explicitEnd ? std::min(out.end, e.at) : e.at;
             explicitEnd = true;
@@ -84,7 +106,6 @@ bool ParseScenario(std::istream& in, Scenario& out, std::string& error) {
         if (!explicitEnd) out.end = std::max(out.end, e.at + (e.kind == Event::Kind::Ramp ? e.duration : 0));
         out.events.push_back(std::move(e));
     }
-    std::stable_sort(out.events.begin(), out.events.end(), [](const Event& a, const Event& b) { return a.at < b.at; });
     return true;
 }
 

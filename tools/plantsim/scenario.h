@@ -5,12 +5,13 @@
 //   <seconds> ramp <NAME> <FROM> <TO> <DURATION>    move a number linearly
 //   <seconds> end                                   stop the run then
 //
-// Times are seconds from the start of the run, in any order of lines but
-// applied in time order (lines of equal time in file order). A text value
-// runs to the end of the line.
+// Times are seconds from the start of the run, lines in time order (equal
+// times run in file order). A text value runs to the end of the line.
 #pragma once
 
+#include <cstdint>
 #include <istream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,14 +27,17 @@ struct Event {
 };
 
 struct Scenario {
-    std::vector<Event> events;  // sorted by time, stable
+    std::vector<Event> events;  // in time order
     double end = 0;             // the explicit end, or when the last change is done
 };
 
-// Parses a scenario; on a bad line returns false with "line N: reason".
-bool ParseScenario(std::istream& in, Scenario& out, std::string& error);
+// The variables a scenario may name, with their sizes in bytes.
+using Variables = std::map<std::string, uint32_t>;
 
-// A decimal number in the "C" form ("12.5", "-3", "1e2"), nothing else.
-bool ParseNumber(const std::string& text, double& value);
+// Parses a whole scenario and checks every step against VARIABLES: finite
+// times that never go back, known names, values that fit their variable, a
+// ramp only on a number. On the first bad line returns false with
+// "line N: reason".
+bool ParseScenario(std::istream& in, const Variables& variables, Scenario& out, std::string& error);
 
 }  // namespace plantsim

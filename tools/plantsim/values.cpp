@@ -1,11 +1,18 @@
 #include "tools/plantsim/values.h"
 
-#include "tools/plantsim/scenario.h"
-
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace plantsim {
+
+bool ParseNumber(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    const char* first = text.data();
+    if (*first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value);
+}
 
 std::vector<uint8_t> EncodeNumber(double value) {
     std::vector<uint8_t> bytes(sizeof value);

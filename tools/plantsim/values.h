@@ -16,4 +16,8 @@ std::string DecodeValue(uint32_t size, const uint8_t* bytes);
 
 std::vector<uint8_t> EncodeNumber(double value);
 
+// A finite decimal number in the "C" form ("12.5", "-3", "1e2"), nothing
+// else: no "nan", no "inf".
+bool ParseNumber(const std::string& text, double& value);
+
 }  // namespace plantsim
