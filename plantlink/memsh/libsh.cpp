@@ -11,9 +11,10 @@
 // A name removed without the plant's mark (rm in /dev/shm, a plant that
 // crashed and made its store anew) leaves the mapping whole but orphaned: at
 // most every kLookAtName (and kCallsPerClock calls) a call checks that the
-// name still stands for the mapped object. The call that finds it gone or
-// replaced answers kNoStore, which the caller reports as a failed transfer,
-// and the next call takes the store of the name.
+// name still stands for the mapped object, and every write checks it first.
+// The call that finds it gone or replaced answers kNoStore, which the caller
+// reports as a failed transfer, and the next call takes the store of the
+// name: a refused write is written again there, never into the orphan.
 #include "plantlink/libsh.h"
 
 #include "plantlink/memsh/codes.h"
@@ -95,13 +96,17 @@ void Detach() {
 }
 
 // True when, at its look of the second, the mapped store's name turns out
-// removed or standing for another object.
-bool NameLeft() {
+// removed or standing for another object. A write looks every time: writes
+// are few, and a result must never land in a store the plant no longer reads.
+bool NameLeft(bool lookNow) {
     Link& link = theLink;
-    if (!link.mapping.store || ++link.calls < kCallsPerClock) return false;
-    link.calls = 0;
+    if (!link.mapping.store) return false;
+    if (!lookNow) {
+        if (++link.calls < kCallsPerClock) return false;
+        link.calls = 0;
+    }
     const int64_t now = CoarseNow();
-    if (now - link.nameLook < kLookAtName) return false;
+    if (!lookNow && now - link.nameLook < kLookAtName) return false;
     link.nameLook = now;
     return !StillNamed(StoreName(), link.mapping);
 }
@@ -184,7 +189,7 @@ void ResolveCall(void* arg) {
 // again at once, for this call. One whose name was removed without notice
 // is let go, and this call answers ABSENT.
 int32_t Run(Call& call, void (*op)(void*), int32_t absent) {
-    if (NameLeft()) {
+    if (NameLeft(op == WriteCall)) {
         Detach();
         return absent;
     }

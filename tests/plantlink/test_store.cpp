@@ -273,6 +273,26 @@ std::vector<int32_t> ReadUntil(int32_t ident, int32_t status, double value = 0) 
     return seen;
 }
 
+// A result must reach the store the plant reads: a write never lands in a
+// store whose name was removed, however soon after the removal it comes.
+TEST_F(StoreTest, AWriteNeverLandsInAStoreWhoseNameWasRemoved) {
+    ASSERT_EQ(shm_unlink(name.name().c_str()), 0);
+    EXPECT_EQ(MemShWriteVar(text, "lost?"), memsh::kNoStore);  // the name is gone
+    auto next = PlantStore::Create();
+    ASSERT_TRUE(next);
+    ASSERT_GT(next->Define("W_Consistency_T1", 64), 0);
+    ASSERT_EQ(shm_unlink(name.name().c_str()), 0);  // and made again at once
+    auto third = PlantStore::Create();
+    ASSERT_TRUE(third);
+    ASSERT_GT(third->Define("W_Consistency_T1", 64), 0);
+    int32_t status = memsh::kNoStore;
+    for (int i = 0; i < 3 && status == memsh::kNoStore; ++i) status = MemShWriteVar(text, "41\xC2\xB0/6s");
+    ASSERT_EQ(status, 0);
+    char buffer[64] = {};
+    ASSERT_EQ(third->Get(third->Ident("W_Consistency_T1"), buffer), 0);
+    EXPECT_STREQ(buffer, "41\xC2\xB0/6s");
+}
+
 TEST_F(StoreTest, APlantRestartIsFollowedByName) {
     struct Case {
         const char* what;
