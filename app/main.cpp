@@ -1,6 +1,7 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
 #include "kordavo_u/kordavo_u.h"
+#include "toolkit/core/folderlock.h"
 #include "toolkit/core/paths.h"
 #include "toolkit/display.h"
 #include "toolkit/stopsignals.h"
@@ -15,7 +16,12 @@
 int main(int argc, char** argv) {
     if (auto code = cmdline::HandleArguments(argc, argv, std::cout, std::cerr)) return *code;
     toolkit::CatchStopSignals();  // one that comes during stage 1 ends the run once the window is up
-    if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return 0;
+    const toolkit::FolderLock lock = toolkit::LockForLife(toolkit::FullPath(kordavo_u::kLockName));
+    if (lock == toolkit::FolderLock::Busy) return kordavo_u::ALREADYRUNNING();
+    if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return kordavo_u::EARLYEND();
+    if (lock == toolkit::FolderLock::Failed)
+        kordavo_u::LOGWRITE("WARNING: cannot lock " + toolkit::FullPath(kordavo_u::kLockName).string() +
+                            ": a second instrument started here would not be refused");
     if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
         return kordavo_u::NODISPLAY(display);
 

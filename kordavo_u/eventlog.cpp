@@ -3,8 +3,21 @@
 #include "toolkit/core/osservices.h"
 #include "toolkit/core/wholefile.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace kordavo_u {
 namespace {
+
+constexpr char kHyphens[] = "------------------\r\n";
+constexpr uint64_t kLastLineRoom = 128;  // for the line that says the log is full
+
+// Bytes this run has put in the log; once the next line would pass
+// LOGLIMIT, the log takes one last line that says so and no more.
+uint64_t logSize = 0;
+bool logFull = false;
+// Started by a service manager: failures and warnings go to its journal too.
+bool toJournal = false;
 
 std::string Padded(int value, size_t width) {
     std::string text = std::to_string(value);
@@ -12,12 +25,32 @@ std::string Padded(int value, size_t width) {
     return text;
 }
 
+std::string Line(std::string_view message) {
+    std::string line = std::to_string(CHYBA_ZAPISU) + " - " + CAS();
+    line += message;
+    line += "\r\n";
+    return line;
+}
+
+bool ForTheJournal(std::string_view message) {
+    return toJournal && (message.starts_with("# ") || message.starts_with("WARNING:"));
+}
+
 }  // namespace
 
 int32_t CHYBA_ZAPISU = 0;
+uint64_t LOGLIMIT = uint64_t{64} << 20;
 
 void CREATELOG() {
-    if (!toolkit::ReplaceWhole(LOGFILENAME, "------------------\r\n")) ++CHYBA_ZAPISU;
+    // The previous run's log is kept, one generation, so that the log of a
+    // run that crashed is still there after a restart.
+    std::error_code ec;
+    std::filesystem::rename(LOGFILENAME, LOGFILENAME + ".1", ec);
+    logFull = false;
+    logSize = 0;
+    toJournal = std::getenv("INVOCATION_ID") || std::getenv("JOURNAL_STREAM");
+    if (toolkit::CreateWhole(LOGFILENAME, kHyphens)) logSize = sizeof kHyphens - 1;
+    else ++CHYBA_ZAPISU;
 }
 
 std::string CAS() {
@@ -27,10 +60,21 @@ std::string CAS() {
 }
 
 void LOGWRITE(std::string_view S) {
-    std::string line = std::to_string(CHYBA_ZAPISU) + " - " + CAS();
-    line += S;
-    line += "\r\n";
-    if (!toolkit::AppendWhole(LOGFILENAME, line)) ++CHYBA_ZAPISU;
+    if (ForTheJournal(S)) std::fprintf(stderr, "%.*s\n", static_cast<int>(S.size()), S.data());
+    if (logFull) {
+        ++CHYBA_ZAPISU;
+        return;
+    }
+    std::string line = Line(S);
+    if (logSize + line.size() + kLastLineRoom > LOGLIMIT) {
+        ++CHYBA_ZAPISU;  // S is not written
+        const std::string last = "# Event log full at " + std::to_string(LOGLIMIT) + " bytes: no further lines";
+        if (ForTheJournal(last)) std::fprintf(stderr, "%s\n", last.c_str());
+        line = Line(last);
+        logFull = true;
+    }
+    if (toolkit::AppendWhole(LOGFILENAME, line)) logSize += line.size();
+    else ++CHYBA_ZAPISU;
 }
 
 }  // namespace kordavo_u

@@ -16,9 +16,10 @@ namespace kordavo_u {
 // name stands on the root of the working directory's drive.
 inline constexpr char kDataDir[] = "data";
 inline constexpr char kLogName[] = "data\\kordavo.log";
-inline constexpr char kWorkFile[] = "data\\kordavo.wrk";
 inline constexpr char kConfigName[] = "\\mixsys\\consist\\kordavo.ini";
 inline constexpr char kQuitName[] = "quit";
+// Held locked while the instrument runs: one instrument per working folder.
+inline constexpr char kLockName[] = "kordavo.lock";
 inline constexpr char kAppTitle[] = "Kordavo";
 
 // The threshold levels, indexes 1 to 10; slots 1 to 5 hold S1 to S5.
@@ -26,7 +27,6 @@ using ThresholdLevels = toolkit::OneBased<int32_t, 10>;
 
 // Full paths held for the run.
 extern std::string LOGFILENAME;
-extern std::string WORKNAME;
 extern std::string INIFILENAME;
 extern std::string STATUSFILENAME;
 extern std::string SETTINGSFILENAME;
@@ -37,8 +37,14 @@ extern int32_t TIMECONTROL2;
 
 // Event log: lines lost so far.
 extern int32_t CHYBA_ZAPISU;
+// The event log's bound in bytes: the line that would pass it is replaced by
+// one that says the log is full, and nothing is written after it.
+extern uint64_t LOGLIMIT;
 
-// Creates the event log afresh with its hyphen line.
+// Creates the event log afresh with its hyphen line; the previous run's log
+// is kept beside it with ".1" added to its name. Started by a service
+// manager (INVOCATION_ID or JOURNAL_STREAM set), the run's failure and
+// warning lines go to standard error too, for the manager's journal.
 void CREATELOG();
 // The time stamp of the current local time, "hh:mm:ss.zzz - ".
 std::string CAS();
@@ -46,7 +52,7 @@ std::string CAS();
 // the file and counted, never reported.
 void LOGWRITE(std::string_view S);
 
-// Reports status I through the work file and the status file; true when the
+// Reports status I in the status file, replaced in one step; true when the
 // status file received it.
 bool WRITESTATUS(int32_t I);
 
@@ -60,6 +66,16 @@ bool STARTUP(const std::filesystem::path& root);
 
 // The final stage, after the main window has been destroyed.
 void FINALIZATION();
+
+// After an early end of start-up: says on standard error where the event log
+// is, for a start by hand. Answers the exit code, 0.
+int EARLYEND();
+
+// A start that finds another instrument running in the working folder ends
+// without touching its files: one line on standard error and one added to
+// its event log. Answers the exit code.
+inline constexpr int kExitAlreadyRunning = 3;
+int ALREADYRUNNING();
 
 // Ends a run whose window cannot be shown: DISPLAY names the display that
 // cannot be opened. Logs it, runs the final stage and answers the exit code

@@ -4,11 +4,13 @@
 #include "plantlink/plantvars.h"
 #include "toolkit/core/osservices.h"
 #include "toolkit/core/paths.h"
+#include "toolkit/core/wholefile.h"
+
+#include <cstdio>
 
 namespace kordavo_u {
 
 std::string LOGFILENAME;
-std::string WORKNAME;
 std::string INIFILENAME;
 std::string STATUSFILENAME;
 std::string SETTINGSFILENAME;
@@ -19,6 +21,10 @@ int32_t TIMECONTROL2 = 0;
 
 namespace {
 
+// A line on standard error, for whoever started the instrument by hand and
+// sees no log.
+void TELL(const std::string& text) { std::fprintf(stderr, "kordavo: %s\n", text.c_str()); }
+
 // Status 1, 2 or 4; a status that did not reach the status file is logged.
 void REPORTSTATUS(int32_t code) {
     if (!WRITESTATUS(code)) LOGWRITE("#  unwritten status");
@@ -27,13 +33,8 @@ void REPORTSTATUS(int32_t code) {
 }  // namespace
 
 bool STARTUP(const std::filesystem::path& root) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path data = toolkit::FullPath(kDataDir);
-    if (!fs::is_directory(data, ec)) fs::create_directories(data, ec);
-
+    toolkit::MakeFolder(toolkit::FullPath(kDataDir));
     LOGFILENAME = toolkit::FullPath(kLogName).string();
-    WORKNAME = toolkit::FullPath(kWorkFile).string();
     CREATELOG();
     LOGWRITE("LogFileName " + LOGFILENAME);
 
@@ -90,10 +91,27 @@ void FINALIZATION() {
     REPORTSTATUS(4);
 }
 
+int EARLYEND() {
+    TELL("start-up ended early; the event log " + LOGFILENAME + " says why");
+    return 0;
+}
+
 int NODISPLAY(const std::string& display) {
     LOGWRITE("# Cannot open display " + display);
     FINALIZATION();
+    TELL("cannot open display " + display + "; the event log is " + LOGFILENAME);
     return 1;
+}
+
+int ALREADYRUNNING() {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    TELL("another instrument runs in " + folder.string() + "; this start ends");
+    // Only a line added to that instrument's log, never a log made anew.
+    LOGFILENAME = toolkit::FullPath(kLogName).string();
+    if (std::filesystem::is_regular_file(LOGFILENAME, ec))
+        LOGWRITE("# Another instrument started in " + folder.string() + " and ended: this one runs here");
+    return kExitAlreadyRunning;
 }
 
 }  // namespace kordavo_u

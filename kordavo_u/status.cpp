@@ -1,6 +1,7 @@
 #include "kordavo_u/kordavo_u.h"
 
 #include "toolkit/core/osservices.h"
+#include "toolkit/core/wholefile.h"
 
 namespace kordavo_u {
 namespace {
@@ -16,25 +17,20 @@ bool SAVEINI(const toolkit::TIniFile& ini) {
     return false;
 }
 
+// The status file is replaced in one step, through a work file beside it:
+// a supervisor reads the old or the new status whole, never an empty file,
+// and nothing depends on the data folder.
 bool WRITESTATUS(int32_t I) {
-    toolkit::TIniFile work(WORKNAME);
-    work.WriteInteger("General", "Status", I);
-    SAVEINI(work);
-
-    namespace fs = std::filesystem;
+    const std::string text = "[General]\r\nStatus=" + std::to_string(I) + "\r\n";
     int count = 0;
-    bool copied = false;
+    bool written = false;
     do {
         ++count;
-        std::error_code ec;
-        copied = fs::copy_file(WORKNAME, STATUSFILENAME, fs::copy_options::overwrite_existing, ec) && !ec;
+        written = toolkit::ReplaceFile(STATUSFILENAME, text);
         toolkit::Os().Sleep(kAttemptWaitMs);
-    } while (!copied && count < kAttempts);
-
-    std::error_code ec;
-    if (fs::exists(WORKNAME, ec)) fs::remove(WORKNAME, ec);
+    } while (!written && count < kAttempts);
     LOGWRITE("Write status [" + std::to_string(I) + "]              count (" + std::to_string(count) + ")");
-    return copied;
+    return written;
 }
 
 }  // namespace kordavo_u

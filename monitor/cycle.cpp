@@ -23,15 +23,52 @@ namespace {
 constexpr uint8_t kIdle = 0;
 constexpr uint8_t kDischarge = 128;
 constexpr uint8_t kReadFailed = 255;
+constexpr uint32_t kSummaryEveryMs = 60'000;
+
+// The three reads of every tick, as TCycle::READFAILURES keeps them.
+enum TickRead { Degree = 0, Mixer = 1, Display = 2 };
+
+// Reads a plant variable into BUFFER of kDescriptorSize bytes, zeroed first:
+// a variable the store defines smaller leaves zeroes, never old bytes.
+void ReadZeroed(int32_t ident, void* buffer) {
+    std::memset(buffer, 0, kDescriptorSize);
+    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, buffer));
+}
+
+std::string ReadError(uint8_t status, const char* name) {
+    return "# Error MemShReadVar (" + std::to_string(status) + ") " + name;
+}
+
+// Logs the failures of a read that were counted and not yet written.
+void SumUp(TReadFailures& f, const char* name, uint32_t now) {
+    if (f.repeated != 0) LOGWRITE(ReadError(f.status, name) + " repeated " + std::to_string(f.repeated) + " times");
+    f.repeated = 0;
+    f.logged = now;
+}
+
+// The log of one read's outcome (TReadFailures).
+void LogRead(TReadFailures& f, uint8_t status, const char* name) {
+    if (status == 0 && f.status == 0) return;
+    const uint32_t now = toolkit::Os().TickCount();
+    if (status == f.status) {
+        ++f.repeated;
+        if (now - f.logged >= kSummaryEveryMs) SumUp(f, name, now);
+        return;
+    }
+    if (f.status != 0) SumUp(f, name, now);
+    if (status == 0) LOGWRITE(std::string("INFO: ") + name + " read again");
+    else LOGWRITE(ReadError(status, name));
+    f = TReadFailures{status, now, 0};
+}
 
 // Reads a plant variable of SIZE bytes; a failure is logged and the buffer
 // keeps what it held. The read lands in a buffer of the largest size first:
 // a store that defines the name larger must not write past BUFFER.
-void ReadLogged(int32_t ident, void* buffer, size_t size, const char* name) {
+void ReadLogged(TickRead read, int32_t ident, void* buffer, size_t size, const char* name) {
     alignas(8) char whole[kDescriptorSize];
-    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, whole));
+    ReadZeroed(ident, whole);
     if (CYCLE.CD == 0) std::memcpy(buffer, whole, size);
-    else LOGWRITE("# Error MemShReadVar (" + std::to_string(CYCLE.CD) + ") " + name);
+    LogRead(CYCLE.READFAILURES[read], CYCLE.CD, name);
 }
 
 // The three result variables, T1, T2, T3.
@@ -63,6 +100,20 @@ void Resend() {
         LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
         CYCLE.UNSENT[r].reset();
     }
+}
+
+// A control time is due at the chart step whose seconds equal it. Where the
+// steps jumped over it (the process stalled for more than a second), it is
+// taken at the first step past it, with the seconds of that step, and the
+// log says it was late. A control time moved below the seconds already
+// passed is never due.
+bool Due(int32_t control, Result r) {
+    const int64_t now = CYCLE.MIXTIME;
+    if (control == now) return true;
+    if (!(CYCLE.LASTSTEP < control && control < now)) return false;
+    LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " taken late at " + std::to_string(now) +
+             "s, its control time is " + std::to_string(control) + "s");
+    return true;
 }
 
 void ShowResults(TCycleWindow& Form) { Form.SetCaption(CYCLE.CONSI1 + "    " + CYCLE.CONSI2 + "    " + CYCLE.CONSI3); }
@@ -101,7 +152,7 @@ void Timer1Timer(TCycleWindow& Form) {
     c.MIXTIME = static_cast<uint32_t>(toolkit::Os().TickCount() - c.STARTTIME) / 1000u;
 
     // 2. Batch code.
-    ReadLogged(IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, sizeof CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
+    ReadLogged(Degree, IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, sizeof CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
     c.SK = c.CD != 0 ? kReadFailed : CONSISTENCYDEGREE;
 
     // 3. Discharge.
@@ -123,10 +174,11 @@ void Timer1Timer(TCycleWindow& Form) {
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().ResetPosition();
         Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
-        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTORDERCODE, ORDERCODE));
-        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTRECIPECODE, RECIPECODE));
-        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHSTATE, BATCHSTATE));
-        c.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(IDENTBATCHVOLUME, BATCHVOLUME));
+        c.LASTSTEP = -1;
+        ReadZeroed(IDENTORDERCODE, ORDERCODE);
+        ReadZeroed(IDENTRECIPECODE, RECIPECODE);
+        ReadZeroed(IDENTBATCHSTATE, BATCHSTATE);
+        ReadZeroed(IDENTBATCHVOLUME, BATCHVOLUME);
         Write(T1, "");
         Write(T2, "");
         Write(T3, "");
@@ -137,13 +189,14 @@ void Timer1Timer(TCycleWindow& Form) {
     }
 
     // 6. Mixer flag.
-    ReadLogged(IDENTMIXER1ON, &MIXER1ON, sizeof MIXER1ON, NAMEMIXER1ON);
+    ReadLogged(Mixer, IDENTMIXER1ON, &MIXER1ON, sizeof MIXER1ON, NAMEMIXER1ON);
     const bool MICH = MIXER1ON != 0;
     if (MICH && !Form.Visible()) Form.SetVisible(true);
     if (!MICH && Form.Visible()) Form.SetVisible(false);
 
     // 7. Consistency: one unit per tick towards the plant's value.
-    ReadLogged(IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, sizeof CONSISTENCYDISPLAY, NAMECONSISTENCYDISPLAY);
+    ReadLogged(Display, IDENTCONSISTENCYDISPLAY, &CONSISTENCYDISPLAY, sizeof CONSISTENCYDISPLAY,
+               NAMECONSISTENCYDISPLAY);
     const int32_t KONZI = Target();
     if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
     if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;
@@ -157,8 +210,9 @@ void Timer1Timer(TCycleWindow& Form) {
         if (c.SUDA == 4) {
             chart.AdvancePosition();
             c.SUDA = 0;
-            const bool due1 = Form.TimeControl1() == int64_t{c.MIXTIME} && c.ZAPIS1;
-            const bool due3 = Form.TimeControl2() == int64_t{c.MIXTIME} && c.ZAPIS2;
+            const bool due1 = c.ZAPIS1 && Due(Form.TimeControl1(), T1);
+            const bool due3 = c.ZAPIS2 && Due(Form.TimeControl2(), T3);
+            c.LASTSTEP = c.MIXTIME;
             chart.CHARTSTEP(c.KONZISTENCE, c.MIXTIME, due1, due3);
             if (due1) {
                 c.CONSI1 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);

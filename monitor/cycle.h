@@ -14,6 +14,15 @@
 
 namespace monitor {
 
+// A plant read that fails tick after tick: its first failure is logged, the
+// repeats are counted and summed up once a minute, and the first success
+// after them is logged, so that a long failure cannot fill the disk.
+struct TReadFailures {
+    uint8_t status = 0;     // of the failing reads; 0 while reads succeed
+    uint32_t logged = 0;    // tick count when a line about them was last written
+    uint32_t repeated = 0;  // failures since that line
+};
+
 // The cycle's state; all zero, false or empty at program start.
 struct TCycle {
     uint8_t SK = 0;                      // batch code of this tick; 255 when its read failed
@@ -23,6 +32,7 @@ struct TCycle {
     bool ZAPIS2 = false;                 // T3 still to record
     uint32_t STARTTIME = 0;              // tick count at the batch start
     uint32_t MIXTIME = 0;                // whole seconds since STARTTIME
+    int64_t LASTSTEP = -1;               // MIXTIME of the batch's last chart step; -1 before its first
     int32_t KONZISTENCE = 0;             // the displayed consistency
     std::string CONSI1, CONSI2, CONSI3;  // the results, as handed to the plant
     uint8_t CD = 0;                      // result of the last plant call
@@ -33,6 +43,8 @@ struct TCycle {
     // Texts for T1, T2 and T3 whose write the plant refused: written again
     // at the end of every tick until it takes them, so no result is lost.
     std::array<std::optional<std::string>, 3> UNSENT;
+    // The three reads of every tick: batch code, mixer flag, consistency.
+    std::array<TReadFailures, 3> READFAILURES;
 };
 
 extern TCycle CYCLE;

@@ -132,10 +132,15 @@ TEST_F(EndToEnd, EarlyEndsLeaveNoWindowAndExitZero) {
             fs::permissions("/dev/shm" + env["MEMSH_STORE"], static_cast<fs::perms>(c.storeMode));
         }
 
+        fs::remove(work / "output.txt");
         auto exitCode = e2e::WaitExit(StartInstrument(), 20s);
         ASSERT_TRUE(exitCode.has_value());
         EXPECT_EQ(*exitCode, 0);
         EXPECT_EQ(LogMessages().back(), c.lastLine);
+        // One line for whoever started it by hand and sees no log.
+        EXPECT_EQ(testsupport::ReadFile(work / "output.txt"), "kordavo: start-up ended early; the event log " +
+                                                                  fs::canonical(work.path()).string() +
+                                                                  "/data/kordavo.log says why\n");
         EXPECT_EQ(fs::exists(work / "status.ini"), c.status != nullptr);
         if (c.status) {
             EXPECT_EQ(Status(), c.status);
@@ -231,13 +236,14 @@ TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
     ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
         << testsupport::ReadFile(work / "output.txt");
 
-    // The plant goes away for a while; the instrument says so in its log.
+    // The plant goes away for a while; the instrument says so in its log,
+    // once: the repeats are summed up once a minute.
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "remove"}, env), 0);
     const std::string absent = "# Error MemShReadVar (6) W_Consistency_Degree";
     EXPECT_TRUE(WaitFor(
         [&] {
             const auto messages = LogMessages();
-            return std::count(messages.begin(), messages.end(), absent) >= 3;
+            return std::count(messages.begin(), messages.end(), absent) == 1;
         },
         10s));
 
@@ -264,6 +270,63 @@ TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0);
     EXPECT_EQ(LogMessages().back(), "Write status [4]              count (1)");
+}
+
+// One instrument per working folder: a second start ends with its own exit
+// code and leaves the first one's files alone but for one line in its log;
+// a first one that was killed leaves no lock behind.
+TEST_F(EndToEnd, ASecondInstrumentInTheSameFolderEndsAndTouchesNothing) {
+    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    const pid_t first = StartInstrument();
+    const auto killFirst = [&] {
+        kill(first, SIGKILL);
+        return e2e::WaitExit(first, 20s).has_value();
+    };
+    if (!WaitFor([&] { return !LogMessages().empty() && LogMessages().back() == "***"; }, 20s)) {
+        killFirst();
+        FAIL() << testsupport::ReadFile(work / "output.txt");
+    }
+    std::this_thread::sleep_for(300ms);  // the window up
+    const auto logBefore = testsupport::ReadLines(work / "data" / "kordavo.log");
+
+    const fs::path second = work / "second.txt";
+    const auto exitCode =
+        e2e::WaitExit(e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, second), 20s);
+    ASSERT_TRUE(exitCode.has_value());
+    EXPECT_EQ(*exitCode, 3);
+    const std::string folder = fs::canonical(work.path()).string();
+    EXPECT_EQ(testsupport::ReadFile(second), "kordavo: another instrument runs in " + folder + "; this start ends\n");
+    auto log = testsupport::ReadLines(work / "data" / "kordavo.log");
+    ASSERT_EQ(log.size(), logBefore.size() + 1);
+    EXPECT_TRUE(std::equal(logBefore.begin(), logBefore.end(), log.begin()));
+    EXPECT_EQ(LogMessages().back(), "# Another instrument started in " + folder + " and ended: this one runs here");
+    EXPECT_EQ(Status(), "[General]\r\nStatus=2\r\n");
+    EXPECT_FALSE(fs::exists(work / "data" / "kordavo.log.1"));
+
+    ASSERT_TRUE(killFirst());
+    const pid_t third = StartInstrument();
+    EXPECT_TRUE(WaitFor([&] { return !LogMessages().empty() && LogMessages().back() == "***"; }, 20s));
+    std::this_thread::sleep_for(300ms);
+    testsupport::WriteFile(work / "quit", "");
+    EXPECT_EQ(e2e::WaitExit(third, 20s), std::optional<int>(0));
+    EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
+    // The killed run's log is kept beside the new one.
+    EXPECT_EQ(testsupport::ReadLines(work / "data" / "kordavo.log.1").size(), log.size());
+}
+
+// Whatever happens to the data folder, the supervisor learns of the stop.
+TEST_F(EndToEnd, TheStatusArrivesWithTheDataFolderGone) {
+    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    const pid_t instrument = StartInstrument();
+    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
+        << testsupport::ReadFile(work / "output.txt");
+    std::this_thread::sleep_for(500ms);  // the window up
+    fs::remove_all(work / "data");
+    testsupport::WriteFile(work / "quit", "");
+    EXPECT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0));
+    EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
 }
 
 }  // namespace

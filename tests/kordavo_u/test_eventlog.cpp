@@ -1,6 +1,9 @@
 #include "tests/support/appfixture.h"
 
+#include <cstdlib>
+
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace kordavo_u;
 
@@ -24,6 +27,10 @@ TEST_F(EventLog, LinesCarryCountTimeAndCrLf) {
               "------------------\r\n"
               "0 - 07:04:09.045 - first\r\n"
               "0 - 09:05:03.007 - second\r\n");
+    // The previous run's log is kept, one generation.
+    EXPECT_EQ(testsupport::ReadFile(LOGFILENAME + ".1"), "the previous run's log\r\n");
+    CREATELOG();
+    EXPECT_EQ(testsupport::ReadLines(LOGFILENAME + ".1").back(), "0 - 09:05:03.007 - second");
 }
 
 TEST_F(EventLog, TimeStamps) {
@@ -71,6 +78,80 @@ TEST_F(EventLog, LinesCutByAFullDiskAreTakenBackAndCounted) {
     EXPECT_EQ(testsupport::ReadFile(LOGFILENAME),
               "1 - 07:04:09.045 - first\r\n"
               "3 - 07:04:09.045 - room again\r\n");
+}
+
+// A failure repeated for months cannot fill the disk: past its bound the
+// log takes one line that says so, and no more.
+TEST_F(EventLog, TheLogStopsAtItsBoundWithALineThatSaysSo) {
+    const uint64_t bound = LOGLIMIT;
+    LOGLIMIT = 400;
+    CREATELOG();
+    for (int i = 0; i < 20; ++i) LOGWRITE("# Error MemShReadVar (6) GI_Mixer1_on");
+    const uint64_t size = std::filesystem::file_size(LOGFILENAME);
+    const auto lines = testsupport::ReadLines(LOGFILENAME);
+    EXPECT_LE(size, 400u);
+    EXPECT_EQ(lines.size(), 6u);  // the hyphens, four lines of 58 bytes and the last one
+    EXPECT_EQ(lines.back(), "1 - 07:04:09.045 - # Event log full at 400 bytes: no further lines");
+    EXPECT_EQ(CHYBA_ZAPISU, 16);
+    LOGWRITE("later");
+    EXPECT_EQ(std::filesystem::file_size(LOGFILENAME), size);
+
+    CREATELOG();  // the next run writes again
+    LOGWRITE("next run");
+    EXPECT_EQ(testsupport::ReadLines(LOGFILENAME).back(), "17 - 07:04:09.045 - next run");
+    LOGLIMIT = bound;
+}
+
+// Under a service manager the failures and warnings reach its journal too;
+// the log's own lines are the same either way.
+TEST_F(EventLog, FailuresAndWarningsGoToTheJournalUnderAServiceManager) {
+    struct Case {
+        const char* variable;  // nullptr: started by hand
+        const char* journal;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"INVOCATION_ID",
+         "# Error MemShOpen -1\nWARNING: stale quit file found, deleting it...\n#  unwritten status\n"},
+        {"JOURNAL_STREAM",
+         "# Error MemShOpen -1\nWARNING: stale quit file found, deleting it...\n#  unwritten status\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variable ? c.variable : "by hand");
+        ::unsetenv("INVOCATION_ID");
+        ::unsetenv("JOURNAL_STREAM");
+        if (c.variable) ::setenv(c.variable, "8:9", 1);
+        CREATELOG();
+        ::testing::internal::CaptureStderr();
+        for (const char* message : {"***", "# Error MemShOpen -1", "INFO: quit file found, exiting...",
+                                    "WARNING: stale quit file found, deleting it...", "#  unwritten status"})
+            LOGWRITE(message);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.journal);
+        EXPECT_EQ(LogMessages().size(), 6u);
+    }
+    ::unsetenv("INVOCATION_ID");
+    ::unsetenv("JOURNAL_STREAM");
+}
+
+// The log is made with mode 0644 whatever the umask, and never written
+// through a link someone planted in its place.
+TEST_F(EventLog, MadeWithItsOwnModeAndNeverThroughALink) {
+    const std::filesystem::path victim = work / "victim";
+    testsupport::WriteFile(victim, "the user's own file\n");
+    std::filesystem::create_symlink(victim, LOGFILENAME);
+    const mode_t umask = ::umask(0);
+    CREATELOG();
+    ::umask(umask);
+    struct stat st {};
+    ASSERT_EQ(::lstat(LOGFILENAME.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    std::filesystem::remove(LOGFILENAME);
+    std::filesystem::create_symlink(victim, LOGFILENAME);
+    LOGWRITE("a line");
+    EXPECT_EQ(CHYBA_ZAPISU, 1);
+    EXPECT_EQ(testsupport::ReadFile(victim), "the user's own file\n");
 }
 
 }  // namespace

@@ -126,12 +126,13 @@ TEST_F(Startup, DataFolderThatCannotBeMadeCostsOnlyLogLines) {
     WriteConfig(kGoodConfig);
     MakeStore();
     EXPECT_TRUE(STARTUP(root.path()));
-    // Every line is lost and counted: the hyphen line, the start-up records,
-    // the two work-file failures with their status and unwritten-status lines.
-    EXPECT_EQ(CHYBA_ZAPISU, 1 + 18 + 4);
+    // Every line is lost and counted, the hyphen line and the start-up
+    // records; the status does not depend on the data folder and arrives.
+    EXPECT_EQ(CHYBA_ZAPISU, 1 + 18);
     EXPECT_EQ(testsupport::ReadFile(work / "data"), "a regular file where the folder belongs");
-    EXPECT_FALSE(fs::exists(work / "status.ini"));
+    EXPECT_EQ(testsupport::ReadFile(work / "status.ini"), "[General]\r\nStatus=2\r\n");
     FINALIZATION();
+    EXPECT_EQ(testsupport::ReadFile(work / "status.ini"), "[General]\r\nStatus=4\r\n");
 }
 
 }  // namespace

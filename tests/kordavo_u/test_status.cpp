@@ -1,5 +1,10 @@
 #include "tests/support/appfixture.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace kordavo_u;
 namespace fs = std::filesystem;
 
@@ -10,9 +15,15 @@ protected:
     void SetUp() override {
         fs::create_directory(work / "data");
         LOGFILENAME = (work / "data" / "kordavo.log").string();
-        WORKNAME = (work / "data" / "kordavo.wrk").string();
         STATUSFILENAME = (work / "supervisor" / "status.ini").string();
         CREATELOG();
+    }
+
+    // The names in the status file's folder.
+    std::vector<std::string> Supervisor() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(work / "supervisor")) names.push_back(entry.path().filename());
+        return names;
     }
 };
 
@@ -22,14 +33,14 @@ TEST_F(Status, DeliveredAtTheFirstAttempt) {
     EXPECT_TRUE(WRITESTATUS(2));
     EXPECT_EQ(testsupport::ReadFile(STATUSFILENAME), "[General]\r\nStatus=2\r\n");
     EXPECT_EQ(fake.sleeps, std::vector<uint32_t>{100});
-    EXPECT_FALSE(fs::exists(WORKNAME));
+    EXPECT_EQ(Supervisor(), std::vector<std::string>{"status.ini"});
+    EXPECT_EQ(fs::directory_iterator(work / "data")->path().filename(), "kordavo.log");  // no work file there
     EXPECT_EQ(LogMessages().back(), "Write status [2]              count (1)");
 }
 
 TEST_F(Status, FolderMissingForTheWholeCall) {
     EXPECT_FALSE(WRITESTATUS(3));
     EXPECT_EQ(fake.sleeps, std::vector<uint32_t>(10, 100));
-    EXPECT_FALSE(fs::exists(WORKNAME));
     EXPECT_FALSE(fs::exists(STATUSFILENAME));
     EXPECT_EQ(LogMessages().back(), "Write status [3]              count (10)");
 }
@@ -41,19 +52,64 @@ TEST_F(Status, FolderAppearingDuringTheThirdWait) {
     EXPECT_TRUE(WRITESTATUS(4));
     EXPECT_EQ(fake.sleeps.size(), 4u);
     EXPECT_EQ(testsupport::ReadFile(STATUSFILENAME), "[General]\r\nStatus=4\r\n");
-    EXPECT_FALSE(fs::exists(WORKNAME));
+    EXPECT_EQ(Supervisor(), std::vector<std::string>{"status.ini"});
     EXPECT_EQ(LogMessages().back(), "Write status [4]              count (4)");
 }
 
-TEST_F(Status, WorkFileThatCannotBeWritten) {
+// A reader that has the status file open keeps reading the old status whole:
+// the file is replaced, never truncated and written again in place.
+TEST_F(Status, ReplacedInOneStep) {
     fs::create_directory(work / "supervisor");
-    WORKNAME = (work / "nodata" / "kordavo.wrk").string();
-    EXPECT_FALSE(WRITESTATUS(1));
-    const auto messages = LogMessages();
-    ASSERT_GE(messages.size(), 2u);
-    EXPECT_EQ(messages[messages.size() - 2], "# Cannot write " + WORKNAME);
-    EXPECT_EQ(messages.back(), "Write status [1]              count (10)");
-    EXPECT_FALSE(fs::exists(STATUSFILENAME));
+    testsupport::WriteFile(STATUSFILENAME, "[General]\r\nStatus=2\r\n");
+    const int reader = ::open(STATUSFILENAME.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    EXPECT_TRUE(WRITESTATUS(3));
+    char seen[64] = {};
+    EXPECT_EQ(::pread(reader, seen, sizeof seen - 1, 0), 21);
+    ::close(reader);
+    EXPECT_STREQ(seen, "[General]\r\nStatus=2\r\n");
+    EXPECT_EQ(testsupport::ReadFile(STATUSFILENAME), "[General]\r\nStatus=3\r\n");
+}
+
+// The data folder gone, or its disk full: the status still arrives, and
+// so does the status line once the log has room again.
+TEST_F(Status, DeliveredWhateverBecameOfTheDataFolder) {
+    fs::create_directory(work / "supervisor");
+    LOGWRITE("a line that makes the log longer than a status file");
+    const int full = testsupport::InChild([&] {
+        testsupport::LimitFileSize(fs::file_size(LOGFILENAME));  // no room for another log line
+        return WRITESTATUS(3) ? 1 : 0;
+    });
+    EXPECT_EQ(full, 1);
+    EXPECT_EQ(testsupport::ReadFile(STATUSFILENAME), "[General]\r\nStatus=3\r\n");
+
+    fs::remove_all(work / "data");
+    EXPECT_TRUE(WRITESTATUS(4));
+    EXPECT_EQ(testsupport::ReadFile(STATUSFILENAME), "[General]\r\nStatus=4\r\n");
+    EXPECT_FALSE(fs::exists(work / "data"));
+}
+
+// A new status file gets mode 0644 whatever the umask; an existing one
+// keeps its mode; a folder where the file belongs is left alone.
+TEST_F(Status, ModesAndWhatIsNotAFile) {
+    fs::create_directory(work / "supervisor");
+    const mode_t umask = ::umask(0);
+    EXPECT_TRUE(WRITESTATUS(1));
+    struct stat st {};
+    ASSERT_EQ(::stat(STATUSFILENAME.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+
+    ::chmod(STATUSFILENAME.c_str(), 0600);
+    EXPECT_TRUE(WRITESTATUS(2));
+    ASSERT_EQ(::stat(STATUSFILENAME.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ::umask(umask);
+
+    fs::remove(STATUSFILENAME);
+    fs::create_directory(STATUSFILENAME);
+    EXPECT_FALSE(WRITESTATUS(3));
+    EXPECT_TRUE(fs::is_directory(STATUSFILENAME));
+    EXPECT_EQ(Supervisor(), std::vector<std::string>{"status.ini"});
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ TEST_F(Cycle, DisplayFollowsThePlantOneUnitPerTick) {
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "-5" + DEG + "/0s");
 }
 
-TEST_F(Cycle, FailedReadsAreLoggedEachTickAndTheTickGoesOn) {
+TEST_F(Cycle, FailedReadsAreLoggedAndTheTickGoesOn) {
     SetValue(20);
     Code(2);
     Tick(5);
@@ -362,7 +362,7 @@ TEST_F(Cycle, FailedReadsAreLoggedEachTickAndTheTickGoesOn) {
     EXPECT_TRUE(window.visible);      // the flag's last value stands
     EXPECT_EQ(CYCLE.KONZISTENCE, 8);  // the display moved on
     const auto messages = LogMessages();
-    ASSERT_EQ(messages.size(), before + 6);
+    ASSERT_EQ(messages.size(), before + 2);
     EXPECT_EQ(messages[before], "# Error MemShReadVar (3) W_Consistency_Degree");
     EXPECT_EQ(messages[before + 1], "# Error MemShReadVar (3) GI_Mixer1_on");
 
@@ -371,6 +371,106 @@ TEST_F(Cycle, FailedReadsAreLoggedEachTickAndTheTickGoesOn) {
     Code(2);
     Tick(3);
     EXPECT_EQ(CYCLE.STARTTIME, started);  // the batch is not started again
+}
+
+// A read that fails tick after tick is logged once, summed up once a minute,
+// and its end is logged: a plant gone for a day costs a few lines a minute.
+TEST_F(Cycle, ARepeatedReadFailureIsSummedUpOnceAMinute) {
+    const auto before = LogMessages().size();
+    const int32_t ident = plantlink::IDENTMIXER1ON;
+    plantlink::IDENTMIXER1ON = 99;  // the store does not know it
+    Tick(3 * 1200 + 10);            // three minutes and a half second
+    plantlink::IDENTMIXER1ON = ident;
+    Break(plantlink::NAMEMIXER1ON);  // another failure
+    Tick(5);
+    Mend(plantlink::NAMEMIXER1ON);
+    Tick(100);
+    const auto messages = LogMessages();
+    const std::vector<std::string> expected = {
+        "# Error MemShReadVar (1) GI_Mixer1_on",
+        "# Error MemShReadVar (1) GI_Mixer1_on repeated 1200 times",
+        "# Error MemShReadVar (1) GI_Mixer1_on repeated 1200 times",
+        "# Error MemShReadVar (1) GI_Mixer1_on repeated 1200 times",
+        "# Error MemShReadVar (1) GI_Mixer1_on repeated 9 times",
+        "# Error MemShReadVar (3) GI_Mixer1_on",
+        "# Error MemShReadVar (3) GI_Mixer1_on repeated 4 times",
+        "INFO: GI_Mixer1_on read again",
+    };
+    EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()),
+              expected);
+}
+
+// Every read lands in a zeroed buffer: a variable the store defines
+// smaller than the instrument's buffer leaves zeroes in the rest, never
+// bytes of the stack or of an earlier batch.
+TEST_F(Cycle, ReadsLandInZeroedBuffers) {
+    const struct Restore {
+        monitor::TPlantLink link = monitor::PLANTLINK;
+        ~Restore() { monitor::PLANTLINK = link; }
+    } restore;
+    int reads = 0, dirty = 0;
+    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
+        const auto* bytes = static_cast<const unsigned char*>(buffer);
+        ++reads;
+        for (size_t i = 0; i < plantlink::kDescriptorSize; ++i) dirty += bytes[i] != 0;
+        return restore.link.ReadVar(ident, buffer);
+    };
+    SetText(plantlink::NAMEORDERCODE, "ORDER-0001");
+    SetValue(1e300);  // no zero byte in it
+    Code(1);
+    Tick(2);
+    Code(0);
+    Tick();
+    Code(2);
+    Tick();
+    EXPECT_EQ(reads, 4 * 3 + 2 * 4);
+    EXPECT_EQ(dirty, 0);
+}
+
+// A run that stalls for more than a second across a control time takes the
+// result at the next chart step, with the seconds it was taken at, and says
+// it was late. A control time moved below the seconds passed is never taken.
+TEST_F(Cycle, AControlTimeJumpedOverIsTakenLate) {
+    struct Case {
+        const char* name;
+        int32_t time1;
+        uint32_t stall;       // ms the process stands still at 1.5 s
+        int32_t movedTo;      // -1: the slider stays
+        std::string t1;       // the result
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"no stall", 3, 0, -1, "7" + DEG + "/3s", nullptr},
+        {"a stall over it", 3, 2500, -1, "7" + DEG + "/4s",
+         "WARNING: W_Consistency_T1 taken late at 4s, its control time is 3s"},
+        {"a stall from before the first chart step", 0, 0, -1, "7" + DEG + "/0s", nullptr},
+        {"moved below the seconds passed", 30, 0, 0, "", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CYCLE = monitor::TCycle{};
+        Code(0);
+        SetValue(7);
+        Tick(20);
+        const auto before = static_cast<std::ptrdiff_t>(LogMessages().size());
+        window.time1 = c.time1;
+        window.time2 = 90;
+        Code(3);
+        Tick(30);  // 1.5 s
+        if (c.movedTo >= 0) window.time1 = c.movedTo;
+        fake.tick += c.stall;
+        Tick(80);
+        auto messages = LogMessages();
+        messages.erase(messages.begin(), messages.begin() + before);
+        EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), c.t1);
+        if (c.warning) {
+            EXPECT_EQ(std::count(messages.begin(), messages.end(), c.warning), 1);
+        } else {
+            EXPECT_EQ(std::count_if(messages.begin(), messages.end(),
+                                    [](const std::string& m) { return m.find("taken late") != std::string::npos; }),
+                      0);
+        }
+    }
 }
 
 TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {

@@ -33,7 +33,6 @@ protected:
         namespace u = kordavo_u;
         std::filesystem::create_directories(work / "data");
         u::LOGFILENAME = (work / "data" / "kordavo.log").string();
-        u::WORKNAME = (work / "data" / "kordavo.wrk").string();
         u::STATUSFILENAME = (work / "status.ini").string();
         u::INIFILENAME = ConfigFile().string();
         u::SETTINGSFILENAME = (work / "settings.ini").string();

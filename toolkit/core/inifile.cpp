@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <charconv>
-#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +15,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr int kMaxLinks = 40;  // as the system's own path lookup allows
 
 enum class Outcome { Missing, Read, Failed };
 
@@ -40,36 +38,6 @@ Outcome ReadBytes(const fs::path& file, std::string& bytes) {
     }
     ::close(fd);
     return ok ? Outcome::Read : Outcome::Failed;
-}
-
-// The file a write through NAME lands in: NAME itself, or the file its
-// symbolic links lead to (which need not exist yet).
-fs::path WriteTarget(fs::path name) {
-    std::error_code ec;
-    for (int hop = 0; hop < kMaxLinks && fs::is_symlink(name, ec); ++hop) {
-        const fs::path next = fs::read_symlink(name, ec);
-        if (ec) break;
-        name = next.is_absolute() ? next : name.parent_path() / next;
-    }
-    return name;
-}
-
-// Gives the new file behind FD the owner and mode of the file it replaces;
-// an owner the process may not give is left as it is.
-bool KeepOwnerAndMode(int fd, const struct stat& old) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && errno != EPERM) return false;
-    return ::fchmod(fd, old.st_mode & 07777) == 0;
-}
-
-// Makes a rename in FOLDER durable. A file system that cannot sync a folder
-// (EINVAL) or a folder the process may not open for reading has done all it
-// can.
-bool SyncFolder(const fs::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return true;
-    const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
-    ::close(fd);
-    return ok;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -228,27 +196,7 @@ std::string TIniFile::Text() const {
 
 bool TIniFile::UpdateFile() const {
     // Only what was read can be written back whole.
-    if (source_ == Source::Unreadable) return false;
-    const fs::path target = WriteTarget(fileName_);
-    struct stat old {};
-    const bool replacing = ::stat(target.c_str(), &old) == 0;
-    if (!replacing && errno != ENOENT) return false;
-    if (replacing && (!S_ISREG(old.st_mode) || (old.st_mode & 0222) == 0)) return false;
-
-    fs::path temp = target;
-    temp += ".tmp~";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    bool ok = !replacing || KeepOwnerAndMode(fd, old);
-    ok = ok && WriteAll(fd, Text());
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return SyncFolder(target.parent_path());
+    return source_ != Source::Unreadable && ReplaceFile(fileName_, Text());
 }
 
 }  // namespace toolkit

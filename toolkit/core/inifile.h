@@ -8,11 +8,11 @@
 //
 // Writing: changes are kept in memory until UpdateFile(), which rewrites the
 // whole file (every other section, key and comment kept, the byte-order mark
-// too) through a temporary file beside it and a rename, so the file on disk
-// is always either the old or the new text. A symbolic link is written
-// through: the file it leads to is the one replaced, in its own folder. The
-// new file keeps the old one's mode and, where the process may, its owner.
-// Lines end with CR LF.
+// too) in one step (ReplaceFile: a new file beside it and a rename), so the
+// file on disk is always either the old or the new text. A symbolic link is
+// written through: the file it leads to is the one replaced, in its own
+// folder. The new file keeps the old one's mode and, where the process may,
+// its owner; a file made anew gets mode 0644. Lines end with CR LF.
 //
 // A file that could not be read when it was opened, or that has no write
 // bit for anyone, is never rewritten: UpdateFile() leaves it as it is.

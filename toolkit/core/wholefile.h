@@ -1,4 +1,6 @@
-// Writes that land whole or not at all.
+// Files the instrument writes: whole or not at all, with fixed modes
+// whatever the umask, and never through a symbolic link planted in a
+// file's place.
 //
 // A write cut short (a full disk, a file size limit) is taken back: the file
 // is cut to the length it had before, so a later write never runs into the
@@ -14,12 +16,28 @@ namespace toolkit {
 // interruption; false when the system took fewer bytes or failed.
 bool WriteAll(int fd, std::string_view text);
 
-// Adds TEXT at the end of FILE, creating it when missing; false when it
-// could not be added whole (the file then keeps its old length).
+// Adds TEXT at the end of FILE, creating it (mode 0644) when missing; false
+// when it could not be added whole (the file then keeps its old length) or
+// when FILE is a symbolic link.
 bool AppendWhole(const std::filesystem::path& file, std::string_view text);
 
-// Makes TEXT the whole content of FILE, creating it when missing; false when
-// it could not be written whole (the file is then left empty).
-bool ReplaceWhole(const std::filesystem::path& file, std::string_view text);
+// Makes FILE anew with TEXT as its whole content: whatever had the name (a
+// file, a link) is removed and a new file of mode 0644 created in its place;
+// false when it could not be written whole (the file is then left empty).
+bool CreateWhole(const std::filesystem::path& file, std::string_view text);
+
+// Makes TEXT the whole content of FILE in one step: the text is written to
+// a new file beside it, put on disk and renamed over FILE, so a reader sees
+// the old or the new content whole and never an empty file. A symbolic link
+// is written through: the file it leads to is the one replaced, in its own
+// folder. The new file keeps the old one's mode and, where the process may,
+// its owner; a file made anew gets mode 0644. A file with no write bit for
+// anyone, or anything but a regular file, is never replaced. False when the
+// file was not replaced (it is then as it was, and no other file is left).
+bool ReplaceFile(const std::filesystem::path& file, std::string_view text);
+
+// Makes FOLDER with mode 0755 when it is missing (its parent must be
+// there); true when FOLDER is a folder afterwards.
+bool MakeFolder(const std::filesystem::path& folder);
 
 }  // namespace toolkit
