@@ -15,9 +15,14 @@ constexpr char kUsage[] =
     "Files (relative names are taken in the working folder):\n"
     "  /mixsys/consist/kordavo.ini  main configuration: [General] StatusFilePath\n"
     "                               and SettingsPath are required\n"
+    "  settings file                path from [General] SettingsPath: [Consist]\n"
+    "                               row captions V1-V8 and coefficients R1-R8\n"
     "  data/kordavo.log             event log, made afresh at every start\n"
-    "  status file                  [General] Status= 1 starting, 2 running,\n"
+    "  data/kordavo.log.1           the event log of the run before\n"
+    "  status file                  path from [General] StatusFilePath:\n"
+    "                               [General] Status= 1 starting, 2 running,\n"
     "                               3 shutting down, 4 finished\n"
+    "  kordavo.lock                 held by the instrument that runs here\n"
     "  quit                         create it to stop the instrument in order\n"
     "\n"
     "Environment:\n"
@@ -25,8 +30,18 @@ constexpr char kUsage[] =
     "                   (default /kordavo-plant)\n"
     "  DISPLAY          the X display of the operator's session\n"
     "  QT_QPA_PLATFORM  offscreen runs without a display\n"
+    "  QT_SCALE_FACTOR  draws the window larger, e.g. 1.5 or 2\n"
+    "  INVOCATION_ID, JOURNAL_STREAM\n"
+    "                   set by a service manager: the event log's failure and\n"
+    "                   warning lines also go to standard error\n"
     "\n"
-    "Exit code 0, also when start-up ends early (the event log says why).\n";
+    "Exit codes:\n"
+    "  0  normal end, also an early end at start-up (the event log says why)\n"
+    "  1  the display could not be opened, or it was lost while running (the\n"
+    "     final stage has run); a service manager should start it again\n"
+    "  2  an unknown command-line argument\n"
+    "  3  another instrument already runs in this working folder (nothing was\n"
+    "     touched); a service manager must not start it again\n";
 
 }  // namespace
 

@@ -19,7 +19,11 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesAnythingElseWithoutTouchingAFil
         std::string inStderr;               // empty: nothing printed
     };
     const Case cases[] = {
-        {{"--help"}, 0, {"Usage: kordavo", "/mixsys/consist/kordavo.ini", "quit", "MEMSH_STORE"}, ""},
+        {{"--help"},
+         0,
+         {"Usage: kordavo", "/mixsys/consist/kordavo.ini", "[Consist]", "data/kordavo.log.1", "kordavo.lock", "quit",
+          "MEMSH_STORE", "QT_SCALE_FACTOR", "Exit codes:"},
+         ""},
         {{"-h"}, 0, {"Usage: kordavo"}, ""},
         {{"--version"}, 0, {"kordavo " KORDAVO_VERSION "\n"}, ""},
         {{"--verbose"}, 2, {}, "kordavo: unknown argument '--verbose'"},
