@@ -36,6 +36,30 @@ protected:
 
     std::string Status() const { return testsupport::ReadFile(work / "status.ini"); }
 
+    // The simulator plays batch.scn, a batch of consistency 30, to its end;
+    // its three results reach the plant (PLAYED: what it printed).
+    void PlayBatch(const fs::path& played) {
+        auto plant = e2e::WaitExit(e2e::Start({PLANTSIM_BIN, "run", (work / "batch.scn").string()}, env, played), 30s);
+        ASSERT_EQ(plant, std::optional<int>(0));
+        const std::string printed = testsupport::ReadFile(played);
+        for (const char* result : {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"}) {
+            EXPECT_NE(printed.find(std::string("result ") + result + " = \"30\xC2\xB0/"), std::string::npos)
+                << result << "\n"
+                << printed;
+        }
+    }
+
+    // The plant's store made and the instrument started with CONFIG; back
+    // once the instrument reports that it runs.
+    pid_t StartRunning(const std::string& config) {
+        WriteConfig(config);
+        EXPECT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+        const pid_t instrument = StartInstrument();
+        EXPECT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
+            << testsupport::ReadFile(work / "output.txt");
+        return instrument;
+    }
+
     bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!condition()) {
@@ -228,13 +252,9 @@ TEST_F(EndToEnd, NoDisplayEndsThroughTheFinalStageWithAnErrorCode) {
 }
 
 TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
-    WriteConfig(
+    const pid_t instrument = StartRunning(
         "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
         "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
-    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
-    pid_t instrument = StartInstrument();
-    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
-        << testsupport::ReadFile(work / "output.txt");
 
     // The plant goes away for a while; the instrument says so in its log,
     // once: the repeats are summed up once a minute.
@@ -255,15 +275,7 @@ TEST_F(EndToEnd, ABatchAfterAPlantRestartDeliversItsResultsToTheNewStore) {
                            "5    set  W_Consistency_Degree 128\n"
                            "6    set  W_Consistency_Degree 0\n"
                            "7    end\n");
-    const fs::path played = work / "played.txt";
-    auto plant = e2e::WaitExit(e2e::Start({PLANTSIM_BIN, "run", (work / "batch.scn").string()}, env, played), 30s);
-    ASSERT_EQ(plant, std::optional<int>(0));
-    const std::string printed = testsupport::ReadFile(played);
-    for (const char* result : {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"}) {
-        EXPECT_NE(printed.find(std::string("result ") + result + " = \"30\xC2\xB0/"), std::string::npos)
-            << result << "\n"
-            << printed;
-    }
+    PlayBatch(work / "played.txt");
 
     testsupport::WriteFile(work / "quit", "");
     auto exitCode = e2e::WaitExit(instrument, 20s);
@@ -317,11 +329,7 @@ TEST_F(EndToEnd, ASecondInstrumentInTheSameFolderEndsAndTouchesNothing) {
 
 // Whatever happens to the data folder, the supervisor learns of the stop.
 TEST_F(EndToEnd, TheStatusArrivesWithTheDataFolderGone) {
-    WriteConfig("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
-    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
-    const pid_t instrument = StartInstrument();
-    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
-        << testsupport::ReadFile(work / "output.txt");
+    const pid_t instrument = StartRunning("[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
     std::this_thread::sleep_for(500ms);  // the window up
     fs::remove_all(work / "data");
     testsupport::WriteFile(work / "quit", "");
@@ -329,18 +337,10 @@ TEST_F(EndToEnd, TheStatusArrivesWithTheDataFolderGone) {
     EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(EndToEnd, BatchesAfterTheStoreWasUnlinkedPlainlyDeliverTheirResultsToTheNewStore) {
-    WriteConfig(
+    const pid_t instrument = StartRunning(
         "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
         "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
-    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
-    pid_t instrument = StartInstrument();
-    ASSERT_TRUE(WaitFor([&] { return Status() == "[General]\r\nStatus=2\r\n"; }, 20s))
-        << testsupport::ReadFile(work / "output.txt");
 
     // A batch of a plant that has just made its store: the batch code stays 0
     // long enough for the instrument to find the new store first.
@@ -380,15 +380,7 @@ TEST_F(EndToEnd, BatchesAfterTheStoreWasUnlinkedPlainlyDeliverTheirResultsToTheN
         const auto before = noStoreLines();
         // The name goes without the plant's mark; the plant makes its store again.
         ASSERT_TRUE(fs::remove(store));
-        const fs::path played = work / (duringBatch ? "after-cut.txt" : "after-rm.txt");
-        auto plant = e2e::WaitExit(e2e::Start({PLANTSIM_BIN, "run", (work / "batch.scn").string()}, env, played), 30s);
-        ASSERT_EQ(plant, std::optional<int>(0));
-        const std::string printed = testsupport::ReadFile(played);
-        for (const char* result : {"W_Consistency_T1", "W_Consistency_T2", "W_Consistency_T3"}) {
-            EXPECT_NE(printed.find(std::string("result ") + result + " = \"30\xC2\xB0/"), std::string::npos)
-                << result << "\n"
-                << printed;
-        }
+        PlayBatch(work / (duringBatch ? "after-cut.txt" : "after-rm.txt"));
         EXPECT_GT(noStoreLines(), before);  // the moment the instrument let the old store go
     }
 
