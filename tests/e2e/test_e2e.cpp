@@ -240,6 +240,7 @@ TEST_F(EndToEnd, NoDisplayEndsThroughTheFinalStageWithAnErrorCode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         fs::remove(work / "status.ini");
+        fs::remove(work / "output.txt");
         const auto exitCode = e2e::WaitExit(StartInstrument(c.command), 20s);
         ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
         EXPECT_EQ(*exitCode, 1) << testsupport::ReadFile(work / "output.txt");
@@ -248,6 +249,11 @@ TEST_F(EndToEnd, NoDisplayEndsThroughTheFinalStageWithAnErrorCode) {
             "Write status [4]              count (1)"};
         EXPECT_EQ(Tail(LogMessages(), 6), expected);
         EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
+        // One line for whoever started it by hand and sees no log.
+        EXPECT_NE(testsupport::ReadFile(work / "output.txt")
+                      .find(std::string("kordavo: cannot open display ") + (c.line + 22) + "; the event log is " +
+                            fs::canonical(work.path()).string() + "/data/kordavo.log\n"),
+                  std::string::npos);
     }
 }
 
