@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <set>
 #include <thread>
 
 #include <fcntl.h>
@@ -10,10 +11,20 @@
 #include <unistd.h>
 
 namespace e2e {
+namespace {
+
+// The processes Start began that have not been waited for yet.
+std::set<pid_t>& Running() {
+    static std::set<pid_t> running;
+    return running;
+}
+
+}  // namespace
 
 pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
             const std::filesystem::path& output) {
     pid_t pid = fork();
+    if (pid > 0) Running().insert(pid);
     if (pid != 0) return pid;
     for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
     if (!output.empty()) {
@@ -36,15 +47,30 @@ std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
     for (;;) {
         int status = 0;
         pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        if (done < 0) return std::nullopt;
+        if (done == pid) {
+            Running().erase(pid);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        if (done < 0) {
+            Running().erase(pid);
+            return std::nullopt;
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
+            Running().erase(pid);
             return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+}
+
+void EndAll() {
+    for (const pid_t pid : Running()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    Running().clear();
 }
 
 int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env) {

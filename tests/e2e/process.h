@@ -22,6 +22,10 @@ pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, st
 // killed).
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
 
+// Ends every process that Start began and no WaitExit saw end: a test that
+// failed half-way leaves nothing of its own running.
+void EndAll();
+
 // Runs ARGV to its end; its exit code, or -1.
 int Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env);
 

@@ -23,6 +23,7 @@ protected:
         env = {{"MEMSH_STORE", "/kordavo-e2e-" + std::to_string(getpid())}, {"QT_QPA_PLATFORM", "offscreen"}};
     }
     void TearDown() override {
+        e2e::EndAll();
         if (!env.empty()) e2e::Run({PLANTSIM_BIN, "remove"}, env);
     }
 

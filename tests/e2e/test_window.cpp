@@ -47,21 +47,28 @@ protected:
         StartXvfb();
     }
     void TearDown() override {
-        if (env.empty()) return;
-        e2e::Run({PLANTSIM_BIN, "remove"}, env);
-        StopXvfb(SIGTERM);
+        if (!env.empty()) {
+            e2e::Run({PLANTSIM_BIN, "remove"}, env);
+            StopXvfb(SIGTERM);
+        }
+        e2e::EndAll();
     }
 
-    // A fresh X server on a free display, which becomes the instrument's.
+    // A fresh X server on a display it picks itself from those free, which
+    // becomes the instrument's: it writes the display's number once it
+    // takes connections.
     void StartXvfb() {
-        int number = 50 + getpid() % 400;
-        while (fs::exists("/tmp/.X" + std::to_string(number) + "-lock")) ++number;  // taken
-        display = ":" + std::to_string(number);
-        xvfb = e2e::Start({"Xvfb", display, "-screen", "0", "800x600x24", "-br", "-nolisten", "tcp"}, {},
-                          work / "xvfb.txt");
-        const fs::path socket = "/tmp/.X11-unix/X" + display.substr(1);
-        for (int i = 0; i < 100 && !fs::exists(socket); ++i) std::this_thread::sleep_for(50ms);
-        ASSERT_TRUE(fs::exists(socket)) << "Xvfb did not start";
+        const fs::path number = work / "display.txt";
+        fs::remove(number);
+        xvfb = e2e::Start(
+            {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp 3>\"$0\"", number.string()}, {},
+            work / "xvfb.txt");
+        std::string text;
+        for (int i = 0; i < 200 && (text = testsupport::ReadFile(number)).find('\n') == std::string::npos; ++i)
+            std::this_thread::sleep_for(50ms);
+        ASSERT_NE(text.find('\n'), std::string::npos)
+            << "Xvfb did not start: " << testsupport::ReadFile(work / "xvfb.txt");
+        display = ":" + text.substr(0, text.find('\n'));
         env["DISPLAY"] = display;
     }
     void StopXvfb(int signalNumber) {
