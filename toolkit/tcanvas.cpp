@@ -288,6 +288,7 @@ int TCanvas::TextHeight(const QString& /*Text*/) const { return QFontMetrics(QtF
 void TCanvas::TextOut(int X, int Y, const QString& Text) { TextRect({0, 0, Width(), Height()}, X, Y, Text); }
 
 void TCanvas::TextRect(const TRect& Rect, int X, int Y, const QString& Text) {
+    if (TextsDrawn) TextsDrawn->push_back({X, Y, Text, Font.Color});
     const QRect clip = QRect(QPoint(Rect.Left, Rect.Top), QPoint(Rect.Right - 1, Rect.Bottom - 1)) & image_.rect();
     TextStamp* stamp = KeepTexts ? Stamp(Text) : nullptr;
     if (!stamp || !stamp->exact) {

@@ -115,6 +115,16 @@ public:
     // every text anew. Both give the same pixels.
     bool KeepTexts = true;
 
+    // A text as it was drawn: where, what, in which colour.
+    struct TTextDrawn {
+        int X, Y;
+        QString Text;
+        TColor Color;
+    };
+    // When set, every text drawn is added to it, so that a test can read
+    // what was written where; the pixels are the same either way.
+    std::vector<TTextDrawn>* TextsDrawn = nullptr;
+
     // The font as Qt renders it: the name, a pixel height from the size at
     // 96 dpi, bold, no antialiasing.
     QFont QtFont() const;

@@ -9,6 +9,9 @@
 
 #include <climits>
 #include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
 
 using namespace toolkit;
 
@@ -130,6 +133,77 @@ TEST(ChartCurve, PointsBeyondTheImageAreClippedWithoutHarm) {
     c.chart.K_LEVELMARK(1, false);
     c.chart.K_TIMEMARK(INT_MAX, clRed, false);
     EXPECT_EQ(c.Count(clBlack, 0, 0, 384, 177), 0);
+}
+
+// What the chart writes, and where: each text with its position and colour,
+// as the canvas records them.
+std::vector<std::string> Texts(const std::vector<TCanvas::TTextDrawn>& drawn) {
+    std::vector<std::string> texts;
+    for (const auto& t : drawn) {
+        const char* colour = t.Color == clGray    ? "gray"
+                             : t.Color == clRed   ? "red"
+                             : t.Color == clBlue  ? "blue"
+                             : t.Color == clGreen ? "green"
+                                                  : "other";
+        texts.push_back(std::to_string(t.X) + "," + std::to_string(t.Y) + " " + t.Text.toStdString() + " " + colour);
+    }
+    return texts;
+}
+
+// The labels of the grid: seconds along the time axis every 60 pixels,
+// levels along the level axis every 50, the highest at the top.
+const std::vector<std::string> kGridTexts = {
+    "10,167 0 gray",   "70,167 15 gray", "130,167 30 gray", "190,167 45 gray", "250,167 60 gray", "310,167 75 gray",
+    "370,167 90 gray", "1,0 150 gray",   "1,50 100 gray",   "1,100 50 gray",   "1,150 0 gray",
+};
+
+std::vector<std::string> GridAnd(std::vector<std::string> marks) {
+    std::vector<std::string> all = kGridTexts;
+    all.insert(all.end(), marks.begin(), marks.end());
+    return all;
+}
+
+TEST(ChartTexts, EachChartWritesItsTextsAtTheirPlaces) {
+    for (int n = 1; n <= 5; ++n) kordavo_u::SKONZ[n] = 10 * n + 3;  // each class its own level
+    struct Case {
+        const char* name;
+        std::function<void(monitor::TChart&)> draw;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"the batch grid", [](monitor::TChart& c) { c.K_GRID(true); }, kGridTexts},
+        {"the slider grid", [](monitor::TChart& c) { c.K_GRID(false); }, kGridTexts},
+        // T1 and T3 each at its own second; the threshold of the batch's class.
+        {"a batch of class 4", [](monitor::TChart& c) { c.BATCHCHART(4, 7, 21); },
+         GridAnd({"38,167 7 red", "94,167 21 blue", "364,110 S4 red"})},
+        {"a batch of class 1", [](monitor::TChart& c) { c.BATCHCHART(1, 30, 2); },
+         GridAnd({"130,167 30 red", "18,167 2 blue", "364,140 S1 red"})},
+        // Each slider its own mark.
+        {"slider S1", [](monitor::TChart& c) { c.SLIDERCHART(1, 13); }, GridAnd({"344,140 S1=13 red"})},
+        {"slider S2", [](monitor::TChart& c) { c.SLIDERCHART(2, 23); }, GridAnd({"344,130 S2=23 red"})},
+        {"slider S3", [](monitor::TChart& c) { c.SLIDERCHART(3, 33); }, GridAnd({"344,120 S3=33 red"})},
+        {"slider S4", [](monitor::TChart& c) { c.SLIDERCHART(4, 43); }, GridAnd({"344,110 S4=43 red"})},
+        {"slider S5", [](monitor::TChart& c) { c.SLIDERCHART(5, 53); }, GridAnd({"344,100 S5=53 red"})},
+        {"slider T1", [](monitor::TChart& c) { c.SLIDERCHART(6, 25); }, GridAnd({"120,154 25 red"})},
+        {"slider T3", [](monitor::TChart& c) { c.SLIDERCHART(7, 40); }, GridAnd({"180,154 40 blue"})},
+        // Value, then seconds, above the curve's point at those seconds.
+        {"results at a chart step",
+         [](monitor::TChart& c) {
+             c.K_GRID(true);
+             c.CHARTSTEP(40, 8, true, false);
+             c.CHARTSTEP(57, 11, false, true);
+             c.K_RESULTMARK(66, 19, clGreen, true);
+         },
+         GridAnd({"52,107 40/8 red", "64,90 57/11 blue", "96,81 66/19 green"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chart chart;
+        std::vector<TCanvas::TTextDrawn> drawn;
+        chart.image->Canvas.TextsDrawn = &drawn;
+        c.draw(chart.chart);
+        EXPECT_EQ(Texts(drawn), c.texts);
+    }
 }
 
 }  // namespace
