@@ -77,6 +77,31 @@ TEST(DialScale, DivisionsAndLabelSteps) {
     EXPECT_EQ(size, 8);
 }
 
+// The ranges at the edges of each band of the division rule and of the
+// label formats, where a comparison off by one changes the scale.
+TEST(DialScale, BandEdges) {
+    struct Case {
+        int32_t range, divisions;
+        const char *first, *last;
+        int size;  // the labels' font size; 0: no labels
+    };
+    const Case cases[] = {
+        {2, 200, "0.0", "2.0", 8},   {20, 200, " 0", "20", 8},    {11, 110, " 0", "11", 8},
+        {199, 199, "  0", "190", 7}, {200, 200, "  0", "200", 7}, {201, 201, "  0", "200", 7},
+        {101, 101, "  0", "100", 7}, {625, 125, "  0", "600", 7}, {10000, 80, "   0", "10000", 7},
+        {10001, 10001, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        const int32_t S = DIVISIONS(c.range);
+        EXPECT_EQ(S, c.divisions);
+        int size = -1;
+        EXPECT_EQ(LABELTEXT(c.range, 0.0, size).toStdString(), c.first);
+        EXPECT_EQ(size, c.size);
+        EXPECT_EQ(LABELTEXT(c.range, static_cast<double>(c.range) / S * (S / 10 * 10), size).toStdString(), c.last);
+    }
+}
+
 TEST(DialScale, Range100) {
     Dial d(100);
     d.Save("dial-range-100");
@@ -155,10 +180,18 @@ TEST(DialNeedle, ClampsColoursAndTexts) {
         double angleValue;  // where the needle stands
     };
     const Case cases[] = {
-        {100, 110, "110", clBlack, 110},        {100, 111, "110", toolkit::clLime, 110},
-        {100, -10, "-10", toolkit::clRed, -10}, {100, -11, "-10", toolkit::clPurple, -10},
-        {100, -0.4, "0", toolkit::clRed, -0.4}, {15, 17, "16", toolkit::clLime, 16.5},
-        {100, 2.5, "2", clBlack, 2.5},          {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
+        {100, 110, "110", clBlack, 110},
+        {100, 111, "110", toolkit::clLime, 110},
+        {100, -10, "-10", toolkit::clRed, -10},
+        {100, -11, "-10", toolkit::clPurple, -10},
+        {100, -0.4, "0", toolkit::clRed, -0.4},
+        {15, 17, "16", toolkit::clLime, 16.5},
+        {100, 2.5, "2", clBlack, 2.5},
+        {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
+        // The nearest whole number, an exact half to the even one; never cut.
+        {100, 2.7, "3", clBlack, 2.7},
+        {100, 3.5, "4", clBlack, 3.5},
+        {100, -2.6, "-3", toolkit::clRed, -2.6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
