@@ -154,11 +154,16 @@ TEST(DialNeedle, ClampsColoursAndTexts) {
         toolkit::TColor colour;
         double angleValue;  // where the needle stands
     };
+    // The text is the value rounded to the nearest, a half to the even
+    // neighbour: never cut towards zero, nor taken down or up.
     const Case cases[] = {
-        {100, 110, "110", clBlack, 110},        {100, 111, "110", toolkit::clLime, 110},
-        {100, -10, "-10", toolkit::clRed, -10}, {100, -11, "-10", toolkit::clPurple, -10},
-        {100, -0.4, "0", toolkit::clRed, -0.4}, {15, 17, "16", toolkit::clLime, 16.5},
-        {100, 2.5, "2", clBlack, 2.5},          {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
+        {100, 110, "110", clBlack, 110},         {100, 111, "110", toolkit::clLime, 110},
+        {100, -10, "-10", toolkit::clRed, -10},  {100, -11, "-10", toolkit::clPurple, -10},
+        {100, -0.4, "0", toolkit::clRed, -0.4},  {15, 17, "16", toolkit::clLime, 16.5},
+        {100, 2.5, "2", clBlack, 2.5},           {100, 1e300 * 1e300, "110", toolkit::clLime, 110},
+        {100, 2.7, "3", clBlack, 2.7},           {100, 3.5, "4", clBlack, 3.5},
+        {100, 57.2, "57", clBlack, 57.2},        {100, -2.7, "-3", toolkit::clRed, -2.7},
+        {100, -0.6, "-1", toolkit::clRed, -0.6}, {100, -3.5, "-4", toolkit::clRed, -3.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
