@@ -179,6 +179,8 @@ TEST(DialNeedle, ClampsColoursAndTexts) {
         toolkit::TColor colour;
         double angleValue;  // where the needle stands
     };
+    // The text is the value rounded to the nearest, a half to the even
+    // neighbour: never cut towards zero, nor taken down or up.
     const Case cases[] = {
         {100, 110, "110", clBlack, 110},
         {100, 111, "110", toolkit::clLime, 110},
@@ -191,7 +193,10 @@ TEST(DialNeedle, ClampsColoursAndTexts) {
         // The nearest whole number, an exact half to the even one; never cut.
         {100, 2.7, "3", clBlack, 2.7},
         {100, 3.5, "4", clBlack, 3.5},
-        {100, -2.6, "-3", toolkit::clRed, -2.6},
+        {100, 57.2, "57", clBlack, 57.2},
+        {100, -2.7, "-3", toolkit::clRed, -2.7},
+        {100, -0.6, "-1", toolkit::clRed, -0.6},
+        {100, -3.5, "-4", toolkit::clRed, -3.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);

@@ -106,6 +106,12 @@ protected:
 
 const std::string DEG = "\xC2\xB0";
 
+// Puts the cycle's plant calls back as they were, for a test that wraps them.
+struct PlantLinkRestore {
+    monitor::TPlantLink link = monitor::PLANTLINK;
+    ~PlantLinkRestore() { monitor::PLANTLINK = link; }
+};
+
 TEST_F(Cycle, ResultTextBytes) {
     EXPECT_EQ(monitor::RESULTTEXT(123, 45), "123" + DEG + "/45s");
     EXPECT_EQ(monitor::RESULTTEXT(123, 45).size(), 9u);
@@ -248,10 +254,7 @@ TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
             if (*v.ident == ident) return v.name;
         return "?";
     };
-    const struct Restore {
-        monitor::TPlantLink link = monitor::PLANTLINK;
-        ~Restore() { monitor::PLANTLINK = link; }
-    } restore;
+    const PlantLinkRestore restore;
     const monitor::TPlantLink& plant = restore.link;
     monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
         trace.push_back("read " + name(ident));
@@ -404,10 +407,7 @@ TEST_F(Cycle, ARepeatedReadFailureIsSummedUpOnceAMinute) {
 // smaller than the instrument's buffer leaves zeroes in the rest, never
 // bytes of the stack or of an earlier batch.
 TEST_F(Cycle, ReadsLandInZeroedBuffers) {
-    const struct Restore {
-        monitor::TPlantLink link = monitor::PLANTLINK;
-        ~Restore() { monitor::PLANTLINK = link; }
-    } restore;
+    const PlantLinkRestore restore;
     int reads = 0, dirty = 0;
     monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
         const auto* bytes = static_cast<const unsigned char*>(buffer);
@@ -489,12 +489,22 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
                          "WARNING: W_Consistency_T1 '' dropped unsent, '30" + DEG + "/0s' waits in its place"),
               1);
 
+    // Once taken, it is written no more: one write, one line, over many ticks.
+    const PlantLinkRestore restore;
+    int writes = 0;
+    monitor::PLANTLINK.WriteVar = [&](int32_t id, const char* text) {
+        writes += id == ident;
+        return restore.link.WriteVar(id, text);
+    };
     plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
     Tick();
+    EXPECT_EQ(writes, 1);
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "30" + DEG + "/0s");
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");
-    Tick(5);
-    EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");  // once
+    Tick(100);
+    EXPECT_EQ(writes, 1);
+    messages = LogMessages();
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T1 written"), 1);
 
     // A refused T2 that the next batch start's empty text replaces never
     // reached the plant: the log says so, and says nothing of it written.
@@ -510,8 +520,67 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     Tick(5);
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "");
     messages = LogMessages();
-    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + DEG + "/1s' dropped unsent, '' written in its place");
+    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + DEG + "/6s' dropped unsent, '' written in its place");
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T2 written"), 0);
+}
+
+// A batch start clears the results of the batch before: the plant's three
+// variables are emptied at once, and no caption of the new batch shows a
+// text of the old one, whichever of its results comes first.
+TEST_F(Cycle, ANewBatchShowsNothingOfTheBatchBefore) {
+    struct Case {
+        const char* name;
+        int32_t time1, time2;
+        int beforeDischarge, afterDischarge;  // ticks
+        std::vector<std::string> captions;    // of the new batch
+    };
+    const std::string R0 = "20" + DEG + "/0s", R1 = "20" + DEG + "/1s", R2 = "20" + DEG + "/2s",
+                      R3 = "20" + DEG + "/3s";
+    const Case cases[] = {
+        {"T3, then T1, then T2",
+         2,
+         1,
+         70,
+         5,
+         {"Consistency", "        " + R1, R2 + "        " + R1, R2 + "    " + R3 + "    " + R1}},
+        {"T2, then T1, then T3",
+         2,
+         3,
+         4,
+         80,
+         {"Consistency", "    " + R0 + "    ", R2 + "    " + R0 + "    ", R2 + "    " + R0 + "    " + R3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A batch before with all three results: 40 at 1 s, 2 s and 3 s.
+        Code(0);
+        Tick();
+        SetValue(40);
+        Tick(45);
+        window.time1 = 1;
+        window.time2 = 2;
+        Code(2);
+        Tick(70);
+        Code(128);
+        Tick();
+        ASSERT_EQ(window.captions.back(), "40" + DEG + "/1s    40" + DEG + "/3s    40" + DEG + "/2s");
+        Code(0);
+        SetValue(20);
+        Tick(30);
+
+        window.captions.clear();
+        window.time1 = c.time1;
+        window.time2 = c.time2;
+        Code(3);
+        Tick();
+        for (const char* name :
+             {plantlink::NAMECONSISTENCY_T1, plantlink::NAMECONSISTENCY_T2, plantlink::NAMECONSISTENCY_T3})
+            EXPECT_EQ(Result(name), "") << name;
+        Tick(c.beforeDischarge);
+        Code(128);
+        Tick(1 + c.afterDischarge);
+        EXPECT_EQ(window.captions, c.captions);
+    }
 }
 
 TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,25 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 using toolkit::TIniFile;
 namespace fs = std::filesystem;
+
+// The file whose reads fail after the first: its identity, 0 for none.
+static ino_t failingFile = 0;
+static dev_t failingDevice = 0;
+static int failingReads = 0;  // reads of it so far
+
+// Every read of this program comes here first: a read of the failing file
+// after its first reports an I/O error, as a disk failing under it does.
+extern "C" ssize_t read(int fd, void* buffer, size_t size) {
+    using Read = ssize_t (*)(int, void*, size_t);
+    static const auto real = reinterpret_cast<Read>(dlsym(RTLD_NEXT, "read"));
+    struct stat st {};
+    if (failingFile != 0 && fstat(fd, &st) == 0 && st.st_ino == failingFile && st.st_dev == failingDevice &&
+        failingReads++ > 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(fd, buffer, size);
+}
 
 namespace {
 
@@ -236,6 +257,34 @@ TEST(IniWrite, RewriteReplacesOnlyWhatItMay) {
              return true;
          },
          false, [&](const fs::path& f) { EXPECT_EQ(ReadFile(f / "k.ini"), before); }},
+        {"of another owner, mode 0666, rewritten by a user who may not give it back",
+         [&](const fs::path& f) {
+             WriteFile(f / "k.ini", before);
+             fs::permissions(f, fs::perms::all);
+             fs::permissions(f / "k.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                              fs::perms::group_write | fs::perms::others_read |
+                                              fs::perms::others_write);
+             return f / "k.ini";
+         },
+         testsupport::BecomeNobody, true,
+         [&](const fs::path& f) {
+             struct stat st {};
+             ASSERT_EQ(stat((f / "k.ini").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0666u);
+             EXPECT_EQ(ReadFile(f / "k.ini"), after);
+         }},
+        {"made new, under a narrow umask", [&](const fs::path& f) { return f / "k.ini"; },
+         [] {
+             ::umask(077);
+             return true;
+         },
+         true,
+         [&](const fs::path& f) {
+             struct stat st {};
+             ASSERT_EQ(stat((f / "k.ini").c_str(), &st), 0);
+             EXPECT_EQ(st.st_mode & 07777, 0644u);
+             EXPECT_EQ(ReadFile(f / "k.ini"), "[Position]\r\nLeft=300\r\n");
+         }},
         {"a pipe",
          [&](const fs::path& f) {
              EXPECT_EQ(mkfifo((f / "k.ini").c_str(), 0644), 0);
@@ -263,6 +312,30 @@ TEST(IniWrite, RewriteReplacesOnlyWhatItMay) {
         for (const auto& entry : fs::recursive_directory_iterator(folder))
             EXPECT_NE(entry.path().extension(), ".tmp~") << entry.path();
     }
+}
+
+// A read that fails part-way is no file: nothing read is used, and the
+// file is never rewritten from the part that was read.
+TEST(IniRead, AReadThatFailsPartWayIsAnErrorNeverAShorterFile) {
+    TempDir dir;
+    std::string text = "[Position]\r\nLeft=5\r\n[Other]\r\n";
+    for (int i = 0; text.size() < 3 * 4096; ++i) text += "Key" + std::to_string(i) + "=value\r\n";
+    text += "[General]\r\nStatusFilePath=status.ini\r\n";
+    WriteFile(dir / "x.ini", text);
+    struct stat st {};
+    ASSERT_EQ(stat((dir / "x.ini").c_str(), &st), 0);
+    failingFile = st.st_ino;
+    failingDevice = st.st_dev;
+    failingReads = 0;
+    TIniFile ini(dir / "x.ini");
+    failingFile = 0;
+    EXPECT_GT(failingReads, 1);  // it did fail part-way
+    EXPECT_FALSE(ini.Loaded());
+    EXPECT_TRUE(ini.Unreadable());
+    EXPECT_EQ(ini.ReadInteger("Position", "Left", 100), 100);
+    ini.WriteInteger("Position", "Left", 300);
+    EXPECT_FALSE(ini.UpdateFile());
+    EXPECT_EQ(ReadFile(dir / "x.ini"), text);
 }
 
 }  // namespace
