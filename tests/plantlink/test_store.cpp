@@ -538,3 +538,105 @@ TEST(StoreOpen, ANameClaimedByOthersIsTakenBackByThePlantAndRefusedByTheLink) {
 }
 
 }  // namespace
+
+namespace {
+
+// The plant restarts while the instrument's calls pause: after a pause of
+// any length the link looks for the store again.
+TEST_F(StoreTest, ALinkLooksForTheStoreAgainAfterAnyPause) {
+    for (int pause : {20, 150, 400}) {  // ms; the link looks again at most every 100 ms
+        SCOPED_TRACE(pause);
+        ASSERT_TRUE(PlantStore::Remove());
+        uint8_t byte = 0;
+        ASSERT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        ASSERT_TRUE(PlantStore::Create());  // the name, for MakeAgain to remove
+        ASSERT_NO_FATAL_FAILURE(MakeAgain());
+        const double value = 12.5;
+        ASSERT_EQ(store->Put(number, &value, 8), 0);
+        EXPECT_EQ(ReadUntil(number, 0, value).back(), 0);
+    }
+}
+
+// A link that has just looked (and found the store) lets a retired store go
+// and looks for the new one at once, in the same call.
+TEST_F(StoreTest, ALinkThatLetAStoreGoLooksAtOnce) {
+    ASSERT_TRUE(PlantStore::Remove());
+    uint8_t byte = 0;
+    ASSERT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+    ASSERT_TRUE(PlantStore::Create());
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    ASSERT_EQ(ReadOnceBack(flag, &byte), 0);  // found by a look just now
+
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    const double value = 33.5;
+    ASSERT_EQ(store->Put(number, &value, 8), 0);
+    double read = 0;
+    ASSERT_EQ(MemShReadVar(number, &read), 0);
+    EXPECT_EQ(read, value);
+}
+
+// The plant retires the store while the link's write waits for the variable
+// (held by a slower writer), and then lets the variable go: the write lands
+// in the retired store, which the plant no longer reads.
+int32_t WriteWhileRetired(PlantStore& old, int32_t ident, bool madeAgain, std::unique_ptr<PlantStore>& next) {
+    memsh::Slot& slot = old.Raw().table[ident - 1];
+    uint64_t held = 0;
+    if (memsh::Hold(slot, held) != memsh::kOk) return -1;
+    std::atomic<bool> go{false};
+    std::thread plant([&] {
+        while (!go.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        PlantStore::Remove();
+        if (madeAgain) {
+            next = PlantStore::Create();
+            if (next) next->Define("W_Consistency_T1", 64);
+        }
+        const uint64_t words[memsh::kWords] = {};
+        memsh::Release(slot, held, words);
+    });
+    go = true;
+    const int32_t status = MemShWriteVar(ident, "47\xC2\xB0/9s");
+    plant.join();
+    return status;
+}
+
+TEST_F(StoreTest, AWriteIntoAStoreRetiredMeanwhileIsNeverDone) {
+    // With no store of the name the write fails (busy only when the plant
+    // was slower than the write's patience).
+    std::unique_ptr<PlantStore> next;
+    const int32_t status = WriteWhileRetired(*store, text, false, next);
+    EXPECT_TRUE(status == memsh::kNoStore || status == memsh::kBusy) << status;
+    next = PlantStore::Create();
+    ASSERT_TRUE(next);
+    next.reset();
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    uint8_t byte = 0;
+    ASSERT_EQ(ReadOnceBack(flag, &byte), 0);
+}
+
+TEST_F(StoreTest, AWriteIntoAStoreRetiredMeanwhileGoesToTheNewStore) {
+    // The same call writes into the store made again. A plant slower than
+    // the write's patience leaves it failed: tried again then.
+    int32_t status = -1;
+    std::unique_ptr<PlantStore> next;
+    for (int attempt = 0; attempt < 5 && status != 0; ++attempt) {
+        next.reset();
+        status = WriteWhileRetired(*store, text, true, next);
+        ASSERT_TRUE(next);
+        if (status != 0) {
+            next.reset();
+            ASSERT_NO_FATAL_FAILURE(MakeAgain());
+            uint8_t byte = 0;
+            ASSERT_EQ(ReadOnceBack(flag, &byte), 0);
+        }
+    }
+    ASSERT_EQ(status, 0);
+    char buffer[64] = {};
+    ASSERT_EQ(next->Get(next->Ident("W_Consistency_T1"), buffer), 0);
+    EXPECT_STREQ(buffer, "47\xC2\xB0/9s");
+    store.reset();
+    store = std::move(next);
+}
+
+}  // namespace
