@@ -639,4 +639,170 @@ TEST_F(StoreTest, AWriteIntoAStoreRetiredMeanwhileGoesToTheNewStore) {
     store = std::move(next);
 }
 
+// The plant's side refuses identifiers its table does not hold, never taking
+// one as a place in the table.
+TEST_F(StoreTest, IdentifiersOutsideTheTableAreRefused) {
+    memsh::Store& raw = store->Raw();
+    const uint32_t defined = raw.count.load();
+    const auto tableSize = static_cast<uint32_t>(memsh::kMaxVariables);
+    struct Case {
+        const char* what;
+        uint32_t count;  // as the table says
+        int32_t ident;
+    };
+    const Case cases[] = {
+        {"zero", defined, 0},
+        {"negative", defined, -1},
+        {"the lowest", defined, INT32_MIN},
+        {"one past the last defined", defined, static_cast<int32_t>(defined) + 1},
+        {"past the table", defined, static_cast<int32_t>(tableSize) + 1},
+        {"a table that says it holds more than it can", tableSize + 1, 1},
+        {"the place past such a table", tableSize + 1, static_cast<int32_t>(tableSize) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw.count.store(c.count);
+        char buffer[memsh::kMaxSize];
+        EXPECT_EQ(store->Size(c.ident), 0u);
+        EXPECT_EQ(store->Get(c.ident, buffer), memsh::kUnknownIdent);
+        EXPECT_EQ(store->Put(c.ident, "", 0), memsh::kUnknownIdent);
+        raw.count.store(defined);
+    }
+}
+
+// The link follows the name but never into a store of another layout, and
+// neither opens one.
+TEST_F(StoreTest, AStoreOfAnotherLayoutIsRefused) {
+    struct Case {
+        const char* what;
+        void (*spoil)(memsh::Store&);
+    };
+    const Case cases[] = {
+        {"a later layout version", [](memsh::Store& s) { s.version = memsh::kLayoutVersion + 1; }},
+        {"an earlier layout version", [](memsh::Store& s) { s.version = memsh::kLayoutVersion - 1; }},
+        {"another mark at the start", [](memsh::Store& s) { s.magic.store(memsh::kMagic ^ 1u); }},
+        {"no mark at the end", [](memsh::Store& s) { s.end.store(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PlantStore::Remove());
+        auto other = PlantStore::Create();
+        ASSERT_TRUE(other);
+        ASSERT_GT(other->Define("GI_Mixer1_on", 1), 0);
+        c.spoil(other->Raw());
+        uint8_t byte = 7;
+        EXPECT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+        EXPECT_EQ(MemShClose(), 1);
+        EXPECT_EQ(MemShOpen("/x"), memsh::kOpenNotStore);
+        int32_t result = 0;
+        EXPECT_FALSE(PlantStore::Open(&result));
+        EXPECT_EQ(result, memsh::kOpenNotStore);
+
+        other.reset();
+        ASSERT_NO_FATAL_FAILURE(MakeAgain());
+        ASSERT_EQ(MemShOpen("/x"), 1);
+        ASSERT_EQ(MemShGetIdentVarName("GI_Mixer1_on"), flag);
+    }
+}
+
+TEST_F(StoreTest, ASecondOpenLeavesTheOpenLinkAsItIs) {
+    const double value = 8.5;
+    ASSERT_EQ(store->Put(number, &value, 8), 0);
+    EXPECT_EQ(MemShOpen("/x"), 1);
+    double read = 0;
+    EXPECT_EQ(MemShReadVar(number, &read), 0);
+    EXPECT_EQ(read, value);
+
+    // Also while the store is gone: the identifiers stay good for the store
+    // made again.
+    ASSERT_TRUE(PlantStore::Remove());
+    EXPECT_EQ(MemShOpen("/x"), 1);
+    ASSERT_TRUE(PlantStore::Create());
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    ASSERT_EQ(store->Put(number, &value, 8), 0);
+    EXPECT_EQ(ReadUntil(number, 0, value).back(), 0);
+    EXPECT_EQ(MemShWriteVar(text, "50\xC2\xB0/8s"), 0);
+}
+
+void SpinFor(std::chrono::microseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {}
+}
+
+// A busy plant holds a variable for moments again and again: the link's
+// reads and writes wait for it rather than give up at its first look.
+TEST_F(StoreTest, ABusyVariableIsWaitedFor) {
+    memsh::Slot& slot = store->Raw().table[text - 1];
+    std::atomic<bool> stop{false};
+    std::thread plant([&] {
+        const uint64_t words[memsh::kWords] = {};
+        while (!stop.load()) {
+            uint64_t held = 0;
+            if (memsh::Hold(slot, held) != memsh::kOk) continue;
+            SpinFor(std::chrono::microseconds(20));
+            memsh::Release(slot, held, words);
+            SpinFor(std::chrono::microseconds(2));
+        }
+    });
+    struct Case {
+        const char* what;
+        int32_t (*call)(int32_t ident);
+    };
+    const Case cases[] = {
+        {"read",
+         [](int32_t ident) {
+             char buffer[64];
+             return MemShReadVar(ident, buffer);
+         }},
+        {"write", [](int32_t ident) { return MemShWriteVar(ident, "x"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int done = 0, busy = 0;
+        for (int n = 0; n < 2000; ++n) {
+            const int32_t status = c.call(text);
+            if (status == 0) ++done;
+            else if (status == memsh::kBusy) ++busy;
+            else ADD_FAILURE() << status;
+        }
+        // Busy only when the plant's thread was not running while it held
+        // the variable.
+        EXPECT_LT(busy, done);
+    }
+    stop = true;
+    plant.join();
+}
+
+// A variable held odd by a writer that is gone is taken over by the next
+// write; one whose holder is alive is not.
+TEST_F(StoreTest, AHolderThatIsGoneIsRecognisedAsDead) {
+    const pid_t reaped = fork();
+    if (reaped == 0) _exit(0);
+    ASSERT_EQ(waitpid(reaped, nullptr, 0), reaped);
+    struct Case {
+        const char* what;
+        pid_t holder;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"no holder recorded", 0, 0},
+        {"a process that is gone", reaped, 0},
+        {"this process", getpid(), memsh::kBusy},
+    };
+    memsh::Slot& slot = store->Raw().table[text - 1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(MemShWriteVar(text, "before"), 0);
+        const uint64_t even = slot.seq.load();
+        slot.seq.store((static_cast<uint64_t>(static_cast<uint32_t>(c.holder)) << 32) | ((even + 1) & 0xFFFFFFFFu));
+        EXPECT_EQ(MemShWriteVar(text, "after"), c.status);
+        if (c.status == 0) {
+            char buffer[64];
+            ASSERT_EQ(MemShReadVar(text, buffer), 0);
+            EXPECT_STREQ(buffer, "after");
+        }
+        slot.seq.store(even);
+    }
+}
+
 }  // namespace
