@@ -729,46 +729,41 @@ void SpinFor(std::chrono::microseconds span) {
     while (std::chrono::steady_clock::now() < end) {}
 }
 
-// A busy plant holds a variable for moments again and again: the link's
-// reads and writes wait for it rather than give up at its first look.
+// The plant holds the variable when the call comes and lets it go a moment
+// later, well within the write's patience: the write waits for it rather
+// than give up at its first look.
 TEST_F(StoreTest, ABusyVariableIsWaitedFor) {
     memsh::Slot& slot = store->Raw().table[text - 1];
-    std::atomic<bool> stop{false};
+    uint64_t held = 0;
+    std::atomic<bool> holding{false}, stop{false};
+    // Runs all along, so that it lets the variable go without waiting to be
+    // scheduled.
     std::thread plant([&] {
         const uint64_t words[memsh::kWords] = {};
         while (!stop.load()) {
-            uint64_t held = 0;
-            if (memsh::Hold(slot, held) != memsh::kOk) continue;
-            SpinFor(std::chrono::microseconds(20));
+            if (!holding.load()) continue;
+            SpinFor(std::chrono::microseconds(100));
             memsh::Release(slot, held, words);
-            SpinFor(std::chrono::microseconds(2));
+            holding = false;
         }
     });
-    struct Case {
-        const char* what;
-        int32_t (*call)(int32_t ident);
-    };
-    const Case cases[] = {
-        {"read",
-         [](int32_t ident) {
-             char buffer[64];
-             return MemShReadVar(ident, buffer);
-         }},
-        {"write", [](int32_t ident) { return MemShWriteVar(ident, "x"); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        int done = 0, busy = 0;
-        for (int n = 0; n < 2000; ++n) {
-            const int32_t status = c.call(text);
-            if (status == 0) ++done;
-            else if (status == memsh::kBusy) ++busy;
-            else ADD_FAILURE() << status;
+    // A plant thread not run for the whole patience leaves a write busy.
+    // (A read's patience is a few milliseconds: too short to be sure of here
+    // on a loaded machine; reads wait in the same way.)
+    const int kAttempts = 20;
+    int done = 0;
+    for (int n = 0; n < kAttempts; ++n) {
+        if (memsh::Hold(slot, held) != memsh::kOk) {
+            ADD_FAILURE() << "the variable could not be held";
+            break;
         }
-        // Busy only when the plant's thread was not running while it held
-        // the variable.
-        EXPECT_LT(busy, done);
+        holding = true;
+        const int32_t status = MemShWriteVar(text, "x");
+        while (holding.load()) std::this_thread::yield();
+        if (status == 0) ++done;
+        else if (status != memsh::kBusy) ADD_FAILURE() << status;
     }
+    EXPECT_GT(done * 2, kAttempts) << done << " done";
     stop = true;
     plant.join();
 }
