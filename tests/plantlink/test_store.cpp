@@ -160,6 +160,7 @@ TEST_F(StoreTest, AShorterTextLeavesNothingOfTheLongerOne) {
 TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
     ASSERT_EQ(MemShWriteVar(text, std::string(63, 'z').c_str()), 0);
     std::atomic<bool> stop{false};
+    std::atomic<unsigned> writes{0};
     std::thread writer([&] {
         char fill[64];
         for (unsigned i = 0; !stop.load(); ++i) {
@@ -168,22 +169,29 @@ TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
             store->Put(text, fill, 64);
             double v = static_cast<double>(i);
             store->Put(number, &v, 8);
+            writes = i + 1;
         }
     });
-    int whole = 0, torn = 0;
-    for (int n = 0; n < 200000; ++n) {
+    // Reads until the writer has written many times during them and the
+    // reads saw its values change often: the two overlapped, whatever the
+    // scheduling.
+    int whole = 0, torn = 0, changes = 0;
+    char last = 'z';
+    const unsigned first = writes.load();
+    while (writes.load() - first < 200000 || changes < 2000) {
         char buffer[64];
         if (MemShReadVar(text, buffer) == 0) {
             ++whole;
             if (std::string(buffer) != std::string(63, buffer[0])) ++torn;
+            if (buffer[0] != last) ++changes;
+            last = buffer[0];
         }
         double v;
         if (MemShReadVar(number, &v) == 0 && v != static_cast<double>(static_cast<unsigned>(v))) ++torn;
     }
     stop = true;
     writer.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_GT(whole, 0);
+    EXPECT_EQ(torn, 0) << whole << " whole";
 }
 
 // A writer process that holds TEXT odd, stops itself with SIGSTOP and, when
