@@ -160,6 +160,7 @@ TEST_F(StoreTest, AShorterTextLeavesNothingOfTheLongerOne) {
 TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
     ASSERT_EQ(MemShWriteVar(text, std::string(63, 'z').c_str()), 0);
     std::atomic<bool> stop{false};
+    std::atomic<unsigned> writes{0};
     std::thread writer([&] {
         char fill[64];
         for (unsigned i = 0; !stop.load(); ++i) {
@@ -168,22 +169,29 @@ TEST_F(StoreTest, ConcurrentWriterNeverTearsARead) {
             store->Put(text, fill, 64);
             double v = static_cast<double>(i);
             store->Put(number, &v, 8);
+            writes = i + 1;
         }
     });
-    int whole = 0, torn = 0;
-    for (int n = 0; n < 200000; ++n) {
+    // Reads until the writer has written many times during them and the
+    // reads saw its values change often: the two overlapped, whatever the
+    // scheduling.
+    int whole = 0, torn = 0, changes = 0;
+    char last = 'z';
+    const unsigned first = writes.load();
+    while (writes.load() - first < 200000 || changes < 2000) {
         char buffer[64];
         if (MemShReadVar(text, buffer) == 0) {
             ++whole;
             if (std::string(buffer) != std::string(63, buffer[0])) ++torn;
+            if (buffer[0] != last) ++changes;
+            last = buffer[0];
         }
         double v;
         if (MemShReadVar(number, &v) == 0 && v != static_cast<double>(static_cast<unsigned>(v))) ++torn;
     }
     stop = true;
     writer.join();
-    EXPECT_EQ(torn, 0);
-    EXPECT_GT(whole, 0);
+    EXPECT_EQ(torn, 0) << whole << " whole";
 }
 
 // A writer process that holds TEXT odd, stops itself with SIGSTOP and, when
@@ -535,6 +543,269 @@ TEST(StoreOpen, ANameClaimedByOthersIsTakenBackByThePlantAndRefusedByTheLink) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     PlantStore::Remove();
+}
+
+}  // namespace
+
+namespace {
+
+// The plant restarts while the instrument's calls pause: after a pause of
+// any length the link looks for the store again.
+TEST_F(StoreTest, ALinkLooksForTheStoreAgainAfterAnyPause) {
+    for (int pause : {20, 150, 400}) {  // ms; the link looks again at most every 100 ms
+        SCOPED_TRACE(pause);
+        ASSERT_TRUE(PlantStore::Remove());
+        uint8_t byte = 0;
+        ASSERT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+        ASSERT_TRUE(PlantStore::Create());  // the name, for MakeAgain to remove
+        ASSERT_NO_FATAL_FAILURE(MakeAgain());
+        const double value = 12.5;
+        ASSERT_EQ(store->Put(number, &value, 8), 0);
+        EXPECT_EQ(ReadUntil(number, 0, value).back(), 0);
+    }
+}
+
+// A link that has just looked (and found the store) lets a retired store go
+// and looks for the new one at once, in the same call.
+TEST_F(StoreTest, ALinkThatLetAStoreGoLooksAtOnce) {
+    ASSERT_TRUE(PlantStore::Remove());
+    uint8_t byte = 0;
+    ASSERT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+    ASSERT_TRUE(PlantStore::Create());
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    ASSERT_EQ(ReadOnceBack(flag, &byte), 0);  // found by a look just now
+
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    const double value = 33.5;
+    ASSERT_EQ(store->Put(number, &value, 8), 0);
+    double read = 0;
+    ASSERT_EQ(MemShReadVar(number, &read), 0);
+    EXPECT_EQ(read, value);
+}
+
+// The plant retires the store while the link's write waits for the variable
+// (held by a slower writer), and then lets the variable go: the write lands
+// in the retired store, which the plant no longer reads.
+int32_t WriteWhileRetired(PlantStore& old, int32_t ident, bool madeAgain, std::unique_ptr<PlantStore>& next) {
+    memsh::Slot& slot = old.Raw().table[ident - 1];
+    uint64_t held = 0;
+    if (memsh::Hold(slot, held) != memsh::kOk) return -1;
+    std::atomic<bool> go{false};
+    std::thread plant([&] {
+        while (!go.load()) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        PlantStore::Remove();
+        if (madeAgain) {
+            next = PlantStore::Create();
+            if (next) next->Define("W_Consistency_T1", 64);
+        }
+        const uint64_t words[memsh::kWords] = {};
+        memsh::Release(slot, held, words);
+    });
+    go = true;
+    const int32_t status = MemShWriteVar(ident, "47\xC2\xB0/9s");
+    plant.join();
+    return status;
+}
+
+TEST_F(StoreTest, AWriteIntoAStoreRetiredMeanwhileIsNeverDone) {
+    // With no store of the name the write fails (busy only when the plant
+    // was slower than the write's patience).
+    std::unique_ptr<PlantStore> next;
+    const int32_t status = WriteWhileRetired(*store, text, false, next);
+    EXPECT_TRUE(status == memsh::kNoStore || status == memsh::kBusy) << status;
+    next = PlantStore::Create();
+    ASSERT_TRUE(next);
+    next.reset();
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    uint8_t byte = 0;
+    ASSERT_EQ(ReadOnceBack(flag, &byte), 0);
+}
+
+TEST_F(StoreTest, AWriteIntoAStoreRetiredMeanwhileGoesToTheNewStore) {
+    // The same call writes into the store made again. A plant slower than
+    // the write's patience leaves it failed: tried again then.
+    int32_t status = -1;
+    std::unique_ptr<PlantStore> next;
+    for (int attempt = 0; attempt < 5 && status != 0; ++attempt) {
+        next.reset();
+        status = WriteWhileRetired(*store, text, true, next);
+        ASSERT_TRUE(next);
+        if (status != 0) {
+            next.reset();
+            ASSERT_NO_FATAL_FAILURE(MakeAgain());
+            uint8_t byte = 0;
+            ASSERT_EQ(ReadOnceBack(flag, &byte), 0);
+        }
+    }
+    ASSERT_EQ(status, 0);
+    char buffer[64] = {};
+    ASSERT_EQ(next->Get(next->Ident("W_Consistency_T1"), buffer), 0);
+    EXPECT_STREQ(buffer, "47\xC2\xB0/9s");
+    store.reset();
+    store = std::move(next);
+}
+
+// The plant's side refuses identifiers its table does not hold, never taking
+// one as a place in the table.
+TEST_F(StoreTest, IdentifiersOutsideTheTableAreRefused) {
+    memsh::Store& raw = store->Raw();
+    const uint32_t defined = raw.count.load();
+    const auto tableSize = static_cast<uint32_t>(memsh::kMaxVariables);
+    struct Case {
+        const char* what;
+        uint32_t count;  // as the table says
+        int32_t ident;
+    };
+    const Case cases[] = {
+        {"zero", defined, 0},
+        {"negative", defined, -1},
+        {"the lowest", defined, INT32_MIN},
+        {"one past the last defined", defined, static_cast<int32_t>(defined) + 1},
+        {"past the table", defined, static_cast<int32_t>(tableSize) + 1},
+        {"a table that says it holds more than it can", tableSize + 1, 1},
+        {"the place past such a table", tableSize + 1, static_cast<int32_t>(tableSize) + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        raw.count.store(c.count);
+        char buffer[memsh::kMaxSize];
+        EXPECT_EQ(store->Size(c.ident), 0u);
+        EXPECT_EQ(store->Get(c.ident, buffer), memsh::kUnknownIdent);
+        EXPECT_EQ(store->Put(c.ident, "", 0), memsh::kUnknownIdent);
+        raw.count.store(defined);
+    }
+}
+
+// The link follows the name but never into a store of another layout, and
+// neither opens one.
+TEST_F(StoreTest, AStoreOfAnotherLayoutIsRefused) {
+    struct Case {
+        const char* what;
+        void (*spoil)(memsh::Store&);
+    };
+    const Case cases[] = {
+        {"a later layout version", [](memsh::Store& s) { s.version = memsh::kLayoutVersion + 1; }},
+        {"an earlier layout version", [](memsh::Store& s) { s.version = memsh::kLayoutVersion - 1; }},
+        {"another mark at the start", [](memsh::Store& s) { s.magic.store(memsh::kMagic ^ 1u); }},
+        {"no mark at the end", [](memsh::Store& s) { s.end.store(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(PlantStore::Remove());
+        auto other = PlantStore::Create();
+        ASSERT_TRUE(other);
+        ASSERT_GT(other->Define("GI_Mixer1_on", 1), 0);
+        c.spoil(other->Raw());
+        uint8_t byte = 7;
+        EXPECT_EQ(MemShReadVar(flag, &byte), memsh::kNoStore);
+        EXPECT_EQ(MemShClose(), 1);
+        EXPECT_EQ(MemShOpen("/x"), memsh::kOpenNotStore);
+        int32_t result = 0;
+        EXPECT_FALSE(PlantStore::Open(&result));
+        EXPECT_EQ(result, memsh::kOpenNotStore);
+
+        other.reset();
+        ASSERT_NO_FATAL_FAILURE(MakeAgain());
+        ASSERT_EQ(MemShOpen("/x"), 1);
+        ASSERT_EQ(MemShGetIdentVarName("GI_Mixer1_on"), flag);
+    }
+}
+
+TEST_F(StoreTest, ASecondOpenLeavesTheOpenLinkAsItIs) {
+    const double value = 8.5;
+    ASSERT_EQ(store->Put(number, &value, 8), 0);
+    EXPECT_EQ(MemShOpen("/x"), 1);
+    double read = 0;
+    EXPECT_EQ(MemShReadVar(number, &read), 0);
+    EXPECT_EQ(read, value);
+
+    // Also while the store is gone: the identifiers stay good for the store
+    // made again.
+    ASSERT_TRUE(PlantStore::Remove());
+    EXPECT_EQ(MemShOpen("/x"), 1);
+    ASSERT_TRUE(PlantStore::Create());
+    ASSERT_NO_FATAL_FAILURE(MakeAgain());
+    ASSERT_EQ(store->Put(number, &value, 8), 0);
+    EXPECT_EQ(ReadUntil(number, 0, value).back(), 0);
+    EXPECT_EQ(MemShWriteVar(text, "50\xC2\xB0/8s"), 0);
+}
+
+void SpinFor(std::chrono::microseconds span) {
+    const auto end = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < end) {}
+}
+
+// The plant holds the variable when the call comes and lets it go a moment
+// later, well within the write's patience: the write waits for it rather
+// than give up at its first look.
+TEST_F(StoreTest, ABusyVariableIsWaitedFor) {
+    memsh::Slot& slot = store->Raw().table[text - 1];
+    uint64_t held = 0;
+    std::atomic<bool> holding{false}, stop{false};
+    // Runs all along, so that it lets the variable go without waiting to be
+    // scheduled.
+    std::thread plant([&] {
+        const uint64_t words[memsh::kWords] = {};
+        while (!stop.load()) {
+            if (!holding.load()) continue;
+            SpinFor(std::chrono::microseconds(100));
+            memsh::Release(slot, held, words);
+            holding = false;
+        }
+    });
+    // A plant thread not run for the whole patience leaves a write busy.
+    // (A read's patience is a few milliseconds: too short to be sure of here
+    // on a loaded machine; reads wait in the same way.)
+    const int kAttempts = 20;
+    int done = 0;
+    for (int n = 0; n < kAttempts; ++n) {
+        if (memsh::Hold(slot, held) != memsh::kOk) {
+            ADD_FAILURE() << "the variable could not be held";
+            break;
+        }
+        holding = true;
+        const int32_t status = MemShWriteVar(text, "x");
+        while (holding.load()) std::this_thread::yield();
+        if (status == 0) ++done;
+        else if (status != memsh::kBusy) ADD_FAILURE() << status;
+    }
+    EXPECT_GT(done * 2, kAttempts) << done << " done";
+    stop = true;
+    plant.join();
+}
+
+// A variable held odd by a writer that is gone is taken over by the next
+// write; one whose holder is alive is not.
+TEST_F(StoreTest, AHolderThatIsGoneIsRecognisedAsDead) {
+    const pid_t reaped = fork();
+    if (reaped == 0) _exit(0);
+    ASSERT_EQ(waitpid(reaped, nullptr, 0), reaped);
+    struct Case {
+        const char* what;
+        pid_t holder;
+        int32_t status;
+    };
+    const Case cases[] = {
+        {"no holder recorded", 0, 0},
+        {"a process that is gone", reaped, 0},
+        {"this process", getpid(), memsh::kBusy},
+    };
+    memsh::Slot& slot = store->Raw().table[text - 1];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(MemShWriteVar(text, "before"), 0);
+        const uint64_t even = slot.seq.load();
+        slot.seq.store((static_cast<uint64_t>(static_cast<uint32_t>(c.holder)) << 32) | ((even + 1) & 0xFFFFFFFFu));
+        EXPECT_EQ(MemShWriteVar(text, "after"), c.status);
+        if (c.status == 0) {
+            char buffer[64];
+            ASSERT_EQ(MemShReadVar(text, buffer), 0);
+            EXPECT_STREQ(buffer, "after");
+        }
+        slot.seq.store(even);
+    }
 }
 
 }  // namespace
