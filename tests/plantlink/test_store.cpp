@@ -421,7 +421,8 @@ TEST_F(StoreTest, AShrunkStoreAnswersNoStoreAndNeverCrashes) {
 
 TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
     // Another process of the plant's side cuts the store and grows it back
-    // again and again while the link reads and writes.
+    // with its old bytes again and again while the link reads and writes.
+    ASSERT_EQ(MemShWriteVar(text, "before"), 0);
     std::atomic<bool> stop{false};
     std::thread cutter([&] {
         int fd = shm_open(name.name().c_str(), O_RDWR, 0);
@@ -435,21 +436,36 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
         }
         close(fd);
     });
-    int ok = 0, refused = 0;
-    for (int n = 0; n < 20000; ++n) {
+    // Until the calls met both the whole store and the cut one often: a
+    // read that counts is one of the two texts whole, never the zeroes of a
+    // store grown back or a part of a text.
+    const std::string written = "45\xC2\xB0/12s";
+    int wholeReads = 0, refused = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int n = 0; (wholeReads < 50 || refused < 50) && std::chrono::steady_clock::now() < giveUp; ++n) {
         char buffer[64];
         const int32_t read = MemShReadVar(text, buffer);
-        const int32_t written = MemShWriteVar(text, "45\xC2\xB0/12s");
-        for (int32_t status : {read, written}) {
-            if (status == 0) ++ok;
-            else if (status == memsh::kNoStore || status == memsh::kBusy) ++refused;
-            else ADD_FAILURE() << status;
+        if (read == 0) {
+            ++wholeReads;
+            if (buffer != written && std::string(buffer) != "before") ADD_FAILURE() << "read " << buffer;
         }
-        if (n % 100 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const int32_t write = MemShWriteVar(text, written.c_str());
+        for (int32_t status : {read, write}) {
+            if (status == memsh::kNoStore || status == memsh::kBusy) ++refused;
+            else if (status != 0) ADD_FAILURE() << status;
+        }
+        if (n % 100 == 0) std::this_thread::yield();
     }
     stop = true;
     cutter.join();
-    EXPECT_GT(ok + refused, 0);
+    EXPECT_GE(wholeReads, 50);
+    EXPECT_GE(refused, 50);
+    // The store stands whole again: the link finds it at its next look.
+    char buffer[64];
+    ASSERT_EQ(ReadOnceBack(text, buffer), 0);
+    EXPECT_EQ(MemShWriteVar(text, "after"), 0);
+    EXPECT_EQ(MemShReadVar(text, buffer), 0);
+    EXPECT_STREQ(buffer, "after");
 }
 
 TEST(StoreOpen, MissingForeignAndPrivateStores) {
