@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include <dlfcn.h>
 #include <pwd.h>
@@ -35,6 +38,31 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size) {
         return -1;
     }
     return real(fd, buffer, size);
+}
+
+// What was asked of the disk while recording, in order: "sync <inode>" for
+// an fsync, "rename <inode>" for a rename of the file with that inode.
+static bool recording = false;
+static std::vector<std::string> diskCalls;
+
+static std::string InodeOf(int fd) {
+    struct stat st {};
+    return fstat(fd, &st) == 0 ? std::to_string(st.st_ino) : "?";
+}
+
+extern "C" int fsync(int fd) {
+    using Sync = int (*)(int);
+    static const auto real = reinterpret_cast<Sync>(dlsym(RTLD_NEXT, "fsync"));
+    if (recording) diskCalls.push_back("sync " + InodeOf(fd));
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    using Rename = int (*)(const char*, const char*);
+    static const auto real = reinterpret_cast<Rename>(dlsym(RTLD_NEXT, "rename"));
+    struct stat st {};
+    if (recording) diskCalls.push_back("rename " + (stat(from, &st) == 0 ? std::to_string(st.st_ino) : "?"));
+    return real(from, to);
 }
 
 namespace {
@@ -336,6 +364,33 @@ TEST(IniRead, AReadThatFailsPartWayIsAnErrorNeverAShorterFile) {
     ini.WriteInteger("Position", "Left", 300);
     EXPECT_FALSE(ini.UpdateFile());
     EXPECT_EQ(ReadFile(dir / "x.ini"), text);
+}
+
+// A rewrite is on the disk before it takes the file's name, and the new
+// name is on the disk before the rewrite counts as done: the new file's
+// data is synced, then renamed over the old one, then the folder synced.
+TEST(IniWrite, ARewriteReachesTheDiskBeforeItsRename) {
+    TempDir dir;
+    TIniFile ini = IniWith(dir, "[Position]\r\nLeft=5\r\n");
+    ini.WriteInteger("Position", "Left", 300);
+    diskCalls.clear();
+    recording = true;
+    const bool written = ini.UpdateFile();
+    recording = false;
+    ASSERT_TRUE(written);
+    struct stat file {
+    }, folder{};
+    ASSERT_EQ(stat((dir / "x.ini").c_str(), &file), 0);
+    ASSERT_EQ(stat(dir.path().c_str(), &folder), 0);
+    const auto at = [&](const std::string& call) {
+        return std::find(diskCalls.begin(), diskCalls.end(), call) - diskCalls.begin();
+    };
+    const auto renamed = at("rename " + std::to_string(file.st_ino));
+    ASSERT_LT(renamed, static_cast<long>(diskCalls.size()));
+    EXPECT_LT(at("sync " + std::to_string(file.st_ino)), renamed);
+    const auto folderSynced =
+        std::find(diskCalls.begin() + renamed, diskCalls.end(), "sync " + std::to_string(folder.st_ino));
+    EXPECT_NE(folderSynced, diskCalls.end());
 }
 
 }  // namespace
