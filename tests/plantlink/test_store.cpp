@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -772,8 +773,6 @@ TEST_F(StoreTest, ABusyVariableIsWaitedFor) {
         }
     });
     // A plant thread not run for the whole patience leaves a write busy.
-    // (A read's patience is a few milliseconds: too short to be sure of here
-    // on a loaded machine; reads wait in the same way.)
     const int kAttempts = 20;
     int done = 0;
     for (int n = 0; n < kAttempts; ++n) {
@@ -790,6 +789,47 @@ TEST_F(StoreTest, ABusyVariableIsWaitedFor) {
     EXPECT_GT(done * 2, kAttempts) << done << " done";
     stop = true;
     plant.join();
+}
+
+// A read's patience is a few milliseconds: too short to count on another
+// thread being run in time on a loaded machine. Here the plant lets the
+// variable go from a timer's signal, which the reading thread itself takes
+// as soon as it runs: the read waits for it rather than give up at its
+// first look.
+memsh::Slot* heldSlot = nullptr;
+uint64_t heldAs = 0;
+
+void LetGoOnAlarm(int) {
+    static const uint64_t words[memsh::kWords] = {};
+    memsh::Release(*heldSlot, heldAs, words);
+}
+
+TEST_F(StoreTest, ABusyVariableIsWaitedForByARead) {
+    ASSERT_EQ(MemShWriteVar(text, "before"), 0);
+    heldSlot = &store->Raw().table[text - 1];
+    struct sigaction alarm {
+    }, previous{};
+    alarm.sa_handler = LetGoOnAlarm;
+    sigemptyset(&alarm.sa_mask);
+    ASSERT_EQ(sigaction(SIGALRM, &alarm, &previous), 0);
+    const int kAttempts = 20;
+    int done = 0;
+    for (int n = 0; n < kAttempts; ++n) {
+        ASSERT_EQ(memsh::Hold(*heldSlot, heldAs), memsh::kOk);
+        itimerval in{{0, 0}, {0, 200}};
+        ASSERT_EQ(setitimer(ITIMER_REAL, &in, nullptr), 0);
+        char buffer[64];
+        const int32_t status = MemShReadVar(text, buffer);
+        while (heldSlot->seq.load() & 1u) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (status == 0) {
+            ++done;
+            EXPECT_STREQ(buffer, "");  // what the plant put in
+        } else if (status != memsh::kBusy) {
+            ADD_FAILURE() << status;
+        }
+    }
+    sigaction(SIGALRM, &previous, nullptr);
+    EXPECT_GT(done * 2, kAttempts) << done << " done";
 }
 
 // A variable held odd by a writer that is gone is taken over by the next
