@@ -434,29 +434,39 @@ TEST_F(Cycle, AControlTimeJumpedOverIsTakenLate) {
     struct Case {
         const char* name;
         int32_t time1;
-        uint32_t stall;       // ms the process stands still at 1.5 s
+        uint32_t stall;       // ms the process stands still at STALLAT
         int32_t movedTo;      // -1: the slider stays
         std::string t1;       // the result
         const char* warning;  // nullptr: none
+        int batchBefore = 0;  // ticks of a batch run just before, 0: none
+        int stallAt = 30;     // ticks from the start
     };
+    const std::string late = "WARNING: W_Consistency_T1 taken late at 4s, its control time is 3s";
     const Case cases[] = {
         {"no stall", 3, 0, -1, "7" + DEG + "/3s", nullptr},
-        {"a stall over it", 3, 2500, -1, "7" + DEG + "/4s",
-         "WARNING: W_Consistency_T1 taken late at 4s, its control time is 3s"},
+        {"a stall over it", 3, 2500, -1, "7" + DEG + "/4s", late.c_str()},
+        // The start is no chart step and the stall comes before the first:
+        // the seconds of the batch before must not count.
+        {"a stall over it at the start, after a longer batch", 1, 2500, -1, "7" + DEG + "/2s",
+         "WARNING: W_Consistency_T1 taken late at 2s, its control time is 1s", 201, 1},
         {"a stall from before the first chart step", 0, 0, -1, "7" + DEG + "/0s", nullptr},
         {"moved below the seconds passed", 30, 0, 0, "", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CYCLE = monitor::TCycle{};
-        Code(0);
         SetValue(7);
+        if (c.batchBefore > 0) {
+            Code(2);
+            Tick(c.batchBefore);
+        }
+        Code(0);
         Tick(20);
         const auto before = static_cast<std::ptrdiff_t>(LogMessages().size());
         window.time1 = c.time1;
         window.time2 = 90;
         Code(3);
-        Tick(30);  // 1.5 s
+        Tick(c.stallAt);
         if (c.movedTo >= 0) window.time1 = c.movedTo;
         fake.tick += c.stall;
         Tick(80);
@@ -632,6 +642,48 @@ TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(plantlink::CONSISTENCYDISPLAY, 40.0);
     for (size_t i = 0; i < idents.size(); ++i) EXPECT_EQ(*plantlink::RESOLUTIONORDER[i].ident, idents[i]);
+}
+
+// The marks of a batch's results on the chart: T1 in red, T3 in blue and
+// the discharge result in green, each with its value and seconds.
+TEST_F(Cycle, EachResultIsMarkedInItsColour) {
+    std::vector<toolkit::TCanvas::TTextDrawn> drawn;
+    window.image->Canvas.TextsDrawn = &drawn;
+    SetValue(7);
+    Tick(20);
+    window.time1 = 2;
+    window.time2 = 4;
+    Code(3);
+    Tick(20 * 6);
+    Code(128);
+    Tick();
+    window.image->Canvas.TextsDrawn = nullptr;
+    std::vector<std::pair<std::string, toolkit::TColor>> marks;
+    for (const auto& t : drawn)
+        if (t.Text.contains('/')) marks.emplace_back(t.Text.toStdString(), t.Color);
+    const std::vector<std::pair<std::string, toolkit::TColor>> expected = {
+        {"7/2", toolkit::clRed}, {"7/4", toolkit::clBlue}, {"7/6", toolkit::clGreen}};
+    EXPECT_EQ(marks, expected);
+}
+
+// A result the plant goes on refusing holds back none of the others: each
+// is written again on its own.
+TEST_F(Cycle, AResultStillRefusedHoldsBackNoOther) {
+    SetValue(30);
+    Tick(30);
+    window.time1 = 0;
+    window.time2 = 0;
+    Code(2);
+    const int32_t ident3 = plantlink::IDENTCONSISTENCY_T3;
+    plantlink::IDENTCONSISTENCY_T1 = 99;  // never taken in this test
+    plantlink::IDENTCONSISTENCY_T3 = 99;
+    Tick(12);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "");
+    plantlink::IDENTCONSISTENCY_T3 = ident3;  // the plant takes T3 again
+    Tick();
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "30" + DEG + "/0s");
+    EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T3 written");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
 }
 
 }  // namespace

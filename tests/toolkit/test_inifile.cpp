@@ -366,6 +366,20 @@ TEST(IniRead, AReadThatFailsPartWayIsAnErrorNeverAShorterFile) {
     EXPECT_EQ(ReadFile(dir / "x.ini"), text);
 }
 
+// A key put out of use with a leading ';' is no key, inside a section as
+// outside; and only a regular file is read: a device where the file
+// belongs (one that never ends would hang the reader) is unreadable.
+TEST(IniRead, CommentedKeysAndDevicesAreNotRead) {
+    TempDir dir;
+    TIniFile ini = IniWith(dir, "[General]\r\n;StatusFilePath=old.ini\r\n  ; Left=1\r\nLeft=2\r\n");
+    EXPECT_EQ(ini.ReadString("General", "StatusFilePath", "none"), "none");
+    EXPECT_EQ(ini.ReadString("General", ";StatusFilePath", "none"), "none");
+    EXPECT_EQ(ini.ReadInteger("General", "Left", 0), 2);
+    TIniFile device("/dev/null");
+    EXPECT_TRUE(device.Unreadable());
+    EXPECT_FALSE(device.Loaded());
+}
+
 // A rewrite is on the disk before it takes the file's name, and the new
 // name is on the disk before the rewrite counts as done: the new file's
 // data is synced, then renamed over the old one, then the folder synced.
