@@ -864,4 +864,40 @@ TEST_F(StoreTest, AHolderThatIsGoneIsRecognisedAsDead) {
     }
 }
 
+// A holder this process may not signal (a process of another user, here
+// the system's first) is alive: the write waits and gives up, never takes
+// the variable over from it.
+TEST_F(StoreTest, AHolderOfAnotherUserIsAlive) {
+    memsh::Slot& slot = store->Raw().table[text - 1];
+    const uint64_t even = slot.seq.load();
+    slot.seq.store((uint64_t{1} << 32) | ((even + 1) & 0xFFFFFFFFu));
+    const int status = testsupport::InChild([&] {
+        if (!testsupport::BecomeNobody()) return 2;
+        uint64_t held = 0;
+        return memsh::Hold(slot, held) == memsh::kBusy ? 1 : 0;
+    });
+    slot.seq.store(even);
+    EXPECT_EQ(status, 1);
+}
+
+// The plant makes its store again and defines its variables one by one: a
+// variable the link looked for before the plant defined it is found once
+// it is defined.
+TEST_F(StoreTest, AVariableDefinedAfterTheLinkLookedIsFoundThen) {
+    store.reset();
+    ASSERT_TRUE(PlantStore::Remove());
+    store = PlantStore::Create();
+    ASSERT_TRUE(store);
+    ASSERT_GT(store->Define("G_Mixer1_Consistency_Display", 8), 0);
+    const double value = 3;
+    ASSERT_EQ(store->Put(store->Ident("G_Mixer1_Consistency_Display"), &value, 8), 0);
+    ReadUntil(number, 0, value);
+    uint8_t byte = 0;
+    EXPECT_EQ(MemShReadVar(flag, &byte), memsh::kUnknownIdent);
+    const uint8_t on = 1;
+    ASSERT_EQ(store->Put(store->Define("GI_Mixer1_on", 1), &on, 1), 0);
+    EXPECT_EQ(MemShReadVar(flag, &byte), 0);
+    EXPECT_EQ(byte, 1);
+}
+
 }  // namespace
