@@ -42,6 +42,31 @@ QPoint OnCircle(double U, double r) {
             CY + static_cast<int>(std::nearbyint(std::sin(U + ZAKLADNA) * r))};
 }
 
+// The pixels TEXT has in the given face and size, bold, drawn alone with its
+// top-left corner at (X, Y), that are not black on the dial; -1 if the text
+// drew next to nothing alone.
+int InkMissing(const Dial& d, int x, int y, const char* text, int size, const char* face = "smallfont") {
+    toolkit::TCanvas alone(205, 177);
+    alone.Font.Name = face;
+    alone.Font.Size = size;
+    alone.Font.Bold = true;
+    alone.TextOut(x, y, text);
+    int glyph = 0, missing = 0;
+    for (int py = 0; py < 177; ++py)
+        for (int px = 0; px < 205; ++px)
+            if (alone.Pixel(px, py) == clBlack) {
+                ++glyph;
+                missing += d.At(px, py) != clBlack;
+            }
+    return glyph > 3 ? missing : -1;
+}
+
+// The top-left corner of the number label at the value-space angle U.
+QPoint LabelCorner(double U) {
+    return {static_cast<int>(std::nearbyint(std::cos(U + ZAKLADNA) * 88)) + 94,
+            static_cast<int>(std::nearbyint(std::sin(U + ZAKLADNA) * 85)) + 84};
+}
+
 int BlackAround(const Dial& d, QPoint p) {
     int n = 0;
     for (int dy = -1; dy <= 1; ++dy)
@@ -117,22 +142,8 @@ TEST(DialScale, Range100) {
     // The labels' top-left corners lie on the 88/85 ellipse around (94, 84):
     // the glyphs of " 0" and "100" drawn alone at those corners are black on the dial.
     for (auto [value, text] : {std::pair{0, " 0"}, std::pair{100, "100"}, std::pair{50, "50"}}) {
-        const double U = value * MAXIM / 100;
-        const int x = static_cast<int>(std::nearbyint(std::cos(U + ZAKLADNA) * 88)) + 94;
-        const int y = static_cast<int>(std::nearbyint(std::sin(U + ZAKLADNA) * 85)) + 84;
-        toolkit::TCanvas alone(205, 177);
-        alone.Font.Name = "smallfont";
-        alone.Font.Size = 8;
-        alone.Font.Bold = true;
-        alone.TextOut(x, y, text);
-        int glyph = 0;
-        for (int py = 0; py < 177; ++py)
-            for (int px = 0; px < 205; ++px)
-                if (alone.Pixel(px, py) == clBlack) {
-                    ++glyph;
-                    EXPECT_EQ(d.At(px, py), clBlack) << text << " at " << px << "," << py;
-                }
-        EXPECT_GT(glyph, 3) << text;
+        const QPoint corner = LabelCorner(value * MAXIM / 100);
+        EXPECT_EQ(InkMissing(d, corner.x(), corner.y(), text, 8), 0) << text;
     }
 }
 
@@ -154,6 +165,34 @@ TEST(DialScale, LastDivisionAndNumberlessRanges) {
     int majors = 0;
     for (int I = 0; I <= 160; ++I) majors += BlackAround(d20000, OnCircle(I * MAXIM / 160, 76)) > 0;
     EXPECT_EQ(majors, 17);
+}
+
+// The caption and the numbers in their sizes: the caption in 8 points at
+// (72, 100), the labels in 8 points up to the range 100 and in 7 above it;
+// each major tick 9 pixels long, three times a minor one.
+TEST(DialScale, CaptionLabelSizesAndMajorTicks) {
+    struct Case {
+        int32_t range;
+        double value;  // a labelled division
+        const char* text;
+        int size;
+    };
+    const Case cases[] = {
+        {10, 5, "5.0", 8},
+        {100, 50, "50", 8},
+        {1000, 500, "500", 7},
+        {10000, 2500, "2500", 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.range);
+        Dial d(c.range);
+        EXPECT_EQ(InkMissing(d, 72, 100, "Consistency", 8, "MS Sans Serif"), 0);
+        const QPoint corner = LabelCorner(c.value * MAXIM / c.range);
+        EXPECT_EQ(InkMissing(d, corner.x(), corner.y(), c.text, c.size), 0) << c.text;
+    }
+    // Without numbers, whose boxes cover the ends of some ticks.
+    Dial numberless(20000);
+    for (int I = 0; I <= 160; I += 10) EXPECT_GT(BlackAround(numberless, OnCircle(I * MAXIM / 160, 78)), 0) << I;
 }
 
 TEST(DialNeedle, ValueFiftyStandsStraightUp) {
@@ -197,6 +236,9 @@ TEST(DialNeedle, ClampsColoursAndTexts) {
         {100, -2.7, "-3", toolkit::clRed, -2.7},
         {100, -0.6, "-1", toolkit::clRed, -0.6},
         {100, -3.5, "-4", toolkit::clRed, -3.5},
+        // 110 % of 1000 is exactly 1100: not over it, so not clamped.
+        {1000, 1100, "1100", clBlack, 1100},
+        {1000, 1100.5, "1100", toolkit::clLime, 1100},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -322,6 +364,45 @@ TEST(DialNeedle, ScaleRedrawKeepsTheNeedleWhereItStood) {
 
     Dial reference(100, 37 * MAXIM / 100);
     EXPECT_EQ(d.image->Canvas.Image(), reference.image->Canvas.Image());
+}
+
+// A tick whose needle stands still draws nothing only on the canvas that
+// shows that needle as the tick would draw it. A canvas the scale was never
+// drawn on gets its needle, hub and caption; a scale drawn again in the
+// canvas's first face (here a face of its own, as on a machine where the
+// first face is not the scale's) gets its caption in the dial's face, as a
+// full erase and redraw gives it.
+TEST(DialNeedle, AStillNeedleIsDrawnOnACanvasThatDoesNotShowIt) {
+    const double angle = 37 * MAXIM / 100;
+    Dial first(100);
+    RUKA(*first.image, *first.label, 100, 37);  // the needle settles at 37 there
+
+    QWidget window;
+    toolkit::TImage other(&window, 0, 0, 205, 177);
+    toolkit::TLabel label(&window, 88, 136, 50, 13);
+    RUKA(other, label, 100, 37);
+    for (double r : {-9.0, 5.0, 35.0, 60.0, 69.0}) {
+        const QPoint p = OnCircle(angle, r);
+        EXPECT_EQ(other.Canvas.Pixel(p.x(), p.y()), clBlack) << "needle at radius " << r;
+    }
+    EXPECT_EQ(other.Canvas.Pixel(98, 90), clBlack);  // the hub's left edge
+
+    auto faced = [&] {
+        auto image = std::make_unique<toolkit::TImage>(&window, 0, 0, 205, 177);
+        image->Canvas.Font.Name = "DejaVu Sans Mono";
+        RUKA(*image, label, 100, 37);
+        STUPNICE(*image, 100);
+        return image;
+    };
+    const auto reference = faced();
+    toolkit::TCanvas& c = reference->Canvas;
+    c.Pen.Mode = toolkit::TPenMode::pmNotXor;
+    KRESLI(c, angle);
+    c.Pen.Mode = toolkit::TPenMode::pmBlack;
+    KRESLI(c, angle);
+    const auto redrawn = faced();
+    RUKA(*redrawn, label, 100, 37);
+    EXPECT_EQ(redrawn->Canvas.Image(), c.Image());
 }
 
 }  // namespace

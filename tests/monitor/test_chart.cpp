@@ -206,4 +206,64 @@ TEST(ChartTexts, EachChartWritesItsTextsAtTheirPlaces) {
     }
 }
 
+// Which lines are dotted and which solid, measured along each line away
+// from the labels: the share of its pixels in its colour, about half for
+// the dotted pen.
+TEST(ChartLines, EachLineInItsStyle) {
+    kordavo_u::SKONZ[2] = 80;
+    kordavo_u::SKONZ[3] = 120;
+    struct Case {
+        const char* name;
+        std::function<void(monitor::TChart&)> draw;
+        bool column;  // a column at X, else a row at X as y
+        int x;
+        TColor colour;
+        bool dotted;
+    };
+    auto batch = [](monitor::TChart& c) {
+        c.BATCHCHART(2, 10, 20);
+        c.K_RESULTMARK(50, 31, clGreen, true);
+    };
+    const Case cases[] = {
+        {"time line", batch, true, 75, clSilver, true},
+        {"level line", batch, false, 115, clSilver, true},
+        {"base line", batch, false, 165, clSilver, false},
+        {"T1 mark", batch, true, 55, clRed, true},
+        {"T3 mark", batch, true, 95, clBlue, true},
+        {"threshold", batch, false, 85, clRed, true},
+        {"discharge", batch, true, 139, clGreen, true},
+        {"slider threshold", [](monitor::TChart& c) { c.SLIDERCHART(3, 120); }, false, 45, clRed, true},
+        {"slider time", [](monitor::TChart& c) { c.SLIDERCHART(6, 25); }, true, 115, clRed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Chart chart;
+        c.draw(chart.chart);
+        const int length = c.column ? 140 : 340;
+        const int n = c.column ? chart.Count(c.colour, c.x, 20, c.x + 1, 20 + length)
+                               : chart.Count(c.colour, 20, c.x, 20 + length, c.x + 1);
+        const double share = static_cast<double>(n) / length;
+        if (c.dotted) {
+            EXPECT_GT(share, 0.35);
+            EXPECT_LT(share, 0.65);
+        } else {
+            EXPECT_GT(share, 0.9);
+        }
+    }
+}
+
+// The curve of a batch is solid: a rise of four units a step, as the
+// displayed value climbs one unit a tick, leaves no gap in any row.
+TEST(ChartCurve, ASteepCurveHasNoGaps) {
+    kordavo_u::SKONZ[1] = 150;
+    Chart c;
+    c.chart.BATCHCHART(1, 60, 80);
+    for (int step = 1; step <= 20; ++step) {
+        c.timer.Tag = step;
+        c.chart.CHARTSTEP(4 * step, static_cast<uint32_t>(step / 5), false, false);
+    }
+    // Each segment stops short of its end point, which the next one starts from.
+    for (int y = 165 - 80 + 1; y <= 165; ++y) EXPECT_GT(c.Count(clBlack, 14, y, 37, y + 1), 0) << "row " << y;
+}
+
 }  // namespace

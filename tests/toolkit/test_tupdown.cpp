@@ -170,4 +170,24 @@ TEST(UpDown, AStepTheHandlerRefusesIsTakenBack) {
     }
 }
 
+// The button in the control's left half shows a left arrow and steps down,
+// the one in its right half a right arrow and steps up.
+TEST(UpDown, TheLeftHalfDecreasesTheRightHalfIncreases) {
+    struct Case {
+        QPoint at;
+        Qt::ArrowType arrow;
+        int16_t after;
+    };
+    const Case cases[] = {{{3, 8}, Qt::LeftArrow, 49}, {{30, 8}, Qt::RightArrow, 51}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.at.x());
+        UpDownUnderTest t;
+        auto* button = qobject_cast<QToolButton*>(t.updown.childAt(c.at));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->arrowType(), c.arrow);
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(t.updown.Position(), c.after);
+    }
+}
+
 }  // namespace
