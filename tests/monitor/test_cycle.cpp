@@ -8,6 +8,7 @@
 #include "plantlink/plantvars.h"
 #include "tests/support/cyclewindow.h"
 #include "tests/support/plant.h"
+#include "tests/support/plantcalls.h"
 #include "tests/support/runstate.h"
 #include "tests/support/support.h"
 
@@ -88,12 +89,6 @@ protected:
 };
 
 const std::string DEG = "\xC2\xB0";
-
-// Puts the cycle's plant calls back as they were, for a test that wraps them.
-struct PlantLinkRestore {
-    monitor::TPlantLink link = monitor::PLANTLINK;
-    ~PlantLinkRestore() { monitor::PLANTLINK = link; }
-};
 
 TEST_F(Cycle, ResultTextBytes) {
     EXPECT_EQ(monitor::RESULTTEXT(123, 45), "123" + DEG + "/45s");
@@ -237,15 +232,10 @@ TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
             if (*v.ident == ident) return v.name;
         return "?";
     };
-    const PlantLinkRestore restore;
-    const monitor::TPlantLink& plant = restore.link;
-    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
-        trace.push_back("read " + name(ident));
-        return plant.ReadVar(ident, buffer);
-    };
-    monitor::PLANTLINK.WriteVar = [&](int32_t ident, const char* text) {
+    testsupport::PlantCallSpy plant;
+    plant.onRead = [&](int32_t ident, const void*) { trace.push_back("read " + name(ident)); };
+    plant.onWrite = [&](int32_t ident, const char* text) {
         trace.push_back("write " + name(ident) + " '" + text + "'");
-        return plant.WriteVar(ident, text);
     };
     window.trace = &trace;
 
@@ -390,13 +380,12 @@ TEST_F(Cycle, ARepeatedReadFailureIsSummedUpOnceAMinute) {
 // smaller than the instrument's buffer leaves zeroes in the rest, never
 // bytes of the stack or of an earlier batch.
 TEST_F(Cycle, ReadsLandInZeroedBuffers) {
-    const PlantLinkRestore restore;
+    testsupport::PlantCallSpy plant;
     int reads = 0, dirty = 0;
-    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
+    plant.onRead = [&](int32_t, const void* buffer) {
         const auto* bytes = static_cast<const unsigned char*>(buffer);
         ++reads;
         for (size_t i = 0; i < plantlink::kDescriptorSize; ++i) dirty += bytes[i] != 0;
-        return restore.link.ReadVar(ident, buffer);
     };
     SetText(plantlink::NAMEORDERCODE, "ORDER-0001");
     SetValue(1e300);  // no zero byte in it
@@ -473,12 +462,9 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
               1);
 
     // Once taken, it is written no more: one write, one line, over many ticks.
-    const PlantLinkRestore restore;
+    testsupport::PlantCallSpy plant;
     int writes = 0;
-    monitor::PLANTLINK.WriteVar = [&](int32_t id, const char* text) {
-        writes += id == ident;
-        return restore.link.WriteVar(id, text);
-    };
+    plant.onWrite = [&](int32_t id, const char*) { writes += id == ident; };
     plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
     Tick();
     EXPECT_EQ(writes, 1);
