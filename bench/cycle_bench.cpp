@@ -9,6 +9,9 @@
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
+#include "tests/support/cyclewindow.h"
+#include "tests/support/plant.h"
+#include "tests/support/runstate.h"
 #include "tests/support/support.h"
 #include "toolkit/core/osservices.h"
 
@@ -29,22 +32,19 @@ namespace {
 
 constexpr uint32_t kTickMs = 50;
 
-class Window : public monitor::TCycleWindow {
+// The tests' stand-in window with the dial drawn as the window draws it;
+// it keeps nothing that grows.
+class Window : public testsupport::CycleWindow {
 public:
-    QWidget widget;
-    toolkit::TImage* chartImage = new toolkit::TImage(&widget, 2, 0, 384, 177);
+    Window() {
+        keep = false;
+        time1 = 6;
+        time2 = 15;
+    }
     toolkit::TImage* dialImage = new toolkit::TImage(&widget, 0, 0, 205, 177);
     toolkit::TLabel* label = new toolkit::TLabel(&widget, 88, 136, 50, 13);
-    toolkit::TTimer timer{&widget, 50};
-    monitor::TChart chart{*chartImage, timer};
 
-    bool Visible() const override { return true; }
-    void SetVisible(bool) override {}
-    void SetCaption(const std::string&) override {}
-    int32_t TimeControl1() const override { return 6; }
-    int32_t TimeControl2() const override { return 15; }
     void RUKA(double v) override { dial::RUKA(*dialImage, *label, 100, v); }
-    monitor::TChart& Chart() override { return chart; }
 };
 
 // A plant store of its own with the mixer on, the instrument linked to it,
@@ -52,13 +52,9 @@ public:
 class Plant {
 public:
     Plant() {
-        monitor::CYCLE = {};
-        const std::string name = "/kordavo-bench-cycle-" + std::to_string(getpid());
-        setenv("MEMSH_STORE", name.c_str(), 1);
-        store_ = memsh::PlantStore::Create();
-        for (const auto& v : plantlink::RESOLUTIONORDER) store_->Define(v.name, v.size);
-        MemShOpen("bench");
-        for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+        testsupport::ResetRunState();
+        store_ = testsupport::MakePlantStore();
+        testsupport::LinkPlant();
         Set(plantlink::NAMEMIXER1ON, uint8_t{1});
         dial::STUPNICE(*window.dialImage, 100);
         window.chart.K_GRID(true);
@@ -75,6 +71,7 @@ public:
     Window window;
 
 private:
+    testsupport::PrivateStoreName storeName_;
     std::unique_ptr<memsh::PlantStore> store_;
 };
 

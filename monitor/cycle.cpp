@@ -16,7 +16,6 @@ using namespace plantlink;
 using kordavo_u::LOGWRITE;
 
 TCycle CYCLE;
-TPlantLink PLANTLINK{MemShReadVar, MemShWriteVar};
 
 namespace {
 
@@ -32,7 +31,7 @@ enum TickRead { Degree = 0, Mixer = 1, Display = 2 };
 // a variable the store defines smaller leaves zeroes, never old bytes.
 void ReadZeroed(int32_t ident, void* buffer) {
     std::memset(buffer, 0, kDescriptorSize);
-    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.ReadVar(ident, buffer));
+    CYCLE.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
 }
 
 std::string ReadError(uint8_t status, const char* name) {
@@ -77,7 +76,7 @@ const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T
 const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
 
 bool Send(Result r, const std::string& text) {
-    CYCLE.CD = static_cast<uint8_t>(PLANTLINK.WriteVar(*RESULTIDENT[r], text.c_str()));
+    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
     return CYCLE.CD == 0;
 }
 

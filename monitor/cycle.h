@@ -8,7 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,15 +47,6 @@ struct TCycle {
 };
 
 extern TCycle CYCLE;
-
-// The plant calls the cycle makes (the plant library's read and write); a
-// test may wrap them to see what the cycle asks of the plant, and when.
-struct TPlantLink {
-    std::function<int32_t(int32_t ident, void* buffer)> ReadVar;
-    std::function<int32_t(int32_t ident, const char* text)> WriteVar;
-};
-
-extern TPlantLink PLANTLINK;
 
 // What the cycle needs of the main window.
 class TCycleWindow {

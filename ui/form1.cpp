@@ -139,12 +139,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     chart_.K_MOVETO(0, 0);
     chart_.ResetPosition();
-    STUPNICE(ROZSAH);
-
-    LabelKonz->show();
-    Image1->hide();
-    Image2->show();
-    SetClientWidth(kDialWidth);
+    ShowDial();
 
     RestoreSliders();
 

@@ -100,6 +100,9 @@ protected:
 
 private:
     void SetClientWidth(int width);
+    // The dial view: the dial drawn afresh for the window's range, the chart
+    // hidden, the window as narrow as the dial.
+    void ShowDial();
     void RestoreSliders();
     void SaveSliders();
 

@@ -12,14 +12,18 @@ constexpr int kChordPollMs = 100;
 
 }  // namespace
 
-void TForm1::MeasureClick(QObject* /*Sender*/) {
-    Measure->setEnabled(false);
-    Graph->setEnabled(true);
+void TForm1::ShowDial() {
     STUPNICE(ROZSAH);
     LabelKonz->show();
     Image1->hide();
     Image2->show();
     SetClientWidth(kDialWidth);
+}
+
+void TForm1::MeasureClick(QObject* /*Sender*/) {
+    Measure->setEnabled(false);
+    Graph->setEnabled(true);
+    ShowDial();
 }
 
 void TForm1::GraphClick(QObject* /*Sender*/) {

@@ -41,6 +41,10 @@ public:
     // The variable's bytes into OUT, which must hold Size(ident) bytes.
     int32_t Get(int32_t ident, void* out) const;
 
+    // The store as it lies in memory, for tests and benchmarks only: a test
+    // leaves a variable as a writer that died mid-write leaves it, or spoils
+    // the header (what the five calls must survive and this API never does);
+    // bench_plantlink copies a variable's bytes plainly beside the calls.
     Store& Raw() { return *mapping_.store; }
 
 private:

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 using namespace gauges;
 using toolkit::clBlack;
 using toolkit::clWhite;
@@ -90,20 +93,41 @@ TEST(GaugeRange, SettersKeepMinProgressMax) {
     EXPECT_EQ(t.Progress(), 100);
 }
 
+// A gauge that counts the times it is painted. Shown (offscreen), it is
+// painted at once whenever a change repaints it.
+class PaintCountingGauge : public TGauge {
+public:
+    using TGauge::TGauge;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        ++paints;
+        TGauge::paintEvent(event);
+    }
+};
+
 TEST(GaugeRange, RepaintsOnlyWhenThePercentageMoves) {
-    Gauge g(100, 5);
-    TGauge& t = *g.gauge;
+    QWidget parent;
+    auto* gauge = new PaintCountingGauge(&parent);
+    gauge->resize(100, 5);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    QApplication::processEvents();  // the first paint of the shown window
+    TGauge& t = *gauge;
+    const int shown = gauge->paints;
     t.SetMaxValue(1000);
-    const int start = t.RepaintCount();
+    const int start = gauge->paints;
+    ASSERT_EQ(start, shown + 1);  // a repaint paints at once
     t.SetProgress(1);
     t.SetProgress(2);
-    EXPECT_EQ(t.RepaintCount(), start);
+    EXPECT_EQ(gauge->paints, start);
     t.SetProgress(10);
-    EXPECT_EQ(t.RepaintCount(), start + 1);
+    EXPECT_EQ(gauge->paints, start + 1);
     t.SetGaugeKind(TGaugeKind::gkHorizontalBar);  // unchanged: nothing
-    EXPECT_EQ(t.RepaintCount(), start + 1);
+    EXPECT_EQ(gauge->paints, start + 1);
     t.SetForeColor(toolkit::clRed);
-    EXPECT_EQ(t.RepaintCount(), start + 2);
+    EXPECT_EQ(gauge->paints, start + 2);
 }
 
 TEST(GaugePicture, DefaultsAreAnEmptyFramedBarWithZeroPercent) {

@@ -6,6 +6,10 @@
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
+#include "tests/support/cyclewindow.h"
+#include "tests/support/plant.h"
+#include "tests/support/plantcalls.h"
+#include "tests/support/runstate.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -20,30 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the cycle sees of the window: visibility, captions, the two control
-// times, the needle's values and a real chart.
-class Window : public monitor::TCycleWindow {
+// The stand-in window, its captions also joining a trace of the plant calls.
+class Window : public testsupport::CycleWindow {
 public:
-    bool visible = false;
-    std::vector<std::string> captions;
-    int32_t time1 = 10, time2 = 10;
-    std::vector<double> needle;
     std::vector<std::string>* trace = nullptr;  // plant calls and captions, in order
-    QWidget widget;
-    toolkit::TImage* image = new toolkit::TImage(&widget, 2, 0, 384, 177);
-    toolkit::TTimer timer{&widget, 50};
-    monitor::TChart chart{*image, timer};
 
-    bool Visible() const override { return visible; }
-    void SetVisible(bool v) override { visible = v; }
     void SetCaption(const std::string& c) override {
-        captions.push_back(c);
+        CycleWindow::SetCaption(c);
         if (trace) trace->push_back("caption '" + c + "'");
     }
-    int32_t TimeControl1() const override { return time1; }
-    int32_t TimeControl2() const override { return time2; }
-    void RUKA(double v) override { needle.push_back(v); }
-    monitor::TChart& Chart() override { return chart; }
 };
 
 class Cycle : public ::testing::Test {
@@ -52,15 +41,10 @@ protected:
         fs::create_directories(dir / "data");
         kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
         kordavo_u::CREATELOG();
-        memsh::PlantStore::Remove();
-        store = memsh::PlantStore::Create();
+        store = testsupport::MakePlantStore();
         ASSERT_TRUE(store);
-        for (const auto& v : plantlink::RESOLUTIONORDER) ASSERT_GT(store->Define(v.name, v.size), 0);
-        ASSERT_EQ(MemShOpen("test"), 1);
-        for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
-        CYCLE = monitor::TCycle{};
-        plantlink::MIXER1ON = 0;
-        plantlink::CONSISTENCYDISPLAY = 0;
+        ASSERT_TRUE(testsupport::LinkPlant());
+        testsupport::ResetRunState();
         fake.tick = 1'000'000;
         Set(plantlink::NAMEMIXER1ON, 1);
     }
@@ -105,12 +89,6 @@ protected:
 };
 
 const std::string DEG = "\xC2\xB0";
-
-// Puts the cycle's plant calls back as they were, for a test that wraps them.
-struct PlantLinkRestore {
-    monitor::TPlantLink link = monitor::PLANTLINK;
-    ~PlantLinkRestore() { monitor::PLANTLINK = link; }
-};
 
 TEST_F(Cycle, ResultTextBytes) {
     EXPECT_EQ(monitor::RESULTTEXT(123, 45), "123" + DEG + "/45s");
@@ -254,15 +232,10 @@ TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
             if (*v.ident == ident) return v.name;
         return "?";
     };
-    const PlantLinkRestore restore;
-    const monitor::TPlantLink& plant = restore.link;
-    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
-        trace.push_back("read " + name(ident));
-        return plant.ReadVar(ident, buffer);
-    };
-    monitor::PLANTLINK.WriteVar = [&](int32_t ident, const char* text) {
+    testsupport::PlantCallSpy plant;
+    plant.onRead = [&](int32_t ident, const void*) { trace.push_back("read " + name(ident)); };
+    plant.onWrite = [&](int32_t ident, const char* text) {
         trace.push_back("write " + name(ident) + " '" + text + "'");
-        return plant.WriteVar(ident, text);
     };
     window.trace = &trace;
 
@@ -326,12 +299,12 @@ TEST_F(Cycle, DisplayFollowsThePlantOneUnitPerTick) {
     };
     for (const Case& c : {Case{2.5, 2}, Case{3.5, 4}, Case{-2.5, -2}, Case{-7.6, -8}, Case{0.49, 0}}) {
         SCOPED_TRACE(c.plant);
-        CYCLE = monitor::TCycle{};
+        testsupport::ResetRunState();
         SetValue(c.plant);
         Tick(20);
         EXPECT_EQ(CYCLE.KONZISTENCE, c.shown);
     }
-    CYCLE = monitor::TCycle{};
+    testsupport::ResetRunState();
     SetValue(100);
     Tick(99);
     EXPECT_EQ(CYCLE.KONZISTENCE, 99);
@@ -407,13 +380,12 @@ TEST_F(Cycle, ARepeatedReadFailureIsSummedUpOnceAMinute) {
 // smaller than the instrument's buffer leaves zeroes in the rest, never
 // bytes of the stack or of an earlier batch.
 TEST_F(Cycle, ReadsLandInZeroedBuffers) {
-    const PlantLinkRestore restore;
+    testsupport::PlantCallSpy plant;
     int reads = 0, dirty = 0;
-    monitor::PLANTLINK.ReadVar = [&](int32_t ident, void* buffer) {
+    plant.onRead = [&](int32_t, const void* buffer) {
         const auto* bytes = static_cast<const unsigned char*>(buffer);
         ++reads;
         for (size_t i = 0; i < plantlink::kDescriptorSize; ++i) dirty += bytes[i] != 0;
-        return restore.link.ReadVar(ident, buffer);
     };
     SetText(plantlink::NAMEORDERCODE, "ORDER-0001");
     SetValue(1e300);  // no zero byte in it
@@ -454,7 +426,7 @@ TEST_F(Cycle, AControlTimeJumpedOverIsTakenLate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CYCLE = monitor::TCycle{};
+        testsupport::ResetRunState();
         SetValue(7);
         if (c.batchBefore > 0) {
             Code(2);
@@ -500,12 +472,9 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
               1);
 
     // Once taken, it is written no more: one write, one line, over many ticks.
-    const PlantLinkRestore restore;
+    testsupport::PlantCallSpy plant;
     int writes = 0;
-    monitor::PLANTLINK.WriteVar = [&](int32_t id, const char* text) {
-        writes += id == ident;
-        return restore.link.WriteVar(id, text);
-    };
+    plant.onWrite = [&](int32_t id, const char*) { writes += id == ident; };
     plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
     Tick();
     EXPECT_EQ(writes, 1);
@@ -624,8 +593,7 @@ TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
             v.name == std::string(plantlink::NAMEMIXER1ON) || v.name == std::string(plantlink::NAMECONSISTENCYDEGREE);
         ASSERT_GT(store->Define(v.name, flag ? 64 : v.size), 0);
     }
-    ASSERT_EQ(MemShOpen("test"), 1);
-    for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+    ASSERT_TRUE(testsupport::LinkPlant());
     std::array<int32_t, 10> idents;
     for (size_t i = 0; i < idents.size(); ++i) idents[i] = *plantlink::RESOLUTIONORDER[i].ident;
 

@@ -8,11 +8,12 @@
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
+#include "tests/support/cyclewindow.h"
+#include "tests/support/plant.h"
+#include "tests/support/runstate.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
-
-#include <QWidget>
 
 #include <cstdio>
 #include <fstream>
@@ -31,24 +32,6 @@ constexpr int kBatchS = 47;             // the next batch starts
 constexpr int kMixerStopEvery = 5;      // batches; then 20 s with the mixer off
 constexpr int kPlantRestartEvery = 20;  // batches; the store removed and made again
 
-// What the cycle sees of a window, keeping nothing that grows.
-class Window : public monitor::TCycleWindow {
-public:
-    bool visible = false;
-    QWidget widget;
-    toolkit::TImage* image = new toolkit::TImage(&widget, 2, 0, 384, 177);
-    toolkit::TTimer timer{&widget, 50};
-    monitor::TChart chart{*image, timer};
-
-    bool Visible() const override { return visible; }
-    void SetVisible(bool v) override { visible = v; }
-    void SetCaption(const std::string&) override {}
-    int32_t TimeControl1() const override { return TIME1; }
-    int32_t TimeControl2() const override { return TIME2; }
-    void RUKA(double) override {}
-    monitor::TChart& Chart() override { return chart; }
-};
-
 long ResidentKiB() {
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
@@ -66,9 +49,7 @@ public:
 
     void Restart() {
         store_.reset();
-        memsh::PlantStore::Remove();
-        store_ = memsh::PlantStore::Create();
-        for (const auto& v : plantlink::RESOLUTIONORDER) store_->Define(v.name, v.size);
+        store_ = testsupport::MakePlantStore();
     }
     void Set(const char* name, uint8_t value) { store_->Put(store_->Ident(name), &value, 1); }
     void SetValue(double value) { store_->Put(store_->Ident(plantlink::NAMECONSISTENCYDISPLAY), &value, 8); }
@@ -95,10 +76,12 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
     kordavo_u::CREATELOG();
 
     Plant plant;
-    ASSERT_EQ(MemShOpen("soak"), 1);
-    for (const auto& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
-    monitor::CYCLE = monitor::TCycle{};
-    Window window;
+    ASSERT_TRUE(testsupport::LinkPlant());
+    testsupport::ResetRunState();
+    testsupport::CycleWindow window;
+    window.keep = false;
+    window.time1 = TIME1;
+    window.time2 = TIME2;
 
     uint64_t plantMs = 0;
     uint64_t ticks = 0;

@@ -7,6 +7,7 @@
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
 
+#include "tests/support/plant.h"
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
@@ -43,10 +44,8 @@ protected:
 
     // The plant's store with the ten variables.
     void MakeStore() {
-        memsh::PlantStore::Remove();
-        store = memsh::PlantStore::Create();
+        store = testsupport::MakePlantStore();
         ASSERT_TRUE(store);
-        for (const auto& v : plantlink::RESOLUTIONORDER) ASSERT_GT(store->Define(v.name, v.size), 0);
     }
 
     // The log's messages, without the count and time stamp.

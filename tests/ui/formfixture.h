@@ -3,9 +3,9 @@
 
 #include "ui/form1.h"
 
-#include "dial/dial.h"
 #include "monitor/cycle.h"
 #include "tests/support/appfixture.h"
+#include "tests/support/runstate.h"
 
 #include <QApplication>
 #include <QTest>
@@ -17,9 +17,7 @@ class Form1 : public AppTest {
 protected:
     void SetUp() override {
         StartedRun(90, 10);  // sliders stay at their designed 10
-        // The needle and the cycle as at program start.
-        dial::OLDUHEL = 0.0;
-        monitor::CYCLE = monitor::TCycle{};
+        testsupport::ResetRunState();
     }
 
     // Runs the event loop until the window ends it; false if it did not

@@ -44,7 +44,7 @@ TEST_F(Form1, ARangeTheDialCannotDrawFallsBackTo100ForTheDialOnly) {
                           Case{"31501", 31501, "needs 31501 scale divisions, more than 31500"},
                           Case{"2147483647", 2147483647, "needs 2147483647 scale divisions, more than 31500"}}) {
         SCOPED_TRACE(c.range);
-        dial::OLDUHEL = 0.0;
+        testsupport::ResetRunState();
         WriteConfig(std::string("[S_Consistency]\r\nRange=") + c.range + "\r\n");
         auto form = MakeForm();
         EXPECT_EQ(form->Rozsah(), 100);

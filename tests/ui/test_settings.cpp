@@ -26,7 +26,7 @@ TEST_F(Form1, SlidersRestoreFromTheSettings) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        monitor::CYCLE = monitor::TCycle{};
+        testsupport::ResetRunState();
         SKONZ[1] = c.s1;
         SKONZ[2] = c.s2;
         SKONZ[3] = c.s3;

@@ -37,10 +37,7 @@ int32_t TGauge::GetPercentDone() const {
     return SolveForY(int64_t{FCurValue} - FMinValue, int64_t{FMaxValue} - FMinValue);
 }
 
-void TGauge::Changed() {
-    ++repaints_;
-    repaint();
-}
+void TGauge::Changed() { repaint(); }
 
 void TGauge::SetGaugeKind(TGaugeKind Value) { Assign(FKind, Value); }
 

@@ -74,8 +74,6 @@ public:
 
     // The picture Paint puts on the screen.
     QImage Picture() const;
-    // How often a change asked for a repaint.
-    int RepaintCount() const { return repaints_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,7 +104,6 @@ private:
     TBorderStyle FBorderStyle = TBorderStyle::bsSingle;
     toolkit::TColor FForeColor = toolkit::clBlack;
     toolkit::TColor FBackColor = toolkit::clWhite;
-    int repaints_ = 0;
 };
 
 }  // namespace gauges
