@@ -1,10 +1,26 @@
-// A drawing surface with the classic desktop toolkit's rules, over a QImage:
-//   - a box (X1, Y1)-(X2, Y2) covers the pixels X1..X2-1 and Y1..Y2-1;
+// A drawing surface with the classic desktop toolkit's rules, over a QImage
+// (RGB32). The window's drawing code relies on each of them:
+//   - a box (X1, Y1)-(X2, Y2) covers the pixels X1..X2-1 and Y1..Y2-1: a
+//     rectangle's or an ellipse's right and bottom edges are left out;
 //   - LineTo paints from the pen position up to, not including, its end;
+//   - the pen is Pen.Width pixels wide; a dotted pen's line paints kDotOn
+//     pixels and leaves kDotOff, over and over;
 //   - the pen mode applies to lines, outlines and the fill of shapes alike,
-//     each with its own colour; text is not affected by it;
-//   - text is opaque on a solid brush and transparent on a clear one;
-//   - no antialiasing anywhere.
+//     each with its own colour (the pen's, the brush's): copy paints the
+//     colour, white paints white, black black, and not-xor makes a pixel
+//     NOT(colour XOR pixel), so that drawing the same twice restores it; each
+//     pixel of one operation is painted once;
+//   - FillRect paints with the brush whatever the pen mode;
+//   - text is not affected by the pen mode; it is opaque on a solid brush
+//     and transparent on a clear one;
+//   - Draw and CopyRect combine by CopyMode: copy, blackness, or the source
+//     XOR the pixel;
+//   - no antialiasing anywhere, opaque colours only (the raster modes need
+//     both);
+//   - OnChange is told the box of the pixels an operation changed.
+// Two caches make the window's repeated drawing cheap, each giving the
+// pixels it would give without them: the stamps of texts drawn before, and
+// the pixels of the last ellipse or pie (see where each is declared).
 #pragma once
 
 #include <QFont>
@@ -135,7 +151,11 @@ private:
     class Coverage;
     // A text's pixels as the font draws them, without the brush's box, over
     // AREA (relative to the text's top-left corner): the box and every pixel
-    // of ink. 0 where there is no ink.
+    // of ink. 0 where there is no ink. A stamp is never stale: it is found
+    // by its text and font (name, size, bold, colour), all that its pixels
+    // depend on (the fonts Qt has are taken to stay for the program's run).
+    // ON BRUSH depends on the brush too: TextRect makes it again whenever the
+    // brush's style or colour is not BRUSH's.
     struct TextStamp {
         QString text;
         TFont font;
@@ -181,6 +201,9 @@ private:
     void Span(int x0, int x1, int y, TColor colour);
     // The pixels of the last ellipse or pie, kept for the next one of the
     // same box, radials and pen width (the dial's hub is drawn twice a tick).
+    // They depend on nothing else (colours and the pen mode are applied as
+    // they are painted, the image's edges too), so they are never stale;
+    // Ellipse and Pie work them out again for any other KEY.
     struct ShapePixels {
         using Key = std::array<int, 10>;  // the kind, the eight coordinates, the pen width
         Key key{-1};
@@ -201,9 +224,12 @@ private:
     struct {
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
     } changed_;
+    // The stamps made so far, at most kKeptTexts (texts past them are drawn
+    // anew each time); kept for the canvas's life, never cleared: a new size
+    // or other pixels leave them true (TextRect clips a stamp to the image).
     std::vector<TextStamp> texts_;
     size_t lastText_ = 0;  // the stamp drawn last: the first one looked at
-    ShapePixels shape_;
+    ShapePixels shape_;    // replaced by the next other shape, never stale
 };
 
 }  // namespace toolkit

@@ -36,8 +36,12 @@ private:
 
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
-    // The size each caption fitted, worked out once per font: a label that
-    // shows a changing number re-fits only for a caption it has not had.
+    // The size each caption fitted (sizeHint), so that a label showing a
+    // changing number lays out only captions it has not had. The sizes hold
+    // while the font, the style and the layout the constructor sets (no
+    // margin or indent, plain text) stay: a font or style change clears them
+    // (changeEvent); nothing changes that layout afterwards. Past
+    // kFittedCaptions, Fit clears them and starts again.
     QHash<QString, QSize> fitted_;
 };
 
