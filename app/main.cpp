@@ -18,13 +18,13 @@ int main(int argc, char** argv) {
     if (auto code = cmdline::HandleArguments(argc, argv, std::cout, std::cerr)) return *code;
     toolkit::CatchStopSignals();  // one that comes during stage 1 ends the run once the window is up
     const toolkit::FolderLock lock = toolkit::LockForLife(toolkit::FullPath(kordavo_u::kLockName));
-    if (lock == toolkit::FolderLock::Busy) return kordavo_u::ALREADYRUNNING();
-    if (!kordavo_u::STARTUP(toolkit::DriveRoot())) return kordavo_u::EARLYEND();
+    if (lock == toolkit::FolderLock::Busy) return kordavo_u::AlreadyRunning();
+    if (!kordavo_u::StartUp(toolkit::DriveRoot())) return kordavo_u::EarlyEnd();
     if (lock == toolkit::FolderLock::Failed)
         kordavo_u::LOGWRITE("WARNING: cannot lock " + toolkit::FullPath(kordavo_u::kLockName).string() +
                             ": a second instrument started here would not be refused");
     if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
-        return kordavo_u::NODISPLAY(display);
+        return kordavo_u::NoDisplay(display);
 
     {
         // The instrument takes no command-line options.
@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
         // A lost display ends the run there and then; the window's destroy handler
         // touches no window system, so it runs first (unless the window is gone).
         toolkit::WhenDisplayLost([window = QPointer<ui::TForm1>(form.get())](const std::string& display) {
-            return kordavo_u::DISPLAYLOST(display, [&] {
+            return kordavo_u::DisplayLost(display, [&] {
                 if (window) window->FormDestroy(window);
             });
         });
@@ -48,6 +48,6 @@ int main(int argc, char** argv) {
         form.reset();  // FormDestroy
     }
 
-    kordavo_u::FINALIZATION();
+    kordavo_u::FinalStage();
     return 0;
 }

@@ -27,7 +27,7 @@ int At(double offset) { return static_cast<int>(Nearest(offset)); }
 
 }  // namespace
 
-int32_t DIVISIONS(int32_t ROZ) {
+int32_t Divisions(int32_t ROZ) {
     int32_t S = ROZ;
     if (ROZ < 200) {
         while (S <= 20) S *= 10;
@@ -38,7 +38,7 @@ int32_t DIVISIONS(int32_t ROZ) {
     return S;
 }
 
-QString LABELTEXT(int32_t ROZ, double C, int& fontSize) {
+QString LabelText(int32_t ROZ, double C, int& fontSize) {
     int decimals, width;
     if (ROZ >= 0 && ROZ <= 10) {
         decimals = 1, width = 1, fontSize = 8;
@@ -73,7 +73,7 @@ void KRESLI(TCanvas& Canvas, double U) {
 
 void STUPNICE(toolkit::TImage& Image2, int32_t ROZ) {
     TCanvas& Canvas = Image2.Canvas;
-    const int32_t S = DIVISIONS(ROZ);
+    const int32_t S = Divisions(ROZ);
     settledOn = nullptr;
 
     Canvas.Pen.Mode = TPenMode::pmWhite;
@@ -109,7 +109,7 @@ void STUPNICE(toolkit::TImage& Image2, int32_t ROZ) {
         Y = At(std::sin(U + ZAKLADNA) * 85) + 84;
         Canvas.Font.Name = "smallfont";
         int size = 0;
-        const QString text = LABELTEXT(ROZ, C, size);
+        const QString text = LabelText(ROZ, C, size);
         if (size != 0) {
             CS = text;
             Canvas.Font.Size = size;

@@ -24,7 +24,7 @@ inline constexpr int CY = 90;
 extern double OLDUHEL;
 
 // The number of scale divisions for the range ROZ (1 or more).
-int32_t DIVISIONS(int32_t ROZ);
+int32_t Divisions(int32_t ROZ);
 
 // The most divisions a scale is drawn with: one per hundredth of a degree of
 // the 315° scale. Ticks that close stand far less than a pixel apart; every
@@ -33,7 +33,7 @@ inline constexpr int32_t kMaxDivisions = 31500;
 
 // The number label of the value C on the scale of the range ROZ ("" outside
 // 0..10000), and its font size (0: unchanged).
-QString LABELTEXT(int32_t ROZ, double C, int& fontSize);
+QString LabelText(int32_t ROZ, double C, int& fontSize);
 
 // Caption, hub and the needle at angle U, in the canvas's pen mode.
 void KRESLI(toolkit::TCanvas& Canvas, double U);

@@ -13,7 +13,7 @@ constexpr char kHyphens[] = "------------------\r\n";
 constexpr uint64_t kLastLineRoom = 128;  // for the line that says the log is full
 
 // Bytes this run has put in the log; once the next line would pass
-// LOGLIMIT, the log takes one last line that says so and no more.
+// theLogLimit, the log takes one last line that says so and no more.
 uint64_t logSize = 0;
 bool logFull = false;
 // Started by a service manager: failures and warnings go to its journal too.
@@ -39,9 +39,9 @@ bool ForTheJournal(std::string_view message) {
 }  // namespace
 
 int32_t CHYBA_ZAPISU = 0;
-uint64_t LOGLIMIT = uint64_t{64} << 20;
+uint64_t theLogLimit = uint64_t{64} << 20;
 
-void CREATELOG() {
+void CreateLog() {
     // The previous run's log is kept, one generation, so that the log of a
     // run that crashed is still there after a restart.
     std::error_code ec;
@@ -66,9 +66,9 @@ void LOGWRITE(std::string_view S) {
         return;
     }
     std::string line = Line(S);
-    if (logSize + line.size() + kLastLineRoom > LOGLIMIT) {
+    if (logSize + line.size() + kLastLineRoom > theLogLimit) {
         ++CHYBA_ZAPISU;  // S is not written
-        const std::string last = "# Event log full at " + std::to_string(LOGLIMIT) + " bytes: no further lines";
+        const std::string last = "# Event log full at " + std::to_string(theLogLimit) + " bytes: no further lines";
         if (ForTheJournal(last)) std::fprintf(stderr, "%s\n", last.c_str());
         line = Line(last);
         logFull = true;

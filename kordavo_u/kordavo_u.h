@@ -40,13 +40,13 @@ extern int32_t TIMECONTROL2;
 extern int32_t CHYBA_ZAPISU;
 // The event log's bound in bytes: the line that would pass it is replaced by
 // one that says the log is full, and nothing is written after it.
-extern uint64_t LOGLIMIT;
+extern uint64_t theLogLimit;
 
 // Creates the event log afresh with its hyphen line; the previous run's log
 // is kept beside it with ".1" added to its name. Started by a service
 // manager (INVOCATION_ID or JOURNAL_STREAM set), the run's failure and
 // warning lines go to standard error too, for the manager's journal.
-void CREATELOG();
+void CreateLog();
 // The time stamp of the current local time, "hh:mm:ss.zzz - ".
 std::string CAS();
 // Appends one line; a line that cannot be written whole is taken back off
@@ -58,34 +58,34 @@ void LOGWRITE(std::string_view S);
 bool WRITESTATUS(int32_t I);
 
 // Rewrites an INI file; a failure is logged as one line naming the file.
-bool SAVEINI(const toolkit::TIniFile& ini);
+bool SaveIni(const toolkit::TIniFile& ini);
 
 // Stage 1 of start-up. ROOT is the root on which the configuration file's
 // name stands (the drive root in the executable). False when start-up ended
 // early: its line is logged and the process must end with exit code 0.
-bool STARTUP(const std::filesystem::path& root);
+bool StartUp(const std::filesystem::path& root);
 
 // The final stage, after the main window has been destroyed.
-void FINALIZATION();
+void FinalStage();
 
 // After an early end of start-up: says on standard error where the event log
 // is, for a start by hand. Answers the exit code, 0.
-int EARLYEND();
+int EarlyEnd();
 
 // A start that finds another instrument running in the working folder ends
 // without touching its files: one line on standard error and one added to
 // its event log. Answers the exit code.
 inline constexpr int kExitAlreadyRunning = 3;
-int ALREADYRUNNING();
+int AlreadyRunning();
 
 // Ends a run whose window cannot be shown: DISPLAY names the display that
 // cannot be opened. Logs it, runs the final stage and answers the exit code
 // (not 0: a service manager starts the instrument again).
-int NODISPLAY(const std::string& display);
+int NoDisplay(const std::string& display);
 
 // Ends a run whose display was lost while the window stood: logs it, runs
 // DESTROYWINDOW (the window's destroy handler, unless the window is already
-// gone) and the final stage, and answers the exit code, as NODISPLAY.
-int DISPLAYLOST(const std::string& display, const std::function<void()>& destroyWindow);
+// gone) and the final stage, and answers the exit code, as NoDisplay.
+int DisplayLost(const std::string& display, const std::function<void()>& destroyWindow);
 
 }  // namespace kordavo_u

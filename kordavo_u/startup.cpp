@@ -23,19 +23,19 @@ namespace {
 
 // A line on standard error, for whoever started the instrument by hand and
 // sees no log.
-void TELL(const std::string& text) { std::fprintf(stderr, "kordavo: %s\n", text.c_str()); }
+void Tell(const std::string& text) { std::fprintf(stderr, "kordavo: %s\n", text.c_str()); }
 
 // Status 1, 2 or 4; a status that did not reach the status file is logged.
-void REPORTSTATUS(int32_t code) {
+void ReportStatus(int32_t code) {
     if (!WRITESTATUS(code)) LOGWRITE("#  unwritten status");
 }
 
 }  // namespace
 
-bool STARTUP(const std::filesystem::path& root) {
+bool StartUp(const std::filesystem::path& root) {
     toolkit::MakeFolder(toolkit::FullPath(kDataDir));
     LOGFILENAME = toolkit::FullPath(kLogName).string();
-    CREATELOG();
+    CreateLog();
     LOGWRITE("LogFileName " + LOGFILENAME);
 
     INIFILENAME = toolkit::FullPath(kConfigName, root).string();
@@ -54,7 +54,7 @@ bool STARTUP(const std::filesystem::path& root) {
     STATUSFILENAME = toolkit::FullPath(statusPath).string();
     LOGWRITE("StatusFileName " + STATUSFILENAME);
 
-    REPORTSTATUS(1);
+    ReportStatus(1);
 
     for (int n = 1; n <= 5; ++n) SKONZ[n] = ini.ReadInteger("S_Consistency", "S" + std::to_string(n), 0);
     TIMECONTROL1 = ini.ReadInteger("S_Consistency", "TimeControl1", 0);
@@ -75,38 +75,38 @@ bool STARTUP(const std::filesystem::path& root) {
     }
     LOGWRITE("MemShOpen " + std::to_string(opened));
 
-    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
+    for (const plantlink::PlantVariable& v : plantlink::kResolutionOrder) {
         *v.ident = MemShGetIdentVarName(v.name);
         LOGWRITE(std::string("Ident ") + v.name + " - " + std::to_string(*v.ident));
     }
 
-    REPORTSTATUS(2);
+    ReportStatus(2);
     LOGWRITE("***");
     return true;
 }
 
-void FINALIZATION() {
+void FinalStage() {
     LOGWRITE("finalization");
     LOGWRITE("MemShClose " + std::to_string(MemShClose()));
-    REPORTSTATUS(4);
+    ReportStatus(4);
 }
 
-int EARLYEND() {
-    TELL("start-up ended early; the event log " + LOGFILENAME + " says why");
+int EarlyEnd() {
+    Tell("start-up ended early; the event log " + LOGFILENAME + " says why");
     return 0;
 }
 
-int NODISPLAY(const std::string& display) {
+int NoDisplay(const std::string& display) {
     LOGWRITE("# Cannot open display " + display);
-    FINALIZATION();
-    TELL("cannot open display " + display + "; the event log is " + LOGFILENAME);
+    FinalStage();
+    Tell("cannot open display " + display + "; the event log is " + LOGFILENAME);
     return 1;
 }
 
-int ALREADYRUNNING() {
+int AlreadyRunning() {
     std::error_code ec;
     const std::filesystem::path folder = std::filesystem::current_path(ec);
-    TELL("another instrument runs in " + folder.string() + "; this start ends");
+    Tell("another instrument runs in " + folder.string() + "; this start ends");
     // Only a line added to that instrument's log, never a log made anew.
     LOGFILENAME = toolkit::FullPath(kLogName).string();
     if (std::filesystem::is_regular_file(LOGFILENAME, ec))
@@ -114,10 +114,10 @@ int ALREADYRUNNING() {
     return kExitAlreadyRunning;
 }
 
-int DISPLAYLOST(const std::string& display, const std::function<void()>& destroyWindow) {
+int DisplayLost(const std::string& display, const std::function<void()>& destroyWindow) {
     LOGWRITE("# Display " + display + " lost");
     destroyWindow();
-    FINALIZATION();
+    FinalStage();
     return 1;
 }
 

@@ -11,7 +11,7 @@ constexpr uint32_t kAttemptWaitMs = 100;
 
 }  // namespace
 
-bool SAVEINI(const toolkit::TIniFile& ini) {
+bool SaveIni(const toolkit::TIniFile& ini) {
     if (ini.UpdateFile()) return true;
     LOGWRITE("# Cannot write " + ini.FileName().string());
     return false;

@@ -99,28 +99,28 @@ void TChart::K_RESULTMARK(int32_t VALUE, uint32_t SECONDS, toolkit::TColor COLOU
     }
 }
 
-void TChart::BATCHCHART(int SK, int32_t TIME1, int32_t TIME2) {
+void TChart::BatchChart(int SK, int32_t time1, int32_t time2) {
     K_GRID(true);
-    K_TIMEMARK(TIME1, toolkit::clRed, true);
-    K_TIMEMARK(TIME2, toolkit::clBlue, true);
+    K_TIMEMARK(time1, toolkit::clRed, true);
+    K_TIMEMARK(time2, toolkit::clBlue, true);
     K_LEVELMARK(SK, true);
     Canvas().Pen.Style = TPenStyle::psSolid;
     K_MOVETO(0, 0);
 }
 
-void TChart::SLIDERCHART(int SK, int32_t POSITION) {
+void TChart::SliderChart(int SK, int32_t position) {
     K_GRID(false);
     if (SK >= 1 && SK <= 5) K_LEVELMARK(SK, false);
-    else K_TIMEMARK(POSITION, SK == 6 ? toolkit::clRed : toolkit::clBlue, false);
+    else K_TIMEMARK(position, SK == 6 ? toolkit::clRed : toolkit::clBlue, false);
     Canvas().Pen.Style = TPenStyle::psSolid;
     K_MOVETO(0, 0);
 }
 
-void TChart::CHARTSTEP(int32_t KONZISTENCE, uint32_t MIXTIME, bool T1DUE, bool T3DUE) {
+void TChart::ChartStep(int32_t KONZISTENCE, uint32_t MIXTIME, bool t1Due, bool t3Due) {
     Canvas().Pen.Color = toolkit::clBlack;
     K_LINETO(Position(), KONZISTENCE);
-    if (T1DUE) K_RESULTMARK(KONZISTENCE, MIXTIME, toolkit::clRed, false);
-    if (T3DUE) K_RESULTMARK(KONZISTENCE, MIXTIME, toolkit::clBlue, false);
+    if (t1Due) K_RESULTMARK(KONZISTENCE, MIXTIME, toolkit::clRed, false);
+    if (t3Due) K_RESULTMARK(KONZISTENCE, MIXTIME, toolkit::clBlue, false);
     K_MOVETO(Position(), KONZISTENCE);
 }
 

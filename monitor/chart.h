@@ -28,13 +28,13 @@ public:
 
     // At a batch start of class SK: cleared, grid with ticks, both control
     // times, the class's threshold line, the pen at the origin.
-    void BATCHCHART(int SK, int32_t TIME1, int32_t TIME2);
-    // After the slider with tag SK moved to POSITION: cleared, grid, that
+    void BatchChart(int SK, int32_t time1, int32_t time2);
+    // After the slider with tag SK moved to position: cleared, grid, that
     // slider's mark only, the pen at the origin.
-    void SLIDERCHART(int SK, int32_t POSITION);
+    void SliderChart(int SK, int32_t position);
     // One step of the curve to (chart position, KONZISTENCE), with the marks
     // of the results due at it.
-    void CHARTSTEP(int32_t KONZISTENCE, uint32_t MIXTIME, bool T1DUE, bool T3DUE);
+    void ChartStep(int32_t KONZISTENCE, uint32_t MIXTIME, bool t1Due, bool t3Due);
 
     int32_t Position() const { return Timer1.Tag; }
     // Back to the chart's left edge.

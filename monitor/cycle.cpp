@@ -15,7 +15,7 @@ namespace monitor {
 using namespace plantlink;
 using kordavo_u::LOGWRITE;
 
-TCycle CYCLE;
+TCycle theCycle;
 
 namespace {
 
@@ -24,14 +24,14 @@ constexpr uint8_t kDischarge = 128;
 constexpr uint8_t kReadFailed = 255;
 constexpr uint32_t kSummaryEveryMs = 60'000;
 
-// The three reads of every tick, as TCycle::READFAILURES keeps them.
+// The three reads of every tick, as TCycle::readFailures keeps them.
 enum TickRead { Degree = 0, Mixer = 1, Display = 2 };
 
 // Reads a plant variable into BUFFER of kDescriptorSize bytes, zeroed first:
 // a variable the store defines smaller leaves zeroes, never old bytes.
 void ReadZeroed(int32_t ident, void* buffer) {
     std::memset(buffer, 0, kDescriptorSize);
-    CYCLE.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
+    theCycle.CD = static_cast<uint8_t>(MemShReadVar(ident, buffer));
 }
 
 std::string ReadError(uint8_t status, const char* name) {
@@ -66,38 +66,38 @@ void LogRead(TReadFailures& f, uint8_t status, const char* name) {
 void ReadLogged(TickRead read, int32_t ident, void* buffer, size_t size, const char* name) {
     alignas(8) char whole[kDescriptorSize];
     ReadZeroed(ident, whole);
-    if (CYCLE.CD == 0) std::memcpy(buffer, whole, size);
-    LogRead(CYCLE.READFAILURES[read], CYCLE.CD, name);
+    if (theCycle.CD == 0) std::memcpy(buffer, whole, size);
+    LogRead(theCycle.readFailures[read], theCycle.CD, name);
 }
 
 // The three result variables, T1, T2, T3.
 enum Result { T1 = 0, T2 = 1, T3 = 2 };
-const int32_t* const RESULTIDENT[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T2, &IDENTCONSISTENCY_T3};
-const char* const RESULTNAME[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
+const int32_t* const kResultIdent[3] = {&IDENTCONSISTENCY_T1, &IDENTCONSISTENCY_T2, &IDENTCONSISTENCY_T3};
+const char* const kResultName[3] = {NAMECONSISTENCY_T1, NAMECONSISTENCY_T2, NAMECONSISTENCY_T3};
 
 bool Send(Result r, const std::string& text) {
-    CYCLE.CD = static_cast<uint8_t>(MemShWriteVar(*RESULTIDENT[r], text.c_str()));
-    return CYCLE.CD == 0;
+    theCycle.CD = static_cast<uint8_t>(MemShWriteVar(*kResultIdent[r], text.c_str()));
+    return theCycle.CD == 0;
 }
 
 // Hands TEXT to the plant. A refused write is logged once and kept to be
 // written again (Resend). A new text for a variable whose earlier one the
 // plant has not yet taken drops the earlier one; the log names what was lost.
 void Write(Result r, const std::string& text) {
-    const std::optional<std::string> dropped = std::exchange(CYCLE.UNSENT[r], std::nullopt);
+    const std::optional<std::string> dropped = std::exchange(theCycle.unsent[r], std::nullopt);
     const bool sent = Send(r, text);
     if (dropped)
-        LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " '" + *dropped + "' dropped unsent, '" + text +
+        LOGWRITE("WARNING: " + std::string(kResultName[r]) + " '" + *dropped + "' dropped unsent, '" + text +
                  (sent ? "' written in its place" : "' waits in its place"));
-    else if (!sent) LOGWRITE("# Error MemShWriteVar (" + std::to_string(CYCLE.CD) + ") " + RESULTNAME[r]);
-    if (!sent) CYCLE.UNSENT[r] = text;
+    else if (!sent) LOGWRITE("# Error MemShWriteVar (" + std::to_string(theCycle.CD) + ") " + kResultName[r]);
+    if (!sent) theCycle.unsent[r] = text;
 }
 
 void Resend() {
     for (Result r : {T1, T2, T3}) {
-        if (!CYCLE.UNSENT[r] || !Send(r, *CYCLE.UNSENT[r])) continue;
-        LOGWRITE(std::string("INFO: ") + RESULTNAME[r] + " written");
-        CYCLE.UNSENT[r].reset();
+        if (!theCycle.unsent[r] || !Send(r, *theCycle.unsent[r])) continue;
+        LOGWRITE(std::string("INFO: ") + kResultName[r] + " written");
+        theCycle.unsent[r].reset();
     }
 }
 
@@ -107,15 +107,17 @@ void Resend() {
 // log says it was late. A control time moved below the seconds already
 // passed is never due.
 bool Due(int32_t control, Result r) {
-    const int64_t now = CYCLE.MIXTIME;
+    const int64_t now = theCycle.MIXTIME;
     if (control == now) return true;
-    if (!(CYCLE.LASTSTEP < control && control < now)) return false;
-    LOGWRITE("WARNING: " + std::string(RESULTNAME[r]) + " taken late at " + std::to_string(now) +
+    if (!(theCycle.lastStep < control && control < now)) return false;
+    LOGWRITE("WARNING: " + std::string(kResultName[r]) + " taken late at " + std::to_string(now) +
              "s, its control time is " + std::to_string(control) + "s");
     return true;
 }
 
-void ShowResults(TCycleWindow& Form) { Form.SetCaption(CYCLE.CONSI1 + "    " + CYCLE.CONSI2 + "    " + CYCLE.CONSI3); }
+void ShowResults(TCycleWindow& Form) {
+    Form.SetCaption(theCycle.CONSI1 + "    " + theCycle.CONSI2 + "    " + theCycle.CONSI3);
+}
 
 std::string Decimal(double value) {
     char text[32];
@@ -126,26 +128,26 @@ std::string Decimal(double value) {
 // KONZI: the plant's value rounded; a value that cannot be shown holds the display.
 int32_t Target() {
     if (auto rounded = toolkit::NearestInt32(CONSISTENCYDISPLAY)) {
-        CYCLE.HOLDING = false;
+        theCycle.holding = false;
         return *rounded;
     }
-    if (!CYCLE.HOLDING)
+    if (!theCycle.holding)
         LOGWRITE("WARNING: " + std::string(NAMECONSISTENCYDISPLAY) + " is " + Decimal(CONSISTENCYDISPLAY) +
-                 ", the display holds " + std::to_string(CYCLE.KONZISTENCE));
-    CYCLE.HOLDING = true;
-    return CYCLE.KONZISTENCE;
+                 ", the display holds " + std::to_string(theCycle.KONZISTENCE));
+    theCycle.holding = true;
+    return theCycle.KONZISTENCE;
 }
 
 }  // namespace
 
-std::string RESULTTEXT(int32_t KONZISTENCE, uint32_t MIXTIME) {
+std::string ResultText(int32_t KONZISTENCE, uint32_t MIXTIME) {
     return std::to_string(KONZISTENCE) + "\xC2\xB0/" + std::to_string(MIXTIME) + "s";
 }
 
-void SliderMoved() { CYCLE.START = true; }
+void SliderMoved() { theCycle.START = true; }
 
 void Timer1Timer(TCycleWindow& Form) {
-    TCycle& c = CYCLE;
+    TCycle& c = theCycle;
 
     // 1. Elapsed whole seconds, right across the counter's wrap.
     c.MIXTIME = static_cast<uint32_t>(toolkit::Os().TickCount() - c.STARTTIME) / 1000u;
@@ -156,7 +158,7 @@ void Timer1Timer(TCycleWindow& Form) {
 
     // 3. Discharge.
     if (c.SK == kDischarge && c.VYPUST) {
-        c.CONSI2 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
+        c.CONSI2 = ResultText(c.KONZISTENCE, c.MIXTIME);
         Write(T2, c.CONSI2);
         ShowResults(Form);
         Form.Chart().K_RESULTMARK(c.KONZISTENCE, c.MIXTIME, toolkit::clGreen, true);
@@ -172,8 +174,8 @@ void Timer1Timer(TCycleWindow& Form) {
         c.MIXTIME = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().ResetPosition();
-        Form.Chart().BATCHCHART(c.SK, Form.TimeControl1(), Form.TimeControl2());
-        c.LASTSTEP = -1;
+        Form.Chart().BatchChart(c.SK, Form.TimeControl1(), Form.TimeControl2());
+        c.lastStep = -1;
         ReadZeroed(IDENTORDERCODE, ORDERCODE);
         ReadZeroed(IDENTRECIPECODE, RECIPECODE);
         ReadZeroed(IDENTBATCHSTATE, BATCHSTATE);
@@ -211,16 +213,16 @@ void Timer1Timer(TCycleWindow& Form) {
             c.SUDA = 0;
             const bool due1 = c.ZAPIS1 && Due(Form.TimeControl1(), T1);
             const bool due3 = c.ZAPIS2 && Due(Form.TimeControl2(), T3);
-            c.LASTSTEP = c.MIXTIME;
-            chart.CHARTSTEP(c.KONZISTENCE, c.MIXTIME, due1, due3);
+            c.lastStep = c.MIXTIME;
+            chart.ChartStep(c.KONZISTENCE, c.MIXTIME, due1, due3);
             if (due1) {
-                c.CONSI1 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
+                c.CONSI1 = ResultText(c.KONZISTENCE, c.MIXTIME);
                 Write(T1, c.CONSI1);
                 ShowResults(Form);
                 c.ZAPIS1 = false;
             }
             if (due3) {
-                c.CONSI3 = RESULTTEXT(c.KONZISTENCE, c.MIXTIME);
+                c.CONSI3 = ResultText(c.KONZISTENCE, c.MIXTIME);
                 Write(T3, c.CONSI3);
                 ShowResults(Form);
                 c.ZAPIS2 = false;

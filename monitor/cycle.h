@@ -31,22 +31,22 @@ struct TCycle {
     bool ZAPIS2 = false;                 // T3 still to record
     uint32_t STARTTIME = 0;              // tick count at the batch start
     uint32_t MIXTIME = 0;                // whole seconds since STARTTIME
-    int64_t LASTSTEP = -1;               // MIXTIME of the batch's last chart step; -1 before its first
+    int64_t lastStep = -1;               // MIXTIME of the batch's last chart step; -1 before its first
     int32_t KONZISTENCE = 0;             // the displayed consistency
     std::string CONSI1, CONSI2, CONSI3;  // the results, as handed to the plant
     uint8_t CD = 0;                      // result of the last plant call
     int32_t SUDA = 0;                    // ticks towards the next chart step
     // The plant's value could not be shown (not a number, or beyond 32 bits)
     // and the display holds; logged once per stretch.
-    bool HOLDING = false;
+    bool holding = false;
     // Texts for T1, T2 and T3 whose write the plant refused: written again
     // at the end of every tick until it takes them, so no result is lost.
-    std::array<std::optional<std::string>, 3> UNSENT;
+    std::array<std::optional<std::string>, 3> unsent;
     // The three reads of every tick: batch code, mixer flag, consistency.
-    std::array<TReadFailures, 3> READFAILURES;
+    std::array<TReadFailures, 3> readFailures;
 };
 
-extern TCycle CYCLE;
+extern TCycle theCycle;
 
 // What the cycle needs of the main window.
 class TCycleWindow {
@@ -62,7 +62,7 @@ public:
 };
 
 // The result text: value, degree sign, "/", seconds, "s".
-std::string RESULTTEXT(int32_t KONZISTENCE, uint32_t MIXTIME);
+std::string ResultText(int32_t KONZISTENCE, uint32_t MIXTIME);
 
 // One tick.
 void Timer1Timer(TCycleWindow& Form);

@@ -21,7 +21,7 @@ char RECIPECODE[kDescriptorSize] = {};
 char BATCHSTATE[kDescriptorSize] = {};
 char BATCHVOLUME[kDescriptorSize] = {};
 
-const std::array<PlantVariable, 10> RESOLUTIONORDER = {{
+const std::array<PlantVariable, 10> kResolutionOrder = {{
     {NAMEMIXER1ON, 1, &IDENTMIXER1ON},
     {NAMECONSISTENCYDISPLAY, 8, &IDENTCONSISTENCYDISPLAY},
     {NAMECONSISTENCYDEGREE, 1, &IDENTCONSISTENCYDEGREE},

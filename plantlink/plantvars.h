@@ -47,6 +47,6 @@ struct PlantVariable {
 
 // The variables in the order start-up resolves them (the recipe code before
 // the order code).
-extern const std::array<PlantVariable, 10> RESOLUTIONORDER;
+extern const std::array<PlantVariable, 10> kResolutionOrder;
 
 }  // namespace plantlink

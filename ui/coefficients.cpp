@@ -68,7 +68,7 @@ bool TooLarge(std::string_view number) {
 
 }  // namespace
 
-double READCOEFFICIENT(std::string PS) {
+double ReadCoefficient(std::string PS) {
     std::replace(PS.begin(), PS.end(), ',', '.');
     if (!IsNumber(PS)) return 0;
     size_t first = PS.find_first_not_of(" \t");
@@ -86,12 +86,12 @@ double READCOEFFICIENT(std::string PS) {
     return ec == std::errc() ? PO : 0;
 }
 
-int16_t POSITIONOF(double coefficient) {
+int16_t PositionOf(double coefficient) {
     const double hundredfold = toolkit::Nearest(coefficient * 100);
     return static_cast<int16_t>(std::clamp(hundredfold, -32768.0, 32767.0));
 }
 
-QString VALUETEXT(int32_t position, char separator) {
+QString ValueText(int32_t position, char separator) {
     char text[40];
     auto [end, ec] = std::to_chars(text, text + sizeof text, position / 100.0, std::chars_format::general, 15);
     QString value = QString::fromLatin1(text, ec == std::errc() ? static_cast<qsizetype>(end - text) : 0);
@@ -99,7 +99,7 @@ QString VALUETEXT(int32_t position, char separator) {
     return value;
 }
 
-TCoefficientTable::TCoefficientTable(QWidget* form, int32_t GAUGEMAX) {
+TCoefficientTable::TCoefficientTable(QWidget* form, int32_t gaugeMax) {
     for (int i = 1; i <= kRows; ++i) {
         const int top = (i - 1) * kLabelHeight + 40;
         VOLUMELABEL[i] = new toolkit::TLabel(form, 525, top, 30, kLabelHeight);
@@ -116,7 +116,7 @@ TCoefficientTable::TCoefficientTable(QWidget* form, int32_t GAUGEMAX) {
         GAUGE[i] = new gauges::TGauge(form);
         GAUGE[i]->SetGaugeKind(gauges::TGaugeKind::gkHorizontalBar);
         GAUGE[i]->setGeometry(LEVELUPDOWN[i]->x() + LEVELUPDOWN[i]->width() + 5, LEVELUPDOWN[i]->y() + 6, 100, 5);
-        GAUGE[i]->SetMaxValue(GAUGEMAX);
+        GAUGE[i]->SetMaxValue(gaugeMax);
         GAUGE[i]->SetShowText(false);
     }
 }
@@ -129,26 +129,26 @@ void TCoefficientTable::LoadCoefficients() {
         VOLUMELABEL[i]->SetCaption(QString::fromStdString(settings.ReadString(kSection, "V" + std::to_string(i), "")));
     const char separator = toolkit::Os().DecimalSeparator();
     for (int i = 1; i <= kRows; ++i) {
-        const double PO = READCOEFFICIENT(settings.ReadString(kSection, "R" + std::to_string(i), ""));
-        LEVELUPDOWN[i]->SetPosition(POSITIONOF(PO));
+        const double PO = ReadCoefficient(settings.ReadString(kSection, "R" + std::to_string(i), ""));
+        LEVELUPDOWN[i]->SetPosition(PositionOf(PO));
         GAUGE[i]->SetProgress(LEVELUPDOWN[i]->Position());
-        LEVELLABEL[i]->SetCaption(VALUETEXT(LEVELUPDOWN[i]->Position(), separator));
+        LEVELLABEL[i]->SetCaption(ValueText(LEVELUPDOWN[i]->Position(), separator));
     }
 }
 
 void TCoefficientTable::UpDownChanging(QObject* Sender, bool& /*AllowChange*/) {
     const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
-    LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
+    LEVELLABEL[updown->Tag]->SetCaption(ValueText(updown->Position(), toolkit::Os().DecimalSeparator()));
     GAUGE[updown->Tag]->SetProgress(updown->Position());
 }
 
 void TCoefficientTable::UpDownMouseUp(QObject* Sender) {
     const auto* updown = static_cast<toolkit::TUpDown*>(Sender);
-    LEVELLABEL[updown->Tag]->SetCaption(VALUETEXT(updown->Position(), toolkit::Os().DecimalSeparator()));
+    LEVELLABEL[updown->Tag]->SetCaption(ValueText(updown->Position(), toolkit::Os().DecimalSeparator()));
     toolkit::TIniFile settings(kordavo_u::SETTINGSFILENAME);
     for (int i = 1; i <= kRows; ++i)
         settings.WriteString(kSection, "R" + std::to_string(i), LEVELLABEL[i]->Caption().toStdString());
-    kordavo_u::SAVEINI(settings);
+    kordavo_u::SaveIni(settings);
     GAUGE[updown->Tag]->SetProgress(updown->Position());
 }
 

@@ -21,8 +21,8 @@ inline constexpr int kRows = 8;
 class TCoefficientTable {
 public:
     // Creates the eight rows on FORM, from x = 525 rightward, each gauge
-    // ending at GAUGEMAX. The rows are FORM's children and go with it.
-    TCoefficientTable(QWidget* form, int32_t GAUGEMAX);
+    // ending at gaugeMax. The rows are FORM's children and go with it.
+    TCoefficientTable(QWidget* form, int32_t gaugeMax);
     // The rows' handlers hold on to the table.
     TCoefficientTable(const TCoefficientTable&) = delete;
     TCoefficientTable& operator=(const TCoefficientTable&) = delete;
@@ -45,14 +45,14 @@ public:
 // A coefficient as stored: a comma or a point as decimal separator, the
 // number grammar in full (blanks before, a sign, digits with at most one
 // point, an exponent), else 0.
-double READCOEFFICIENT(std::string PS);
+double ReadCoefficient(std::string PS);
 
 // The up-down position of a coefficient: hundredfold, half to even, held to
 // the signed 16-bit range.
-int16_t POSITIONOF(double coefficient);
+int16_t PositionOf(double coefficient);
 
-// POSITION ÷ 100 as the shortest text of at most 15 significant digits, with
+// position ÷ 100 as the shortest text of at most 15 significant digits, with
 // SEPARATOR as decimal separator.
-QString VALUETEXT(int32_t position, char separator);
+QString ValueText(int32_t position, char separator);
 
 }  // namespace ui

@@ -124,12 +124,12 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
         ROZSAH = ini.ReadInteger("S_Consistency", "Range", kDefaultRange);
     }
     // The gauges end at the configured range; a gauge cannot end below its start.
-    GAUGEMAX = std::max(ROZSAH, 0);
+    gaugeMax = std::max(ROZSAH, 0);
     // A range the scale cannot be divided for, or one that needs more
     // divisions than could ever be drawn, gives way to the default.
     std::string why;
     if (ROZSAH <= 0) why = "is not above 0";
-    else if (const int32_t S = dial::DIVISIONS(ROZSAH); S > dial::kMaxDivisions)
+    else if (const int32_t S = dial::Divisions(ROZSAH); S > dial::kMaxDivisions)
         why = "needs " + std::to_string(S) + " scale divisions, more than " + std::to_string(dial::kMaxDivisions);
     if (!why.empty()) {
         LOGWRITE("WARNING: [S_Consistency] Range " + std::to_string(ROZSAH) + " " + why + ", the dial uses " +
@@ -143,7 +143,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     RestoreSliders();
 
-    coefficients_ = std::make_unique<TCoefficientTable>(this, GAUGEMAX);
+    coefficients_ = std::make_unique<TCoefficientTable>(this, gaugeMax);
     MAXWIDTHFORM1 = coefficients_->RightEdge();
     coefficients_->LoadCoefficients();
 
@@ -189,7 +189,7 @@ void TForm1::FormDestroy(QObject* /*Sender*/) {
         toolkit::TIniFile ini(INIFILENAME);
         ini.WriteInteger("Position", "Left", x());
         ini.WriteInteger("Position", "Top", y());
-        SAVEINI(ini);
+        SaveIni(ini);
     }
     if (!WRITESTATUS(3)) LOGWRITE("# unwritten status");
 }

@@ -24,7 +24,7 @@ void TForm1::TrackBar1Change(QObject* Sender) {
     if (SK >= 1 && SK <= 5) SKONZ[SK] = bar->Max() - bar->Position();
     monitor::SliderMoved();
     chart_.ResetPosition();
-    chart_.SLIDERCHART(SK, bar->Position());
+    chart_.SliderChart(SK, bar->Position());
 }
 
 void TForm1::RestoreSliders() {
@@ -46,7 +46,7 @@ void TForm1::SaveSliders() {
     }
     ini.WriteInteger("S_Consistency", "TimeControl1", TrackBar6->Position());
     ini.WriteInteger("S_Consistency", "TimeControl2", TrackBar7->Position());
-    kordavo_u::SAVEINI(ini);
+    kordavo_u::SaveIni(ini);
 }
 
 }  // namespace ui

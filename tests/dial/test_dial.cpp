@@ -87,18 +87,18 @@ TEST(DialScale, DivisionsAndLabelSteps) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
-        const int32_t S = DIVISIONS(c.range);
+        const int32_t S = Divisions(c.range);
         EXPECT_EQ(S, c.divisions);
         // Labels stand at every tenth division.
         const int32_t lastMajor = S / 10 * 10;
         int size = 0;
-        EXPECT_EQ(LABELTEXT(c.range, 0.0, size).toStdString(), c.first);
-        EXPECT_EQ(LABELTEXT(c.range, static_cast<double>(c.range) / S * lastMajor, size).toStdString(), c.last);
+        EXPECT_EQ(LabelText(c.range, 0.0, size).toStdString(), c.first);
+        EXPECT_EQ(LabelText(c.range, static_cast<double>(c.range) / S * lastMajor, size).toStdString(), c.last);
     }
     int size = 0;
-    EXPECT_EQ(LABELTEXT(500, 50, size).toStdString(), " 50");
+    EXPECT_EQ(LabelText(500, 50, size).toStdString(), " 50");
     EXPECT_EQ(size, 7);
-    EXPECT_EQ(LABELTEXT(100, 10, size).toStdString(), "10");
+    EXPECT_EQ(LabelText(100, 10, size).toStdString(), "10");
     EXPECT_EQ(size, 8);
 }
 
@@ -118,12 +118,12 @@ TEST(DialScale, BandEdges) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.range);
-        const int32_t S = DIVISIONS(c.range);
+        const int32_t S = Divisions(c.range);
         EXPECT_EQ(S, c.divisions);
         int size = -1;
-        EXPECT_EQ(LABELTEXT(c.range, 0.0, size).toStdString(), c.first);
+        EXPECT_EQ(LabelText(c.range, 0.0, size).toStdString(), c.first);
         EXPECT_EQ(size, c.size);
-        EXPECT_EQ(LABELTEXT(c.range, static_cast<double>(c.range) / S * (S / 10 * 10), size).toStdString(), c.last);
+        EXPECT_EQ(LabelText(c.range, static_cast<double>(c.range) / S * (S / 10 * 10), size).toStdString(), c.last);
     }
 }
 

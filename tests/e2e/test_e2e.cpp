@@ -104,7 +104,7 @@ TEST_F(EndToEnd, RunsUntilTheQuitFileAndShutsDownInOrder) {
         "SettingsFileName " + kordavoDir + "/settings.ini",
         "MemShOpen 1",
     };
-    expected.insert(expected.end(), testsupport::IDENT_LINES.begin(), testsupport::IDENT_LINES.end());
+    expected.insert(expected.end(), testsupport::kIdentLines.begin(), testsupport::kIdentLines.end());
     expected.insert(expected.end(), {
                                         "Write status [2]              count (1)",
                                         "***",

@@ -19,7 +19,7 @@ protected:
 
 TEST_F(EventLog, LinesCarryCountTimeAndCrLf) {
     testsupport::WriteFile(LOGFILENAME, "the previous run's log\r\n");
-    CREATELOG();
+    CreateLog();
     LOGWRITE("first");
     fake.time = {9, 5, 3, 7};
     LOGWRITE("second");
@@ -29,7 +29,7 @@ TEST_F(EventLog, LinesCarryCountTimeAndCrLf) {
               "0 - 09:05:03.007 - second\r\n");
     // The previous run's log is kept, one generation.
     EXPECT_EQ(testsupport::ReadFile(LOGFILENAME + ".1"), "the previous run's log\r\n");
-    CREATELOG();
+    CreateLog();
     EXPECT_EQ(testsupport::ReadLines(LOGFILENAME + ".1").back(), "0 - 09:05:03.007 - second");
 }
 
@@ -51,7 +51,7 @@ TEST_F(EventLog, TimeStamps) {
 }
 
 TEST_F(EventLog, LostLinesAreCountedOnLaterLines) {
-    CREATELOG();
+    CreateLog();
     const std::string good = LOGFILENAME;
     LOGFILENAME = (work / "missing" / "kordavo.log").string();
     for (int i = 0; i < 3; ++i) LOGWRITE("lost");
@@ -64,7 +64,7 @@ TEST_F(EventLog, LostLinesAreCountedOnLaterLines) {
 TEST_F(EventLog, LinesCutByAFullDiskAreTakenBackAndCounted) {
     const int lost = testsupport::InChild([] {
         testsupport::LimitFileSize(5);  // room for a part of the hyphen line only
-        CREATELOG();
+        CreateLog();
         testsupport::LimitFileSize(RLIM_INFINITY);
         LOGWRITE("first");
         testsupport::LimitFileSize(std::filesystem::file_size(LOGFILENAME) + 10);
@@ -83,9 +83,9 @@ TEST_F(EventLog, LinesCutByAFullDiskAreTakenBackAndCounted) {
 // A failure repeated for months cannot fill the disk: past its bound the
 // log takes one line that says so, and no more.
 TEST_F(EventLog, TheLogStopsAtItsBoundWithALineThatSaysSo) {
-    const uint64_t bound = LOGLIMIT;
-    LOGLIMIT = 400;
-    CREATELOG();
+    const uint64_t bound = theLogLimit;
+    theLogLimit = 400;
+    CreateLog();
     for (int i = 0; i < 20; ++i) LOGWRITE("# Error MemShReadVar (6) GI_Mixer1_on");
     const uint64_t size = std::filesystem::file_size(LOGFILENAME);
     const auto lines = testsupport::ReadLines(LOGFILENAME);
@@ -96,10 +96,10 @@ TEST_F(EventLog, TheLogStopsAtItsBoundWithALineThatSaysSo) {
     LOGWRITE("later");
     EXPECT_EQ(std::filesystem::file_size(LOGFILENAME), size);
 
-    CREATELOG();  // the next run writes again
+    CreateLog();  // the next run writes again
     LOGWRITE("next run");
     EXPECT_EQ(testsupport::ReadLines(LOGFILENAME).back(), "17 - 07:04:09.045 - next run");
-    LOGLIMIT = bound;
+    theLogLimit = bound;
 }
 
 // Under a service manager the failures and warnings reach its journal too;
@@ -121,7 +121,7 @@ TEST_F(EventLog, FailuresAndWarningsGoToTheJournalUnderAServiceManager) {
         ::unsetenv("INVOCATION_ID");
         ::unsetenv("JOURNAL_STREAM");
         if (c.variable) ::setenv(c.variable, "8:9", 1);
-        CREATELOG();
+        CreateLog();
         ::testing::internal::CaptureStderr();
         for (const char* message : {"***", "# Error MemShOpen -1", "INFO: quit file found, exiting...",
                                     "WARNING: stale quit file found, deleting it...", "#  unwritten status"})
@@ -140,7 +140,7 @@ TEST_F(EventLog, MadeWithItsOwnModeAndNeverThroughALink) {
     testsupport::WriteFile(victim, "the user's own file\n");
     std::filesystem::create_symlink(victim, LOGFILENAME);
     const mode_t umask = ::umask(0);
-    CREATELOG();
+    CreateLog();
     ::umask(umask);
     struct stat st {};
     ASSERT_EQ(::lstat(LOGFILENAME.c_str(), &st), 0);

@@ -23,7 +23,7 @@ protected:
 TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
     WriteConfig(kGoodConfig);
     MakeStore();
-    ASSERT_TRUE(STARTUP(root.path()));
+    ASSERT_TRUE(StartUp(root.path()));
 
     std::vector<std::string> expected = {
         "------------------",
@@ -34,7 +34,7 @@ TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
         "SettingsFileName " + Full("data/settings.ini"),
         "MemShOpen 1",
     };
-    expected.insert(expected.end(), testsupport::IDENT_LINES.begin(), testsupport::IDENT_LINES.end());
+    expected.insert(expected.end(), testsupport::kIdentLines.begin(), testsupport::kIdentLines.end());
     expected.insert(expected.end(), {"Write status [2]              count (1)", "***"});
     EXPECT_EQ(LogMessages(), expected);
     EXPECT_EQ(testsupport::ReadLines(work / "data" / "kordavo.log")[1].substr(0, 4), "0 - ");
@@ -49,7 +49,7 @@ TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
     EXPECT_EQ(plantlink::IDENTRECIPECODE, 4);
     EXPECT_EQ(plantlink::IDENTCONSISTENCY_T3, 10);
 
-    FINALIZATION();
+    FinalStage();
     const auto messages = LogMessages();
     const std::vector<std::string> tail(messages.end() - 3, messages.end());
     EXPECT_EQ(tail,
@@ -82,7 +82,7 @@ TEST_F(Startup, EarlyEnds) {
         memsh::PlantStore::Remove();
         if (c.store) MakeStore();
 
-        EXPECT_FALSE(STARTUP(root.path()));
+        EXPECT_FALSE(StartUp(root.path()));
         const auto messages = LogMessages();
         EXPECT_EQ(messages.back(), c.lastLine);
         EXPECT_EQ(fs::exists(work / "status.ini"), c.status != nullptr);
@@ -113,7 +113,7 @@ TEST_F(Startup, ConfigurationThatCannotBeReadIsLoggedAsSuchAndEndsStartUp) {
         SCOPED_TRACE(c.name);
         fs::remove(ConfigFile());
         c.put(ConfigFile());
-        EXPECT_FALSE(STARTUP(root.path()));
+        EXPECT_FALSE(StartUp(root.path()));
         const auto messages = LogMessages();
         EXPECT_EQ(messages, (std::vector<std::string>{"------------------", "LogFileName " + Full("data/kordavo.log"),
                                                       "# IniFile cannot be read " + ConfigFile().string(),
@@ -125,13 +125,13 @@ TEST_F(Startup, DataFolderThatCannotBeMadeCostsOnlyLogLines) {
     testsupport::WriteFile(work / "data", "a regular file where the folder belongs");
     WriteConfig(kGoodConfig);
     MakeStore();
-    EXPECT_TRUE(STARTUP(root.path()));
+    EXPECT_TRUE(StartUp(root.path()));
     // Every line is lost and counted, the hyphen line and the start-up
     // records; the status does not depend on the data folder and arrives.
     EXPECT_EQ(CHYBA_ZAPISU, 1 + 18);
     EXPECT_EQ(testsupport::ReadFile(work / "data"), "a regular file where the folder belongs");
     EXPECT_EQ(testsupport::ReadFile(work / "status.ini"), "[General]\r\nStatus=2\r\n");
-    FINALIZATION();
+    FinalStage();
     EXPECT_EQ(testsupport::ReadFile(work / "status.ini"), "[General]\r\nStatus=4\r\n");
 }
 

@@ -16,7 +16,7 @@ protected:
         fs::create_directory(work / "data");
         LOGFILENAME = (work / "data" / "kordavo.log").string();
         STATUSFILENAME = (work / "supervisor" / "status.ini").string();
-        CREATELOG();
+        CreateLog();
     }
 
     // The names in the status file's folder.

@@ -86,14 +86,14 @@ TEST(ChartMarks, LevelAndTimeMarks) {
 
     Chart slider;
     kordavo_u::SKONZ[1] = 100;
-    slider.chart.SLIDERCHART(1, 0);
+    slider.chart.SliderChart(1, 0);
     EXPECT_GT(slider.Row(clRed, 65), 100);
     EXPECT_GT(slider.Count(clRed, 344, 53, 384, 63), 0);  // "S1=100" at (W - 40, H - L - 24)
     EXPECT_EQ(slider.image->Canvas.Pen.Style, TPenStyle::psSolid);
     EXPECT_EQ(slider.image->Canvas.PenPos, QPoint(15, 165));
 
     Chart time;
-    time.chart.SLIDERCHART(7, 0);  // the blue mark at 0 s, its label above the axis
+    time.chart.SliderChart(7, 0);  // the blue mark at 0 s, its label above the axis
     EXPECT_GT(time.Column(clBlue, 15), 60);
     EXPECT_GT(time.Count(clBlue, 20, 154, 30, 164), 0);
     EXPECT_EQ(time.Row(clRed, 65), 0);
@@ -102,11 +102,11 @@ TEST(ChartMarks, LevelAndTimeMarks) {
 TEST(ChartCurve, StepsResultsAndDischarge) {
     kordavo_u::SKONZ[3] = 60;
     Chart c;
-    c.chart.BATCHCHART(3, 10, 20);
+    c.chart.BatchChart(3, 10, 20);
     EXPECT_EQ(c.image->Canvas.PenPos, QPoint(15, 165));
     for (int step = 1; step <= 50; ++step) {
         c.timer.Tag = step;
-        c.chart.CHARTSTEP(step, static_cast<uint32_t>(step / 5), step == 40, step == 50);
+        c.chart.ChartStep(step, static_cast<uint32_t>(step / 5), step == 40, step == 50);
     }
     c.Save("chart-curve");
     EXPECT_EQ(c.At(15, 165), clBlack);  // the first segment starts at the origin
@@ -125,8 +125,8 @@ TEST(ChartCurve, PointsBeyondTheImageAreClippedWithoutHarm) {
     Chart c;
     c.chart.K_GRID(true);
     c.timer.Tag = 385;
-    c.chart.CHARTSTEP(INT_MAX, UINT32_MAX, true, true);
-    c.chart.CHARTSTEP(INT_MIN, UINT32_MAX, true, true);
+    c.chart.ChartStep(INT_MAX, UINT32_MAX, true, true);
+    c.chart.ChartStep(INT_MIN, UINT32_MAX, true, true);
     c.chart.K_RESULTMARK(INT_MIN, UINT32_MAX, clGreen, true);
     c.chart.K_LEVELMARK(1, true);
     kordavo_u::SKONZ[1] = INT_MIN;
@@ -174,24 +174,24 @@ TEST(ChartTexts, EachChartWritesItsTextsAtTheirPlaces) {
         {"the batch grid", [](monitor::TChart& c) { c.K_GRID(true); }, kGridTexts},
         {"the slider grid", [](monitor::TChart& c) { c.K_GRID(false); }, kGridTexts},
         // T1 and T3 each at its own second; the threshold of the batch's class.
-        {"a batch of class 4", [](monitor::TChart& c) { c.BATCHCHART(4, 7, 21); },
+        {"a batch of class 4", [](monitor::TChart& c) { c.BatchChart(4, 7, 21); },
          GridAnd({"38,167 7 red", "94,167 21 blue", "364,110 S4 red"})},
-        {"a batch of class 1", [](monitor::TChart& c) { c.BATCHCHART(1, 30, 2); },
+        {"a batch of class 1", [](monitor::TChart& c) { c.BatchChart(1, 30, 2); },
          GridAnd({"130,167 30 red", "18,167 2 blue", "364,140 S1 red"})},
         // Each slider its own mark.
-        {"slider S1", [](monitor::TChart& c) { c.SLIDERCHART(1, 13); }, GridAnd({"344,140 S1=13 red"})},
-        {"slider S2", [](monitor::TChart& c) { c.SLIDERCHART(2, 23); }, GridAnd({"344,130 S2=23 red"})},
-        {"slider S3", [](monitor::TChart& c) { c.SLIDERCHART(3, 33); }, GridAnd({"344,120 S3=33 red"})},
-        {"slider S4", [](monitor::TChart& c) { c.SLIDERCHART(4, 43); }, GridAnd({"344,110 S4=43 red"})},
-        {"slider S5", [](monitor::TChart& c) { c.SLIDERCHART(5, 53); }, GridAnd({"344,100 S5=53 red"})},
-        {"slider T1", [](monitor::TChart& c) { c.SLIDERCHART(6, 25); }, GridAnd({"120,154 25 red"})},
-        {"slider T3", [](monitor::TChart& c) { c.SLIDERCHART(7, 40); }, GridAnd({"180,154 40 blue"})},
+        {"slider S1", [](monitor::TChart& c) { c.SliderChart(1, 13); }, GridAnd({"344,140 S1=13 red"})},
+        {"slider S2", [](monitor::TChart& c) { c.SliderChart(2, 23); }, GridAnd({"344,130 S2=23 red"})},
+        {"slider S3", [](monitor::TChart& c) { c.SliderChart(3, 33); }, GridAnd({"344,120 S3=33 red"})},
+        {"slider S4", [](monitor::TChart& c) { c.SliderChart(4, 43); }, GridAnd({"344,110 S4=43 red"})},
+        {"slider S5", [](monitor::TChart& c) { c.SliderChart(5, 53); }, GridAnd({"344,100 S5=53 red"})},
+        {"slider T1", [](monitor::TChart& c) { c.SliderChart(6, 25); }, GridAnd({"120,154 25 red"})},
+        {"slider T3", [](monitor::TChart& c) { c.SliderChart(7, 40); }, GridAnd({"180,154 40 blue"})},
         // Value, then seconds, above the curve's point at those seconds.
         {"results at a chart step",
          [](monitor::TChart& c) {
              c.K_GRID(true);
-             c.CHARTSTEP(40, 8, true, false);
-             c.CHARTSTEP(57, 11, false, true);
+             c.ChartStep(40, 8, true, false);
+             c.ChartStep(57, 11, false, true);
              c.K_RESULTMARK(66, 19, clGreen, true);
          },
          GridAnd({"52,107 40/8 red", "64,90 57/11 blue", "96,81 66/19 green"})},
@@ -221,7 +221,7 @@ TEST(ChartLines, EachLineInItsStyle) {
         bool dotted;
     };
     auto batch = [](monitor::TChart& c) {
-        c.BATCHCHART(2, 10, 20);
+        c.BatchChart(2, 10, 20);
         c.K_RESULTMARK(50, 31, clGreen, true);
     };
     const Case cases[] = {
@@ -232,8 +232,8 @@ TEST(ChartLines, EachLineInItsStyle) {
         {"T3 mark", batch, true, 95, clBlue, true},
         {"threshold", batch, false, 85, clRed, true},
         {"discharge", batch, true, 139, clGreen, true},
-        {"slider threshold", [](monitor::TChart& c) { c.SLIDERCHART(3, 120); }, false, 45, clRed, true},
-        {"slider time", [](monitor::TChart& c) { c.SLIDERCHART(6, 25); }, true, 115, clRed, true},
+        {"slider threshold", [](monitor::TChart& c) { c.SliderChart(3, 120); }, false, 45, clRed, true},
+        {"slider time", [](monitor::TChart& c) { c.SliderChart(6, 25); }, true, 115, clRed, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,10 +257,10 @@ TEST(ChartLines, EachLineInItsStyle) {
 TEST(ChartCurve, ASteepCurveHasNoGaps) {
     kordavo_u::SKONZ[1] = 150;
     Chart c;
-    c.chart.BATCHCHART(1, 60, 80);
+    c.chart.BatchChart(1, 60, 80);
     for (int step = 1; step <= 20; ++step) {
         c.timer.Tag = step;
-        c.chart.CHARTSTEP(4 * step, static_cast<uint32_t>(step / 5), false, false);
+        c.chart.ChartStep(4 * step, static_cast<uint32_t>(step / 5), false, false);
     }
     // Each segment stops short of its end point, which the next one starts from.
     for (int y = 165 - 80 + 1; y <= 165; ++y) EXPECT_GT(c.Count(clBlack, 14, y, 37, y + 1), 0) << "row " << y;

@@ -19,7 +19,7 @@
 #include <cstring>
 #include <limits>
 
-using monitor::CYCLE;
+using monitor::theCycle;
 namespace fs = std::filesystem;
 
 namespace {
@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         fs::create_directories(dir / "data");
         kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
-        kordavo_u::CREATELOG();
+        kordavo_u::CreateLog();
         store = testsupport::MakePlantStore();
         ASSERT_TRUE(store);
         ASSERT_TRUE(testsupport::LinkPlant());
@@ -88,13 +88,13 @@ protected:
     Window window;
 };
 
-const std::string DEG = "\xC2\xB0";
+const std::string kDeg = "\xC2\xB0";
 
 TEST_F(Cycle, ResultTextBytes) {
-    EXPECT_EQ(monitor::RESULTTEXT(123, 45), "123" + DEG + "/45s");
-    EXPECT_EQ(monitor::RESULTTEXT(123, 45).size(), 9u);
-    EXPECT_EQ(monitor::RESULTTEXT(-2147483647 - 1, 4294967295u), "-2147483648" + DEG + "/4294967295s");
-    EXPECT_EQ(monitor::RESULTTEXT(-2147483647 - 1, 4294967295u).size(), 25u);
+    EXPECT_EQ(monitor::ResultText(123, 45), "123" + kDeg + "/45s");
+    EXPECT_EQ(monitor::ResultText(123, 45).size(), 9u);
+    EXPECT_EQ(monitor::ResultText(-2147483647 - 1, 4294967295u), "-2147483648" + kDeg + "/4294967295s");
+    EXPECT_EQ(monitor::ResultText(-2147483647 - 1, 4294967295u).size(), 25u);
 }
 
 TEST_F(Cycle, ABatchFromStartToDischarge) {
@@ -105,14 +105,14 @@ TEST_F(Cycle, ABatchFromStartToDischarge) {
     window.time2 = 4;
     Tick(3);  // idle
     EXPECT_TRUE(window.visible);
-    EXPECT_FALSE(CYCLE.START);
-    EXPECT_EQ(CYCLE.KONZISTENCE, 3);
+    EXPECT_FALSE(theCycle.START);
+    EXPECT_EQ(theCycle.KONZISTENCE, 3);
 
     Code(2);
     window.timer.Tag = 77;
     Tick();
-    EXPECT_TRUE(CYCLE.START && CYCLE.ZAPIS1 && CYCLE.ZAPIS2 && CYCLE.VYPUST);
-    EXPECT_EQ(CYCLE.STARTTIME, fake.tick);
+    EXPECT_TRUE(theCycle.START && theCycle.ZAPIS1 && theCycle.ZAPIS2 && theCycle.VYPUST);
+    EXPECT_EQ(theCycle.STARTTIME, fake.tick);
     EXPECT_EQ(window.captions, std::vector<std::string>{"Consistency"});
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
     EXPECT_STREQ(plantlink::ORDERCODE, "ORD-1");
@@ -121,23 +121,23 @@ TEST_F(Cycle, ABatchFromStartToDischarge) {
     // Chart steps fall on every fourth tick from the fifth after program
     // start; the first one within the control time's second records it.
     Tick(60);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "40" + DEG + "/2s");
-    EXPECT_EQ(window.captions.back(), "40" + DEG + "/2s        ");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "40" + kDeg + "/2s");
+    EXPECT_EQ(window.captions.back(), "40" + kDeg + "/2s        ");
     Tick(40);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "40" + DEG + "/4s");
-    EXPECT_EQ(window.captions.back(), "40" + DEG + "/2s        40" + DEG + "/4s");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "40" + kDeg + "/4s");
+    EXPECT_EQ(window.captions.back(), "40" + kDeg + "/2s        40" + kDeg + "/4s");
 
     SetValue(38);
     Tick(10);
     Code(128);
     Tick(30);  // the first of these ticks is 5.55 s after the start
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "38" + DEG + "/5s");
-    EXPECT_EQ(window.captions.back(), "40" + DEG + "/2s    38" + DEG + "/5s    40" + DEG + "/4s");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "38" + kDeg + "/5s");
+    EXPECT_EQ(window.captions.back(), "40" + kDeg + "/2s    38" + kDeg + "/5s    40" + kDeg + "/4s");
     EXPECT_EQ(window.captions.size(), 4u);  // T2 once, however long the code stands
 
     Code(0);
     Tick();
-    EXPECT_FALSE(CYCLE.START);
+    EXPECT_FALSE(theCycle.START);
     Set(plantlink::NAMEMIXER1ON, 0);
     Tick();
     EXPECT_FALSE(window.visible);
@@ -154,16 +154,16 @@ TEST_F(Cycle, DischargeNeedsAStartedBatchAndCodesDoNotRestartIt) {
 
     Code(1);
     Tick();
-    const uint32_t started = CYCLE.STARTTIME;
+    const uint32_t started = theCycle.STARTTIME;
     Code(2);
     Tick(10);
     Code(128);
     Tick(3);
     Code(3);
     Tick(10);
-    EXPECT_EQ(CYCLE.STARTTIME, started);
+    EXPECT_EQ(theCycle.STARTTIME, started);
     EXPECT_EQ(std::count(window.captions.begin(), window.captions.end(), "Consistency"), 1);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "10" + DEG + "/0s");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "10" + kDeg + "/0s");
 
     // After the batch ended, a discharge records nothing more until the next start.
     Code(0);
@@ -215,20 +215,20 @@ TEST_P(ControlTimes, ResultsAtTheirChartSteps) {
 
 INSTANTIATE_TEST_SUITE_P(Cycle, ControlTimes,
                          ::testing::Values(ControlTimeCase{"zero: at the first chart step", 10, 0, 0, 90, 10,
-                                                           "5" + DEG + "/0s", "", 2, false},
+                                                           "5" + kDeg + "/0s", "", 2, false},
                                            ControlTimeCase{"zero, the start tick a chart step: on that tick", 8, 0, 0,
-                                                           90, 1, "5" + DEG + "/0s", "", 2, false},
+                                                           90, 1, "5" + kDeg + "/0s", "", 2, false},
                                            ControlTimeCase{"20.2 s after the earlier start: not on the start tick", 4,
                                                            404, 20, 90, 1, "", "", 3, false},
                                            ControlTimeCase{"equal: T1 then T3 at one step", 10, 0, 1, 1, 30,
-                                                           "5" + DEG + "/1s", "5" + DEG + "/1s", 3, false},
+                                                           "5" + kDeg + "/1s", "5" + kDeg + "/1s", 3, false},
                                            ControlTimeCase{"after the chart is full: never", 10, 0, 80, 82, 1800, "",
                                                            "", 1, true}));
 
 TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
     std::vector<std::string> trace;
     auto name = [](int32_t ident) -> std::string {
-        for (const auto& v : plantlink::RESOLUTIONORDER)
+        for (const auto& v : plantlink::kResolutionOrder)
             if (*v.ident == ident) return v.name;
         return "?";
     };
@@ -241,7 +241,7 @@ TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
 
     // Chart steps fall on ticks 5, 9, 13, ...; each case runs BEFORE ticks,
     // then traces one tick with batch code CODE.
-    const std::string R = "5" + DEG + "/1s";
+    const std::string R = "5" + kDeg + "/1s";
     struct Case {
         const char* name;
         int before;
@@ -285,11 +285,11 @@ TEST_F(Cycle, ElapsedTimeAcrossTheCounterWrap) {
     window.time1 = 3;
     Code(4);
     Tick();
-    EXPECT_GT(CYCLE.STARTTIME, 0xFFFFF000u);
+    EXPECT_GT(theCycle.STARTTIME, 0xFFFFF000u);
     Tick(3 * 20 + 4);
     EXPECT_LT(fake.tick, 5000u);  // wrapped
-    EXPECT_EQ(CYCLE.MIXTIME, 3u);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "0" + DEG + "/3s");
+    EXPECT_EQ(theCycle.MIXTIME, 3u);
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "0" + kDeg + "/3s");
 }
 
 TEST_F(Cycle, DisplayFollowsThePlantOneUnitPerTick) {
@@ -302,16 +302,16 @@ TEST_F(Cycle, DisplayFollowsThePlantOneUnitPerTick) {
         testsupport::ResetRunState();
         SetValue(c.plant);
         Tick(20);
-        EXPECT_EQ(CYCLE.KONZISTENCE, c.shown);
+        EXPECT_EQ(theCycle.KONZISTENCE, c.shown);
     }
     testsupport::ResetRunState();
     SetValue(100);
     Tick(99);
-    EXPECT_EQ(CYCLE.KONZISTENCE, 99);
+    EXPECT_EQ(theCycle.KONZISTENCE, 99);
     Tick();
-    EXPECT_EQ(CYCLE.KONZISTENCE, 100);
+    EXPECT_EQ(theCycle.KONZISTENCE, 100);
     Tick(5);
-    EXPECT_EQ(CYCLE.KONZISTENCE, 100);
+    EXPECT_EQ(theCycle.KONZISTENCE, 100);
     EXPECT_EQ(window.needle.back(), 100.0);
 
     SetValue(-5);
@@ -319,24 +319,24 @@ TEST_F(Cycle, DisplayFollowsThePlantOneUnitPerTick) {
     Code(1);
     window.time1 = 0;
     Tick(5);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "-5" + DEG + "/0s");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "-5" + kDeg + "/0s");
 }
 
 TEST_F(Cycle, FailedReadsAreLoggedAndTheTickGoesOn) {
     SetValue(20);
     Code(2);
     Tick(5);
-    const uint32_t started = CYCLE.STARTTIME;
+    const uint32_t started = theCycle.STARTTIME;
     const auto before = LogMessages().size();
 
     Code(0);  // not seen while the reads fail
     Break(plantlink::NAMECONSISTENCYDEGREE);
     Break(plantlink::NAMEMIXER1ON);
     Tick(3);
-    EXPECT_EQ(CYCLE.SK, 255);
-    EXPECT_TRUE(CYCLE.START);
-    EXPECT_TRUE(window.visible);      // the flag's last value stands
-    EXPECT_EQ(CYCLE.KONZISTENCE, 8);  // the display moved on
+    EXPECT_EQ(theCycle.SK, 255);
+    EXPECT_TRUE(theCycle.START);
+    EXPECT_TRUE(window.visible);         // the flag's last value stands
+    EXPECT_EQ(theCycle.KONZISTENCE, 8);  // the display moved on
     const auto messages = LogMessages();
     ASSERT_EQ(messages.size(), before + 2);
     EXPECT_EQ(messages[before], "# Error MemShReadVar (3) W_Consistency_Degree");
@@ -346,7 +346,7 @@ TEST_F(Cycle, FailedReadsAreLoggedAndTheTickGoesOn) {
     Mend(plantlink::NAMEMIXER1ON);
     Code(2);
     Tick(3);
-    EXPECT_EQ(CYCLE.STARTTIME, started);  // the batch is not started again
+    EXPECT_EQ(theCycle.STARTTIME, started);  // the batch is not started again
 }
 
 // A read that fails tick after tick is logged once, summed up once a minute,
@@ -415,13 +415,13 @@ TEST_F(Cycle, AControlTimeJumpedOverIsTakenLate) {
     };
     const std::string late = "WARNING: W_Consistency_T1 taken late at 4s, its control time is 3s";
     const Case cases[] = {
-        {"no stall", 3, 0, -1, "7" + DEG + "/3s", nullptr},
-        {"a stall over it", 3, 2500, -1, "7" + DEG + "/4s", late.c_str()},
+        {"no stall", 3, 0, -1, "7" + kDeg + "/3s", nullptr},
+        {"a stall over it", 3, 2500, -1, "7" + kDeg + "/4s", late.c_str()},
         // The start is no chart step and the stall comes before the first:
         // the seconds of the batch before must not count.
-        {"a stall over it at the start, after a longer batch", 1, 2500, -1, "7" + DEG + "/2s",
+        {"a stall over it at the start, after a longer batch", 1, 2500, -1, "7" + kDeg + "/2s",
          "WARNING: W_Consistency_T1 taken late at 2s, its control time is 1s", 201, 1},
-        {"a stall from before the first chart step", 0, 0, -1, "7" + DEG + "/0s", nullptr},
+        {"a stall from before the first chart step", 0, 0, -1, "7" + kDeg + "/0s", nullptr},
         {"moved below the seconds passed", 30, 0, 0, "", nullptr},
     };
     for (const Case& c : cases) {
@@ -463,12 +463,12 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     const int32_t ident = plantlink::IDENTCONSISTENCY_T1;
     plantlink::IDENTCONSISTENCY_T1 = 99;  // the plant does not take it
     Tick(12);
-    EXPECT_EQ(window.captions.back(), "30" + DEG + "/0s        ");
+    EXPECT_EQ(window.captions.back(), "30" + kDeg + "/0s        ");
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
     auto messages = LogMessages();
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "# Error MemShWriteVar (1) W_Consistency_T1"), 1);
     EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "WARNING: W_Consistency_T1 '' dropped unsent, '30" + DEG + "/0s' waits in its place"),
+                         "WARNING: W_Consistency_T1 '' dropped unsent, '30" + kDeg + "/0s' waits in its place"),
               1);
 
     // Once taken, it is written no more: one write, one line, over many ticks.
@@ -478,7 +478,7 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
     Tick();
     EXPECT_EQ(writes, 1);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "30" + DEG + "/0s");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "30" + kDeg + "/0s");
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");
     Tick(100);
     EXPECT_EQ(writes, 1);
@@ -499,7 +499,7 @@ TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     Tick(5);
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "");
     messages = LogMessages();
-    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + DEG + "/6s' dropped unsent, '' written in its place");
+    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + kDeg + "/6s' dropped unsent, '' written in its place");
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T2 written"), 0);
 }
 
@@ -513,8 +513,8 @@ TEST_F(Cycle, ANewBatchShowsNothingOfTheBatchBefore) {
         int beforeDischarge, afterDischarge;  // ticks
         std::vector<std::string> captions;    // of the new batch
     };
-    const std::string R0 = "20" + DEG + "/0s", R1 = "20" + DEG + "/1s", R2 = "20" + DEG + "/2s",
-                      R3 = "20" + DEG + "/3s";
+    const std::string R0 = "20" + kDeg + "/0s", R1 = "20" + kDeg + "/1s", R2 = "20" + kDeg + "/2s",
+                      R3 = "20" + kDeg + "/3s";
     const Case cases[] = {
         {"T3, then T1, then T2",
          2,
@@ -542,7 +542,7 @@ TEST_F(Cycle, ANewBatchShowsNothingOfTheBatchBefore) {
         Tick(70);
         Code(128);
         Tick();
-        ASSERT_EQ(window.captions.back(), "40" + DEG + "/1s    40" + DEG + "/3s    40" + DEG + "/2s");
+        ASSERT_EQ(window.captions.back(), "40" + kDeg + "/1s    40" + kDeg + "/3s    40" + kDeg + "/2s");
         Code(0);
         SetValue(20);
         Tick(30);
@@ -570,7 +570,7 @@ TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
         const auto before = LogMessages().size();
         SetValue(bad);
         Tick(5);
-        EXPECT_EQ(CYCLE.KONZISTENCE, 12);
+        EXPECT_EQ(theCycle.KONZISTENCE, 12);
         EXPECT_EQ(LogMessages().size(), before + 1);  // once per stretch
         SetValue(12);
         Tick();
@@ -578,7 +578,7 @@ TEST_F(Cycle, AValueThatCannotBeShownHoldsTheDisplay) {
     EXPECT_EQ(LogMessages().back(), "WARNING: G_Mixer1_Consistency_Display is -1e+12, the display holds 12");
     SetValue(14);
     Tick(2);
-    EXPECT_EQ(CYCLE.KONZISTENCE, 14);
+    EXPECT_EQ(theCycle.KONZISTENCE, 14);
 }
 
 TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
@@ -588,14 +588,14 @@ TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
     memsh::PlantStore::Remove();
     store = memsh::PlantStore::Create();
     ASSERT_TRUE(store);
-    for (const auto& v : plantlink::RESOLUTIONORDER) {
+    for (const auto& v : plantlink::kResolutionOrder) {
         const bool flag =
             v.name == std::string(plantlink::NAMEMIXER1ON) || v.name == std::string(plantlink::NAMECONSISTENCYDEGREE);
         ASSERT_GT(store->Define(v.name, flag ? 64 : v.size), 0);
     }
     ASSERT_TRUE(testsupport::LinkPlant());
     std::array<int32_t, 10> idents;
-    for (size_t i = 0; i < idents.size(); ++i) idents[i] = *plantlink::RESOLUTIONORDER[i].ident;
+    for (size_t i = 0; i < idents.size(); ++i) idents[i] = *plantlink::kResolutionOrder[i].ident;
 
     char on[64], code[64];
     std::memset(on, 1, sizeof on);
@@ -605,11 +605,11 @@ TEST_F(Cycle, AStoreDefiningTheFlagsLargerNeverOverrunsTheirBuffers) {
     SetValue(40);
     Tick(3);
 
-    EXPECT_EQ(CYCLE.SK, 2);  // the first byte of each
-    EXPECT_TRUE(CYCLE.START);
+    EXPECT_EQ(theCycle.SK, 2);  // the first byte of each
+    EXPECT_TRUE(theCycle.START);
     EXPECT_TRUE(window.visible);
     EXPECT_EQ(plantlink::CONSISTENCYDISPLAY, 40.0);
-    for (size_t i = 0; i < idents.size(); ++i) EXPECT_EQ(*plantlink::RESOLUTIONORDER[i].ident, idents[i]);
+    for (size_t i = 0; i < idents.size(); ++i) EXPECT_EQ(*plantlink::kResolutionOrder[i].ident, idents[i]);
 }
 
 // The marks of a batch's results on the chart: T1 in red, T3 in blue and
@@ -649,7 +649,7 @@ TEST_F(Cycle, AResultStillRefusedHoldsBackNoOther) {
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "");
     plantlink::IDENTCONSISTENCY_T3 = ident3;  // the plant takes T3 again
     Tick();
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "30" + DEG + "/0s");
+    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), "30" + kDeg + "/0s");
     EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T3 written");
     EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
 }

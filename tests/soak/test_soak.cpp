@@ -25,7 +25,7 @@ namespace {
 
 constexpr uint64_t kDayMs = 24ull * 3600 * 1000;
 constexpr uint32_t kTickMs = 50;
-constexpr int TIME1 = 6, TIME2 = 15;    // control times, seconds
+constexpr int kTime1 = 6, kTime2 = 15;  // control times, seconds
 constexpr int kDischargeS = 40;         // batch code 128
 constexpr int kIdleS = 43;              // batch code 0
 constexpr int kBatchS = 47;             // the next batch starts
@@ -73,15 +73,15 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
     toolkit::ScopedOs os{fake};
     fs::create_directories(dir / "data");
     kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
-    kordavo_u::CREATELOG();
+    kordavo_u::CreateLog();
 
     Plant plant;
     ASSERT_TRUE(testsupport::LinkPlant());
     testsupport::ResetRunState();
     testsupport::CycleWindow window;
     window.keep = false;
-    window.time1 = TIME1;
-    window.time2 = TIME2;
+    window.time1 = kTime1;
+    window.time2 = kTime2;
 
     uint64_t plantMs = 0;
     uint64_t ticks = 0;
@@ -117,9 +117,9 @@ TEST(Soak, ADayOfBatchesDeliversEveryResult) {
             tick();
         }
         ++batches;
-        const int here = delivered(plant.Take(plantlink::NAMECONSISTENCY_T1), TIME1) +
+        const int here = delivered(plant.Take(plantlink::NAMECONSISTENCY_T1), kTime1) +
                          delivered(plant.Take(plantlink::NAMECONSISTENCY_T2), -1) +
-                         delivered(plant.Take(plantlink::NAMECONSISTENCY_T3), TIME2);
+                         delivered(plant.Take(plantlink::NAMECONSISTENCY_T3), kTime2);
         expected += 3;
         got += here;
         if (restarts > 0) lostAfterRestart += 3 - here;

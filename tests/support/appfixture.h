@@ -37,7 +37,7 @@ protected:
         u::STATUSFILENAME = (work / "status.ini").string();
         u::INIFILENAME = ConfigFile().string();
         u::SETTINGSFILENAME = (work / "settings.ini").string();
-        u::CREATELOG();
+        u::CreateLog();
         for (int n = 1; n <= 5; ++n) u::SKONZ[n] = level;
         u::TIMECONTROL1 = u::TIMECONTROL2 = time;
     }

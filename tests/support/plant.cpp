@@ -9,7 +9,7 @@ std::unique_ptr<memsh::PlantStore> MakePlantStore() {
     memsh::PlantStore::Remove();
     auto store = memsh::PlantStore::Create();
     if (!store) return nullptr;
-    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
+    for (const plantlink::PlantVariable& v : plantlink::kResolutionOrder) {
         if (store->Define(v.name, v.size) <= 0) return nullptr;
     }
     return store;
@@ -17,7 +17,7 @@ std::unique_ptr<memsh::PlantStore> MakePlantStore() {
 
 bool LinkPlant() {
     if (MemShOpen("test") != 1) return false;
-    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) *v.ident = MemShGetIdentVarName(v.name);
+    for (const plantlink::PlantVariable& v : plantlink::kResolutionOrder) *v.ident = MemShGetIdentVarName(v.name);
     return true;
 }
 

@@ -10,7 +10,7 @@
 namespace testsupport {
 
 void ResetRunState() {
-    monitor::CYCLE = monitor::TCycle{};
+    monitor::theCycle = monitor::TCycle{};
     plantlink::MIXER1ON = 0;
     plantlink::CONSISTENCYDISPLAY = 0.0;
     plantlink::CONSISTENCYDEGREE = 0;

@@ -43,7 +43,7 @@ PrivateStoreName::PrivateStoreName() : name_("/kordavo-test-" + std::to_string(g
 
 PrivateStoreName::~PrivateStoreName() { shm_unlink(name_.c_str()); }
 
-const std::vector<std::string> IDENT_LINES = {
+const std::vector<std::string> kIdentLines = {
     "Ident GI_Mixer1_on - 1",          "Ident G_Mixer1_Consistency_Display - 2",
     "Ident W_Consistency_Degree - 3",  "Ident G_Mixer1_Recipe_Code - 4",
     "Ident G_Mixer1_Order_Code - 5",   "Ident G_Mixer1_Batch_State - 6",

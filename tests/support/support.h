@@ -70,7 +70,7 @@ public:
 
 // The log lines of the ten plant variables resolved in a store that defines
 // them in the simulator's order.
-extern const std::vector<std::string> IDENT_LINES;
+extern const std::vector<std::string> kIdentLines;
 
 // Keys a test holds down.
 class FakeKeys : public toolkit::KeyState {

@@ -30,7 +30,7 @@ TEST_F(Form1, FilesThatCannotBeReadAreNeverRewritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CREATELOG();
+        CreateLog();
         // A link that leads to itself cannot be read, not even by root.
         fs::create_symlink(fs::path(c.file).filename(), c.file);
         auto form = MakeForm();

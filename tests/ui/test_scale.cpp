@@ -41,11 +41,11 @@ protected:
 
         form->GraphClick(form.get());
         monitor::TChart& chart = form->Chart();
-        chart.BATCHCHART(2, 3, 6);
+        chart.BatchChart(2, 3, 6);
         std::uniform_int_distribution<int> consistency(0, 150);
         for (int tick = 0; tick < 300; ++tick) {
             chart.AdvancePosition();
-            chart.CHARTSTEP(consistency(random), tick / 4, tick == 40, tick == 80);
+            chart.ChartStep(consistency(random), tick / 4, tick == 40, tick == 80);
             QApplication::processEvents();
         }
         DrawBoxes(*form->Image1, random);

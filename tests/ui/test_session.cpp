@@ -17,7 +17,7 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     testsupport::WriteFile(work / "settings.ini", "[Consist]\r\nV1=Sand\r\nR1=0.35\r\nR2=0.5\r\n");
     fake.decimalSeparator = ',';
     MakeStore();
-    ASSERT_TRUE(STARTUP(root.path()));
+    ASSERT_TRUE(StartUp(root.path()));
 
     auto form = MakeForm();
     form->show();
@@ -35,11 +35,11 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     QTest::mouseClick(form->Level, Qt::LeftButton);  // "Save"
     EXPECT_EQ(SKONZ[3], 66);
     form.reset();
-    FINALIZATION();
+    FinalStage();
 
     // The next start.
     for (int n = 1; n <= 5; ++n) SKONZ[n] = 0;
-    ASSERT_TRUE(STARTUP(root.path()));
+    ASSERT_TRUE(StartUp(root.path()));
     EXPECT_EQ(SKONZ[3], 66);
     EXPECT_EQ(TIMECONTROL1, 31);
     auto again = MakeForm();
@@ -52,7 +52,7 @@ TEST_F(Form1, SettingsMadeInASessionAreThereAtTheNextStart) {
     EXPECT_EQ(again->Coefficients().LEVELUPDOWN[2]->Position(), 49);
     EXPECT_EQ(again->Coefficients().VOLUMELABEL[1]->Caption(), "Sand");
     again.reset();
-    FINALIZATION();
+    FinalStage();
 }
 
 }  // namespace

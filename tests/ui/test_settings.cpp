@@ -39,7 +39,7 @@ TEST_F(Form1, SlidersRestoreFromTheSettings) {
         EXPECT_EQ(SKONZ[1], c.level1);
         EXPECT_EQ(SKONZ[2], c.level2);
         EXPECT_EQ(SKONZ[3], c.s3);
-        EXPECT_EQ(monitor::CYCLE.START, c.moved);
+        EXPECT_EQ(monitor::theCycle.START, c.moved);
 
         QTest::mouseClick(form->Graph, Qt::LeftButton);
         QTest::mouseClick(form->Level, Qt::LeftButton);
@@ -56,7 +56,7 @@ TEST_F(Form1, AllDefaultsRunEverySliderHandlerInOrder) {
     TIMECONTROL1 = TIMECONTROL2 = 0;
     auto form = MakeForm();
     for (auto* bar : form->ThresholdBars()) EXPECT_EQ(bar->Position(), 100);
-    EXPECT_TRUE(monitor::CYCLE.START);
+    EXPECT_TRUE(monitor::theCycle.START);
     // The last slider that moved, TrackBar7, left its blue mark at 0 s alone.
     const auto& chart = form->Image1->Canvas;
     int blue = 0, red = 0;
@@ -72,17 +72,17 @@ TEST_F(Form1, AllDefaultsRunEverySliderHandlerInOrder) {
 TEST_F(Form1, MovingASliderRedrawsTheChartAndRestartsIt) {
     auto form = MakeForm();
     form->Timer1.Tag = 120;
-    monitor::CYCLE.START = false;
+    monitor::theCycle.START = false;
     form->TrackBar2->SetPosition(65);  // level 35
     EXPECT_EQ(SKONZ[2], 35);
-    EXPECT_TRUE(monitor::CYCLE.START);
+    EXPECT_TRUE(monitor::theCycle.START);
     EXPECT_EQ(form->Timer1.Tag, 0);
     int red = 0;
     for (int x = 0; x < 384; ++x) red += form->Image1->Canvas.Pixel(x, 177 - 35 - 12) == toolkit::clRed;
     EXPECT_GT(red, 100);
-    monitor::CYCLE.START = false;
+    monitor::theCycle.START = false;
     form->TrackBar2->SetPosition(65);  // where it is: no handler
-    EXPECT_FALSE(monitor::CYCLE.START);
+    EXPECT_FALSE(monitor::theCycle.START);
     QTest::keyClick(form->TrackBar2, Qt::Key_Up);  // the thumb up: the level rises
     EXPECT_EQ(SKONZ[2], 37);
 }
@@ -206,7 +206,7 @@ TEST(Coefficients, ReadingAndWriting) {
           Read{"1,000,5", 0}, Read{"", 0},        Read{"  +.5", 0.5},   Read{"5.", 5},      Read{"1e2", 100},
           Read{"1E-2", 0.01}, Read{"1e", 0},      Read{".", 0},         Read{"inf", 0},     Read{"nan", 0},
           Read{"1 ", 0},      Read{"0x10", 0},    Read{"1e999", 1e308}, Read{"1e-400", 0},  Read{"-0,0001e-400", 0}})
-        EXPECT_DOUBLE_EQ(ui::READCOEFFICIENT(r.text), r.value) << r.text;
+        EXPECT_DOUBLE_EQ(ui::ReadCoefficient(r.text), r.value) << r.text;
 
     struct Position {
         double coefficient;
@@ -214,7 +214,7 @@ TEST(Coefficients, ReadingAndWriting) {
     };
     for (const Position& p : {Position{0.125, 12}, Position{0.375, 38}, Position{0.35, 35}, Position{35, 3500},
                               Position{327.67, 32767}, Position{400, 32767}, Position{-400, -32768}})
-        EXPECT_EQ(ui::POSITIONOF(p.coefficient), p.position) << p.coefficient;
+        EXPECT_EQ(ui::PositionOf(p.coefficient), p.position) << p.coefficient;
 
     struct Text {
         int32_t position;
@@ -224,7 +224,7 @@ TEST(Coefficients, ReadingAndWriting) {
     for (const Text& t :
          {Text{50, ',', "0,5"}, Text{7, ',', "0,07"}, Text{100, ',', "1"}, Text{0, ',', "0"}, Text{50, '.', "0.5"},
           Text{-20, ',', "-0,2"}, Text{3500, '.', "35"}, Text{32767, '.', "327.67"}, Text{-32768, ',', "-327,68"}})
-        EXPECT_EQ(ui::VALUETEXT(t.position, t.separator).toStdString(), t.text);
+        EXPECT_EQ(ui::ValueText(t.position, t.separator).toStdString(), t.text);
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ std::unique_ptr<PlantStore> CreateWithVariables(std::string& why) {
         if (why.empty()) why = "cannot make the store " + memsh::StoreName() + " (" + std::to_string(result) + ")";
         return nullptr;
     }
-    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) {
+    for (const plantlink::PlantVariable& v : plantlink::kResolutionOrder) {
         if (store->Define(v.name, v.size) <= 0) {
             why = std::string("cannot define ") + v.name;
             return nullptr;
@@ -109,7 +109,7 @@ int Run(const std::string& file) {
     if (!in) return Fail("cannot read " + file);
     // The whole scenario is checked before the store is touched.
     plantsim::Variables variables;
-    for (const plantlink::PlantVariable& v : plantlink::RESOLUTIONORDER) variables[v.name] = v.size;
+    for (const plantlink::PlantVariable& v : plantlink::kResolutionOrder) variables[v.name] = v.size;
     plantsim::Scenario scenario;
     std::string why;
     if (!plantsim::ParseScenario(in, variables, scenario, why)) return Fail(file + ": " + why);
