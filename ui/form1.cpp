@@ -124,7 +124,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
         ROZSAH = ini.ReadInteger("S_Consistency", "Range", kDefaultRange);
     }
     // The gauges end at the configured range; a gauge cannot end below its start.
-    gaugeMax = std::max(ROZSAH, 0);
+    gaugeMax_ = std::max(ROZSAH, 0);
     // A range the scale cannot be divided for, or one that needs more
     // divisions than could ever be drawn, gives way to the default.
     std::string why;
@@ -143,7 +143,7 @@ void TForm1::FormCreate(QObject* /*Sender*/) {
 
     RestoreSliders();
 
-    coefficients_ = std::make_unique<TCoefficientTable>(this, gaugeMax);
+    coefficients_ = std::make_unique<TCoefficientTable>(this, gaugeMax_);
     MAXWIDTHFORM1 = coefficients_->RightEdge();
     coefficients_->LoadCoefficients();
 

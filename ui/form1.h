@@ -109,8 +109,8 @@ private:
     monitor::TChart chart_;
     std::unique_ptr<TCoefficientTable> coefficients_;
     const toolkit::KeyState& keys_;
-    int32_t ROZSAH = 0;    // the dial's range
-    int32_t gaugeMax = 0;  // the gauges' maximum: the configured range, not below 0
+    int32_t ROZSAH = 0;     // the dial's range
+    int32_t gaugeMax_ = 0;  // the gauges' maximum: the configured range, not below 0
     // The range the dial falls back to when it cannot draw the configured one.
     static constexpr int32_t kDefaultRange = 100;
 };
