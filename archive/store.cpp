@@ -1,0 +1,357 @@
+#include "archive/store.h"
+
+#include <sqlite3.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <system_error>
+#include <utility>
+
+namespace archive {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The schema, one step per version: step N takes a database of version N
+// to version N + 1. A new version appends a step; none is ever changed.
+constexpr std::array<const char*, kSchemaVersion> kMigrations = {
+    R"sql(
+    CREATE TABLE batches (
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
+        start_ms INTEGER NOT NULL, start_offset INTEGER NOT NULL,
+        end_ms INTEGER, end_offset INTEGER,
+        class INTEGER NOT NULL, codes TEXT NOT NULL,
+        order_code TEXT NOT NULL, recipe TEXT NOT NULL, state TEXT NOT NULL, volume TEXT NOT NULL,
+        level INTEGER NOT NULL, time1 INTEGER NOT NULL, time2 INTEGER NOT NULL, range INTEGER NOT NULL,
+        t1 TEXT, t1_value INTEGER, t1_seconds INTEGER, t1_taken INTEGER,
+        t2 TEXT, t2_value INTEGER, t2_seconds INTEGER, t2_taken INTEGER,
+        t3 TEXT, t3_value INTEGER, t3_seconds INTEGER, t3_taken INTEGER,
+        outcome TEXT NOT NULL);
+    CREATE INDEX batches_start ON batches(start_ms);
+    CREATE INDEX batches_recipe ON batches(recipe, start_ms);
+    CREATE INDEX batches_order ON batches(order_code, start_ms);
+    CREATE TABLE curves (
+        batch_id INTEGER PRIMARY KEY,
+        steps BLOB NOT NULL,
+        ticks BLOB NOT NULL);
+    )sql",
+};
+
+constexpr char kColumns[] =
+    "id, start_ms, start_offset, end_ms, end_offset, class, codes, order_code, recipe, state, volume, "
+    "level, time1, time2, range, t1, t1_value, t1_seconds, t1_taken, t2, t2_value, t2_seconds, t2_taken, "
+    "t3, t3_value, t3_seconds, t3_taken, outcome";
+constexpr int kColumnCount = 28;
+
+// One prepared statement, finalized with its scope.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    bool ok() const { return stmt_ != nullptr; }
+
+    void Bind(int i, int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
+    void Bind(int i, const std::string& v) { sqlite3_bind_text(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
+    void BindBlob(int i, const std::string& v) {
+        sqlite3_bind_blob(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
+    }
+    void BindNull(int i) { sqlite3_bind_null(stmt_, i); }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int Step() { return stmt_ ? sqlite3_step(stmt_) : sqlite3_errcode(db_); }
+
+    bool IsNull(int i) { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+    int64_t Int(int i) { return sqlite3_column_int64(stmt_, i); }
+    std::string Text(int i) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, i))) : std::string();
+    }
+    std::string_view Blob(int i) {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, i));
+        return p ? std::string_view(p, size_t(sqlite3_column_bytes(stmt_, i))) : std::string_view();
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+int64_t QueryInt(sqlite3* db, const char* sql, int64_t otherwise = 0) {
+    Statement s(db, sql);
+    return s.Step() == SQLITE_ROW ? s.Int(0) : otherwise;
+}
+
+std::string Message(sqlite3* db, const fs::path& path, const std::string& what) {
+    return "archive " + path.string() + ": " + what + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
+}
+
+sqlite3* OpenHandle(const fs::path& path, int flags) {
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close(db);
+        throw TArchiveError("archive " + path.string() + ": cannot open: " + why);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// "ok" from a quick integrity check: every page and record well formed.
+bool Healthy(sqlite3* db) {
+    Statement s(db, "PRAGMA quick_check");
+    return s.Step() == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
+}
+
+std::string DateSuffix() {
+    const time_t now = time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
+    return text;
+}
+
+// Moves the database and its journal files aside; answers the new name.
+std::string MoveAside(const fs::path& path) {
+    const std::string aside = path.string() + ".corrupt-" + DateSuffix();
+    std::error_code ec;
+    fs::rename(path, aside, ec);
+    if (ec) throw TArchiveError("archive " + path.string() + ": cannot move the damaged file aside: " + ec.message());
+    for (const char* suffix : {"-wal", "-shm"}) {
+        fs::rename(path.string() + suffix, aside + suffix, ec);
+        fs::remove(path.string() + suffix, ec);
+    }
+    return aside;
+}
+
+void ReadRow(Statement& s, TBatchRecord& r) {
+    r.id = s.Int(0);
+    r.start = {s.Int(1), int32_t(s.Int(2))};
+    if (!s.IsNull(3)) r.end = TWallTime{s.Int(3), int32_t(s.Int(4))};
+    r.batchClass = int32_t(s.Int(5));
+    r.codes = s.Text(6);
+    r.order = s.Text(7);
+    r.recipe = s.Text(8);
+    r.state = s.Text(9);
+    r.volume = s.Text(10);
+    r.level = int32_t(s.Int(11));
+    r.time1 = int32_t(s.Int(12));
+    r.time2 = int32_t(s.Int(13));
+    r.range = int32_t(s.Int(14));
+    for (int w = 0; w < 3; ++w) {
+        const int c = 15 + 4 * w;
+        if (s.IsNull(c)) continue;
+        r.results[w] = TResult{s.Text(c), int32_t(s.Int(c + 1)), uint32_t(s.Int(c + 2)), s.Int(c + 3) != 0};
+    }
+    r.outcome = OutcomeFromText(s.Text(27)).value_or(Outcome::Interrupted);
+}
+
+}  // namespace
+
+std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string* movedAside) {
+    std::error_code ec;
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (!fs::is_directory(folder, ec)) {
+        fs::create_directories(folder, ec);
+        if (ec) throw TArchiveError("archive " + path.string() + ": cannot make its folder: " + ec.message());
+        ::chmod(folder.c_str(), 0755);
+    }
+    for (int attempt = 0;; ++attempt) {
+        sqlite3* db = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        std::unique_ptr<TStore> store(new TStore(db, path));
+        sqlite3_busy_timeout(db, 2000);
+        const int version = int(QueryInt(db, "PRAGMA user_version", -1));
+        const bool damaged = version < 0 || !Healthy(db);
+        if (damaged && attempt == 0) {
+            store.reset();
+            const std::string aside = MoveAside(path);
+            if (movedAside) *movedAside = aside;
+            continue;
+        }
+        if (damaged) store->Fail("integrity check");
+        if (version > kSchemaVersion)
+            throw TArchiveError("archive " + path.string() + ": of schema version " + std::to_string(version) +
+                                ", newer than this program's " + std::to_string(kSchemaVersion));
+        ::chmod(path.c_str(), 0644);
+        if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
+        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL"))
+            store->Fail("set up");
+        for (int v = version; v < kSchemaVersion; ++v) {
+            const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[size_t(v)] +
+                                     "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";
+            if (!Exec(db, step.c_str())) {
+                Exec(db, "ROLLBACK");
+                store->Fail("schema version " + std::to_string(v + 1));
+            }
+        }
+        return store;
+    }
+}
+
+std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw TArchiveError("archive " + path.string() + ": no such file");
+    sqlite3* db = OpenHandle(path, SQLITE_OPEN_READONLY);
+    std::unique_ptr<TStore> store(new TStore(db, path));
+    sqlite3_busy_timeout(db, 2000);
+    const int64_t version = QueryInt(db, "PRAGMA user_version", -1);
+    if (version < 0) store->Fail("not an archive, or damaged");
+    const bool hasTable = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'batches'", 0) != 0;
+    if (version == 0 || !hasTable) throw TArchiveError("archive " + path.string() + ": not a batch archive");
+    if (version != kSchemaVersion)
+        throw TArchiveError("archive " + path.string() + ": of schema version " + std::to_string(version) +
+                            ", this program reads version " + std::to_string(kSchemaVersion));
+    return store;
+}
+
+TStore::~TStore() { sqlite3_close_v2(db_); }
+
+void TStore::Fail(const std::string& what) { throw TArchiveError(Message(db_, path_, what)); }
+
+void TStore::Save(const TBatchRecord& r) {
+    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
+    try {
+        Statement s(db_, (std::string("INSERT OR REPLACE INTO batches (") + kColumns +
+                          ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+                             .c_str());
+        s.Bind(1, r.id);
+        s.Bind(2, r.start.utcMs);
+        s.Bind(3, r.start.offsetMinutes);
+        if (r.end) {
+            s.Bind(4, r.end->utcMs);
+            s.Bind(5, r.end->offsetMinutes);
+        } else {
+            s.BindNull(4);
+            s.BindNull(5);
+        }
+        s.Bind(6, r.batchClass);
+        s.Bind(7, r.codes);
+        s.Bind(8, r.order);
+        s.Bind(9, r.recipe);
+        s.Bind(10, r.state);
+        s.Bind(11, r.volume);
+        s.Bind(12, r.level);
+        s.Bind(13, r.time1);
+        s.Bind(14, r.time2);
+        s.Bind(15, r.range);
+        for (int w = 0; w < 3; ++w) {
+            const int c = 16 + 4 * w;
+            if (!r.results[w]) {
+                for (int k = 0; k < 4; ++k) s.BindNull(c + k);
+                continue;
+            }
+            s.Bind(c, r.results[w]->text);
+            s.Bind(c + 1, r.results[w]->value);
+            s.Bind(c + 2, r.results[w]->seconds);
+            s.Bind(c + 3, r.results[w]->taken ? 1 : 0);
+        }
+        s.Bind(kColumnCount, std::string(OutcomeText(r.outcome)));
+        if (s.Step() != SQLITE_DONE) Fail("save batch " + std::to_string(r.id));
+        Statement c(db_, "INSERT OR REPLACE INTO curves (batch_id, steps, ticks) VALUES (?, ?, ?)");
+        c.Bind(1, r.id);
+        c.BindBlob(2, EncodeSteps(r.steps));
+        c.BindBlob(3, EncodeTicks(r.ticks));
+        if (c.Step() != SQLITE_DONE) Fail("save the curve of batch " + std::to_string(r.id));
+        if (!Exec(db_, "COMMIT")) Fail("commit batch " + std::to_string(r.id));
+    } catch (...) {
+        Exec(db_, "ROLLBACK");
+        throw;
+    }
+}
+
+int TStore::MarkInterrupted() {
+    if (!Exec(db_, "UPDATE batches SET outcome = 'interrupted' WHERE outcome = 'running'")) Fail("mark interrupted");
+    return sqlite3_changes(db_);
+}
+
+int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {
+    int removed = 0;
+    auto removeWhere = [&](const std::string& where) {
+        const std::string sql = "BEGIN IMMEDIATE;"
+                                "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
+                                where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
+        if (!Exec(db_, sql.c_str())) {
+            Exec(db_, "ROLLBACK");
+            Fail("remove old batches");
+        }
+        removed += sqlite3_changes(db_);
+    };
+    const int64_t cutoff = nowUtcMs - int64_t{keepDays} * 86'400'000;
+    removeWhere("start_ms < " + std::to_string(cutoff) + " AND outcome <> 'running'");
+    // Oldest first, a slice at a time, while the data is over its bound.
+    while (DataBytes() > maxBytes) {
+        const int64_t count = QueryInt(db_, "SELECT count(*) FROM batches WHERE outcome <> 'running'");
+        if (count == 0) break;
+        const int64_t slice = std::max<int64_t>(1, count / 100);
+        removeWhere("id IN (SELECT id FROM batches WHERE outcome <> 'running' ORDER BY start_ms, id LIMIT " +
+                    std::to_string(slice) + ")");
+    }
+    if (removed != 0) Exec(db_, "PRAGMA incremental_vacuum");
+    return removed;
+}
+
+int64_t TStore::LastId() {
+    return std::max(QueryInt(db_, "SELECT seq FROM sqlite_sequence WHERE name = 'batches'", 0),
+                    QueryInt(db_, "SELECT max(id) FROM batches", 0));
+}
+
+int64_t TStore::DataBytes() {
+    return (QueryInt(db_, "PRAGMA page_count") - QueryInt(db_, "PRAGMA freelist_count")) *
+           QueryInt(db_, "PRAGMA page_size");
+}
+
+std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
+    Statement s(db_, (std::string("SELECT ") + kColumns + " FROM batches WHERE id = ?").c_str());
+    s.Bind(1, id);
+    const int rc = s.Step();
+    if (rc == SQLITE_DONE) return std::nullopt;
+    if (rc != SQLITE_ROW) Fail("read batch " + std::to_string(id));
+    TBatchRecord r;
+    ReadRow(s, r);
+    if (withCurve) {
+        Statement c(db_, "SELECT steps, ticks FROM curves WHERE batch_id = ?");
+        c.Bind(1, id);
+        const int crc = c.Step();
+        if (crc == SQLITE_ROW) {
+            if (!DecodeSteps(c.Blob(0), r.steps) || !DecodeTicks(c.Blob(1), r.ticks))
+                throw TArchiveError("archive " + path_.string() + ": the curve of batch " + std::to_string(id) +
+                                    " is damaged");
+        } else if (crc != SQLITE_DONE) {
+            Fail("read the curve of batch " + std::to_string(id));
+        }
+    }
+    return r;
+}
+
+std::vector<TBatchRecord> TStore::List(const TFilter& f) {
+    std::string sql = std::string("SELECT ") + kColumns + " FROM batches WHERE 1";
+    if (f.sinceUtcMs) sql += " AND start_ms >= ?1";
+    if (f.untilUtcMs) sql += " AND start_ms < ?2";
+    if (f.recipe) sql += " AND recipe = ?3";
+    if (f.order) sql += " AND order_code = ?4";
+    sql += " ORDER BY start_ms, id";
+    Statement s(db_, sql.c_str());
+    if (f.sinceUtcMs) s.Bind(1, *f.sinceUtcMs);
+    if (f.untilUtcMs) s.Bind(2, *f.untilUtcMs);
+    if (f.recipe) s.Bind(3, *f.recipe);
+    if (f.order) s.Bind(4, *f.order);
+    std::vector<TBatchRecord> out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) ReadRow(s, out.emplace_back());
+    if (rc != SQLITE_DONE) Fail("list batches");
+    return out;
+}
+
+}  // namespace archive

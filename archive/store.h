@@ -1,0 +1,82 @@
+// The batch archive's SQLite database: one file in WAL mode, its schema kept
+// by a version number (PRAGMA user_version) and migrated forward, never
+// dropped. Batches in one table, their curves in another, so that listing
+// and statistics never read a curve.
+#pragma once
+
+#include "archive/record.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace archive {
+
+// The schema version this build writes and reads.
+inline constexpr int kSchemaVersion = 1;
+
+// Any failure of the database: a message that names the file and the cause.
+class TArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What a listing selects; each empty part selects everything.
+struct TFilter {
+    std::optional<int64_t> sinceUtcMs;  // start at or after
+    std::optional<int64_t> untilUtcMs;  // start before
+    std::optional<std::string> recipe;
+    std::optional<std::string> order;
+};
+
+class TStore {
+public:
+    // For the instrument: opens PATH for writing, making it and its folder
+    // (0755, the file 0644) when missing. A file that fails its integrity
+    // check is moved aside as "<name>.corrupt-<date>" and a new one made;
+    // MOVEDASIDE then names where it went. Throws TArchiveError.
+    static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path,
+                                                  std::string* movedAside = nullptr);
+    // For the engineer: opens PATH read-only; never writes, never waits for
+    // the instrument. Throws TArchiveError for a missing file, one of another
+    // schema version, or one that is not an archive.
+    static std::unique_ptr<TStore> OpenForReading(const std::filesystem::path& path);
+    ~TStore();
+    TStore(const TStore&) = delete;
+    TStore& operator=(const TStore&) = delete;
+
+    // Writing. Save stores the whole record under its id, replacing what
+    // that id held, curve included, in one transaction.
+    void Save(const TBatchRecord& record);
+    // Marks every batch still running as interrupted, ending it at its last
+    // tick; answers how many.
+    int MarkInterrupted();
+    // Removes batches started before KEEPDAYS days before NOWUTCMS, then the
+    // oldest until the data takes at most MAXBYTES; answers how many went.
+    int Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes);
+    // The highest id ever given, 0 for a new archive.
+    int64_t LastId();
+
+    // Reading.
+    std::optional<TBatchRecord> Batch(int64_t id, bool withCurve);
+    // The batches FILTER selects, by start, without their curves.
+    std::vector<TBatchRecord> List(const TFilter& filter);
+    // Bytes the batches take (pages in use).
+    int64_t DataBytes();
+
+    sqlite3* Handle() { return db_; }
+
+private:
+    TStore(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+    [[noreturn]] void Fail(const std::string& what);
+    sqlite3* db_;
+    std::filesystem::path path_;
+};
+
+}  // namespace archive
