@@ -44,8 +44,8 @@ TWallTime LocalWallTime(int64_t utcMs) {
     return {utcMs, static_cast<int32_t>(tm.tm_gmtoff / 60)};
 }
 
-// The compact curve: a version byte, then per step the seconds since the
-// step before (unsigned) and the change of the displayed value (zig-zag),
+// The compact curve: a version byte, then per step the milliseconds since
+// the step before and the change of the displayed value (zig-zag),
 // each as a base-128 varint; per tick the milliseconds since the tick before
 // as a varint and the plant's value as a little-endian IEEE float.
 namespace {
@@ -87,7 +87,7 @@ std::string EncodeSteps(const std::vector<TStep>& steps) {
     out.reserve(1 + steps.size() * 2);
     TStep last;
     for (const TStep& s : steps) {
-        PutVarint(out, ZigZag(int64_t{s.seconds} - last.seconds));
+        PutVarint(out, ZigZag(int64_t{s.ms} - last.ms));
         PutVarint(out, ZigZag(int64_t{s.displayed} - last.displayed));
         last = s;
     }
@@ -113,9 +113,9 @@ bool DecodeSteps(std::string_view in, std::vector<TStep>& out) {
     if (!Versioned(in)) return false;
     TStep s;
     while (!in.empty()) {
-        uint64_t seconds, displayed;
-        if (!GetVarint(in, seconds) || !GetVarint(in, displayed)) return out.clear(), false;
-        s.seconds = static_cast<uint32_t>(s.seconds + UnZigZag(seconds));
+        uint64_t ms, displayed;
+        if (!GetVarint(in, ms) || !GetVarint(in, displayed)) return out.clear(), false;
+        s.ms = static_cast<uint32_t>(s.ms + UnZigZag(ms));
         s.displayed = static_cast<int32_t>(s.displayed + UnZigZag(displayed));
         out.push_back(s);
     }

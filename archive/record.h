@@ -46,10 +46,13 @@ struct TResult {
 enum Which { T1 = 0, T2 = 1, T3 = 2 };
 inline constexpr std::array<const char*, 3> kWhichName = {"T1", "T2", "T3"};
 
-// One chart step: the batch seconds and the displayed value the chart drew.
+// One chart step: the milliseconds since the batch start of the tick that
+// stepped (its whole seconds are the batch seconds the cycle counts) and the
+// displayed value the chart drew.
 struct TStep {
-    uint32_t seconds = 0;
+    uint32_t ms = 0;
     int32_t displayed = 0;
+    uint32_t Seconds() const { return ms / 1000; }
     bool operator==(const TStep&) const = default;
 };
 
