@@ -1,5 +1,7 @@
 #include "monitor/cycle.h"
 
+#include "monitor/batchevents.h"
+
 #include "kordavo_u/kordavo_u.h"
 #include "plantlink/libsh.h"
 #include "plantlink/plantvars.h"
@@ -18,6 +20,8 @@ using kordavo_u::LOGWRITE;
 TCycle theCycle;
 
 namespace {
+
+TBatchEvents* theBatchEvents = nullptr;
 
 constexpr uint8_t kIdle = 0;
 constexpr uint8_t kDischarge = 128;
@@ -93,10 +97,24 @@ void Write(Result r, const std::string& text) {
     if (!sent) theCycle.unsent[r] = text;
 }
 
+void ShowResults(TCycleWindow& Form) {
+    Form.SetCaption(theCycle.CONSI1 + "    " + theCycle.CONSI2 + "    " + theCycle.CONSI3);
+}
+
+// Takes result R: hands it to the plant and tells who keeps batches.
+void Take(Result r, std::string& text, TCycleWindow& Form) {
+    text = ResultText(theCycle.KONZISTENCE, theCycle.MIXTIME);
+    Write(r, text);
+    ShowResults(Form);
+    if (theBatchEvents)
+        theBatchEvents->ResultTaken(r, text, theCycle.KONZISTENCE, theCycle.MIXTIME, !theCycle.unsent[r]);
+}
+
 void Resend() {
     for (Result r : {T1, T2, T3}) {
         if (!theCycle.unsent[r] || !Send(r, *theCycle.unsent[r])) continue;
         LOGWRITE(std::string("INFO: ") + kResultName[r] + " written");
+        if (theBatchEvents) theBatchEvents->ResultDelivered(r, *theCycle.unsent[r]);
         theCycle.unsent[r].reset();
     }
 }
@@ -115,14 +133,14 @@ bool Due(int32_t control, Result r) {
     return true;
 }
 
-void ShowResults(TCycleWindow& Form) {
-    Form.SetCaption(theCycle.CONSI1 + "    " + theCycle.CONSI2 + "    " + theCycle.CONSI3);
-}
-
 std::string Decimal(double value) {
     char text[32];
     auto [end, ec] = std::to_chars(text, text + sizeof text, value);
     return ec == std::errc() ? std::string(text, end) : "?";
+}
+
+std::string_view UpToNul(const char (&buffer)[kDescriptorSize]) {
+    return std::string_view(buffer, strnlen(buffer, kDescriptorSize));
 }
 
 // KONZI: the plant's value rounded; a value that cannot be shown holds the display.
@@ -146,11 +164,14 @@ std::string ResultText(int32_t KONZISTENCE, uint32_t MIXTIME) {
 
 void SliderMoved() { theCycle.START = true; }
 
+void SetBatchEvents(TBatchEvents* events) { theBatchEvents = events; }
+
 void Timer1Timer(TCycleWindow& Form) {
     TCycle& c = theCycle;
 
     // 1. Elapsed whole seconds, right across the counter's wrap.
-    c.MIXTIME = static_cast<uint32_t>(toolkit::Os().TickCount() - c.STARTTIME) / 1000u;
+    uint32_t ms = toolkit::Os().TickCount() - c.STARTTIME;
+    c.MIXTIME = ms / 1000u;
 
     // 2. Batch code.
     ReadLogged(Degree, IDENTCONSISTENCYDEGREE, &CONSISTENCYDEGREE, sizeof CONSISTENCYDEGREE, NAMECONSISTENCYDEGREE);
@@ -158,9 +179,7 @@ void Timer1Timer(TCycleWindow& Form) {
 
     // 3. Discharge.
     if (c.SK == kDischarge && c.VYPUST) {
-        c.CONSI2 = ResultText(c.KONZISTENCE, c.MIXTIME);
-        Write(T2, c.CONSI2);
-        ShowResults(Form);
+        Take(T2, c.CONSI2, Form);
         Form.Chart().K_RESULTMARK(c.KONZISTENCE, c.MIXTIME, toolkit::clGreen, true);
         c.VYPUST = false;
     }
@@ -171,7 +190,7 @@ void Timer1Timer(TCycleWindow& Form) {
     // 5. Batch start.
     if (c.SK >= 1 && c.SK <= 4 && !c.START) {
         c.STARTTIME = toolkit::Os().TickCount();
-        c.MIXTIME = 0;  // the rest of this tick counts from the new start
+        c.MIXTIME = ms = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().ResetPosition();
         Form.Chart().BatchChart(c.SK, Form.TimeControl1(), Form.TimeControl2());
@@ -180,6 +199,10 @@ void Timer1Timer(TCycleWindow& Form) {
         ReadZeroed(IDENTRECIPECODE, RECIPECODE);
         ReadZeroed(IDENTBATCHSTATE, BATCHSTATE);
         ReadZeroed(IDENTBATCHVOLUME, BATCHVOLUME);
+        if (theBatchEvents)
+            theBatchEvents->BatchStarted({c.SK, kordavo_u::SKONZ[c.SK], Form.TimeControl1(), Form.TimeControl2(),
+                                          UpToNul(ORDERCODE), UpToNul(RECIPECODE), UpToNul(BATCHSTATE),
+                                          UpToNul(BATCHVOLUME)});
         Write(T1, "");
         Write(T2, "");
         Write(T3, "");
@@ -201,6 +224,7 @@ void Timer1Timer(TCycleWindow& Form) {
     const int32_t KONZI = Target();
     if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
     if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;
+    if (theBatchEvents) theBatchEvents->Ticked(ms, c.SK, MICH, CONSISTENCYDISPLAY);
 
     // 8. Dial.
     Form.RUKA(c.KONZISTENCE);
@@ -215,16 +239,13 @@ void Timer1Timer(TCycleWindow& Form) {
             const bool due3 = c.ZAPIS2 && Due(Form.TimeControl2(), T3);
             c.lastStep = c.MIXTIME;
             chart.ChartStep(c.KONZISTENCE, c.MIXTIME, due1, due3);
+            if (theBatchEvents) theBatchEvents->ChartStepped(ms, c.KONZISTENCE, chart.Position() > chart.Width());
             if (due1) {
-                c.CONSI1 = ResultText(c.KONZISTENCE, c.MIXTIME);
-                Write(T1, c.CONSI1);
-                ShowResults(Form);
+                Take(T1, c.CONSI1, Form);
                 c.ZAPIS1 = false;
             }
             if (due3) {
-                c.CONSI3 = ResultText(c.KONZISTENCE, c.MIXTIME);
-                Write(T3, c.CONSI3);
-                ShowResults(Form);
+                Take(T3, c.CONSI3, Form);
                 c.ZAPIS2 = false;
             }
         }
