@@ -160,7 +160,7 @@ void ReadRow(Statement& s, TBatchRecord& r) {
 
 }  // namespace
 
-std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string* movedAside) {
+std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string* movedAside, bool check) {
     std::error_code ec;
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     if (!fs::is_directory(folder, ec)) {
@@ -173,7 +173,7 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
         std::unique_ptr<TStore> store(new TStore(db, path));
         sqlite3_busy_timeout(db, 2000);
         const int version = int(QueryInt(db, "PRAGMA user_version", -1));
-        const bool damaged = version < 0 || !Healthy(db);
+        const bool damaged = version < 0 || (check && !Healthy(db));
         if (damaged && attempt == 0) {
             store.reset();
             const std::string aside = MoveAside(path);
@@ -218,7 +218,9 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
 
 TStore::~TStore() { sqlite3_close_v2(db_); }
 
-void TStore::Fail(const std::string& what) { throw TArchiveError(Message(db_, path_, what)); }
+void TStore::Fail(const std::string& what) { throw TArchiveError(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF); }
+
+bool TArchiveError::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
 void TStore::Save(const TBatchRecord& r) {
     if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");

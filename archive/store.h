@@ -21,10 +21,14 @@ namespace archive {
 // The schema version this build writes and reads.
 inline constexpr int kSchemaVersion = 1;
 
-// Any failure of the database: a message that names the file and the cause.
+// Any failure of the database: a message that names the file and the cause,
+// and SQLite's primary result code where SQLite gave one.
 class TArchiveError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit TArchiveError(const std::string& what, int code = 0) : std::runtime_error(what), code(code) {}
+    int code;
+    // The file is not a database, or is one no longer whole.
+    bool Damaged() const;
 };
 
 // What a listing selects; each empty part selects everything.
@@ -40,9 +44,10 @@ public:
     // For the instrument: opens PATH for writing, making it and its folder
     // (0755, the file 0644) when missing. A file that fails its integrity
     // check is moved aside as "<name>.corrupt-<date>" and a new one made;
-    // MOVEDASIDE then names where it went. Throws TArchiveError.
+    // MOVEDASIDE then names where it went. CHECK false skips the check (a
+    // file opened again after a passing fault). Throws TArchiveError.
     static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path,
-                                                  std::string* movedAside = nullptr);
+                                                  std::string* movedAside = nullptr, bool check = true);
     // For the engineer: opens PATH read-only; never writes, never waits for
     // the instrument. Throws TArchiveError for a missing file, one of another
     // schema version, or one that is not an archive.
@@ -51,7 +56,8 @@ public:
     TStore(const TStore&) = delete;
     TStore& operator=(const TStore&) = delete;
 
-    // Writing. Save stores the whole record under its id, replacing what
+    // Writing. An archive running batches keeps their last checkpoint as
+    // their end. Save stores the whole record under its id, replacing what
     // that id held, curve included, in one transaction.
     void Save(const TBatchRecord& record);
     // Marks every batch still running as interrupted, ending it at its last
