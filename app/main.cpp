@@ -1,7 +1,10 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
+#include "archive/archive.h"
 #include "kordavo_u/kordavo_u.h"
+#include "monitor/batchevents.h"
 #include "toolkit/core/folderlock.h"
+#include "toolkit/core/inifile.h"
 #include "toolkit/core/paths.h"
 #include "toolkit/display.h"
 #include "toolkit/stopsignals.h"
@@ -36,16 +39,24 @@ int main(int argc, char** argv) {
 
         toolkit::WindowKeys keys;
         auto form = std::make_unique<ui::TForm1>(keys);
+        // Every batch kept, unless the configuration switched the archive off.
+        std::unique_ptr<archive::TArchive> batches;
+        if (auto settings = archive::ReadArchiveSettings(toolkit::TIniFile(kordavo_u::INIFILENAME)))
+            batches = std::make_unique<archive::TArchive>(*settings, [&form] { return form->Rozsah(); });
+        monitor::SetBatchEvents(batches.get());
         // A lost display ends the run there and then; the window's destroy handler
         // touches no window system, so it runs first (unless the window is gone).
-        toolkit::WhenDisplayLost([window = QPointer<ui::TForm1>(form.get())](const std::string& display) {
+        toolkit::WhenDisplayLost([window = QPointer<ui::TForm1>(form.get()), &batches](const std::string& display) {
             return kordavo_u::DisplayLost(display, [&] {
                 if (window) window->FormDestroy(window);
+                if (batches) batches->Stop();
             });
         });
         form->show();
         QApplication::exec();
+        monitor::SetBatchEvents(nullptr);
         form.reset();  // FormDestroy
+        if (batches) batches->Stop();
     }
 
     kordavo_u::FinalStage();

@@ -9,8 +9,8 @@ namespace archive {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kOutcomeText = {"running",   "discharged", "restarted",  "mixer off",
-                                                          "stopped",   "chart full", "interrupted"};
+constexpr std::array<std::string_view, 7> kOutcomeText = {"running", "discharged", "restarted",  "mixer off",
+                                                          "stopped", "chart full", "interrupted"};
 
 }  // namespace
 

@@ -186,8 +186,7 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
                                 ", newer than this program's " + std::to_string(kSchemaVersion));
         ::chmod(path.c_str(), 0644);
         if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
-        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL"))
-            store->Fail("set up");
+        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL")) store->Fail("set up");
         for (int v = version; v < kSchemaVersion; ++v) {
             const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[size_t(v)] +
                                      "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";
@@ -218,7 +217,9 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
 
 TStore::~TStore() { sqlite3_close_v2(db_); }
 
-void TStore::Fail(const std::string& what) { throw TArchiveError(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF); }
+void TStore::Fail(const std::string& what) {
+    throw TArchiveError(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF);
+}
 
 bool TArchiveError::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
@@ -281,9 +282,10 @@ int TStore::MarkInterrupted() {
 int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {
     int removed = 0;
     auto removeWhere = [&](const std::string& where) {
-        const std::string sql = "BEGIN IMMEDIATE;"
-                                "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
-                                where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
+        const std::string sql =
+            "BEGIN IMMEDIATE;"
+            "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
+            where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
         if (!Exec(db_, sql.c_str())) {
             Exec(db_, "ROLLBACK");
             Fail("remove old batches");

@@ -46,8 +46,8 @@ public:
     // check is moved aside as "<name>.corrupt-<date>" and a new one made;
     // MOVEDASIDE then names where it went. CHECK false skips the check (a
     // file opened again after a passing fault). Throws TArchiveError.
-    static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path,
-                                                  std::string* movedAside = nullptr, bool check = true);
+    static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path, std::string* movedAside = nullptr,
+                                                  bool check = true);
     // For the engineer: opens PATH read-only; never writes, never waits for
     // the instrument. Throws TArchiveError for a missing file, one of another
     // schema version, or one that is not an archive.

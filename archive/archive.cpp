@@ -1,0 +1,145 @@
+#include "archive/archive.h"
+
+#include "kordavo_u/kordavo_u.h"
+#include "toolkit/core/inifile.h"
+#include "toolkit/core/paths.h"
+
+#include <chrono>
+#include <utility>
+
+namespace archive {
+
+using kordavo_u::LOGWRITE;
+
+namespace {
+
+constexpr uint8_t kReadFailed = 255;
+constexpr size_t kTicksReserved = 2400;  // two minutes
+constexpr size_t kStepsReserved = 600;
+
+int Setting(const toolkit::TIniFile& ini, const char* key, int def) {
+    const int32_t value = ini.ReadInteger("Archive", key, def);
+    if (value >= 1) return value;
+    LOGWRITE("WARNING: [Archive] " + std::string(key) + " " + std::to_string(value) + " is below 1, the archive uses " +
+             std::to_string(def));
+    return def;
+}
+
+}  // namespace
+
+std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini) {
+    TArchiveSettings s;
+    const std::string path = ini.ReadString("Archive", "Path", kDefaultPath);
+    if (path.empty()) return std::nullopt;
+    s.path = toolkit::FullPath(path);
+    s.keepDays = Setting(ini, "KeepDays", s.keepDays);
+    s.maxMiB = Setting(ini, "MaxMiB", s.maxMiB);
+    return s;
+}
+
+int64_t TArchive::SystemUtcMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> range, std::function<int64_t()> utcMsNow)
+    : range_(std::move(range)), utcMsNow_(std::move(utcMsNow)) {
+    TWriterOptions options;
+    options.path = settings.path;
+    options.keepDays = settings.keepDays;
+    options.maxBytes = int64_t{settings.maxMiB} << 20;
+    options.utcMsNow = utcMsNow_;
+    options.retryEvery = settings.retryEvery;
+    writer_ = std::make_unique<TWriter>(std::move(options));
+}
+
+TArchive::~TArchive() { Stop(); }
+
+void TArchive::Hand() { writer_->Put(seq_, batch_); }
+
+void TArchive::End(Outcome outcome) {
+    running_ = false;
+    batch_.outcome = outcome;
+    batch_.end = LocalWallTime(utcMsNow_());
+    Hand();
+}
+
+void TArchive::BatchStarted(const monitor::TBatchStart& start) {
+    if (running_) End(Outcome::Restarted);
+    ++seq_;
+    running_ = true;
+    mixerOn_ = discharged_ = false;
+    handedMs_ = 0;
+    lastCode_ = start.batchClass;
+    batch_ = TBatchRecord{};
+    batch_.start = LocalWallTime(utcMsNow_());
+    batch_.end = batch_.start;
+    batch_.batchClass = start.batchClass;
+    batch_.codes = std::to_string(start.batchClass);
+    batch_.order = start.order;
+    batch_.recipe = start.recipe;
+    batch_.state = start.state;
+    batch_.volume = start.volume;
+    batch_.level = start.level;
+    batch_.time1 = start.time1;
+    batch_.time2 = start.time2;
+    batch_.range = range_();
+    batch_.ticks.reserve(kTicksReserved);
+    batch_.steps.reserve(kStepsReserved);
+    Hand();
+}
+
+void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant) {
+    if (writer_->HasLines()) LogWriterLines();
+    if (!running_) return;
+    batch_.ticks.push_back({ms, static_cast<float>(plant)});
+    if (code != kReadFailed && code != lastCode_) {
+        batch_.codes += ' ' + std::to_string(code);
+        lastCode_ = code;
+    }
+    mixerOn_ |= mixer;
+    if (discharged_) return End(Outcome::Discharged);
+    if (mixerOn_ && !mixer) return End(Outcome::MixerOff);
+    if (ms - handedMs_ >= kCheckpointMs) {
+        handedMs_ = ms;
+        batch_.end = LocalWallTime(utcMsNow_());
+        Hand();
+    }
+}
+
+void TArchive::ChartStepped(uint32_t ms, int32_t displayed, bool full) {
+    if (!running_) return;
+    batch_.steps.push_back({ms, displayed});
+    if (full) End(Outcome::ChartFull);
+}
+
+void TArchive::ResultTaken(int which, const std::string& text, int32_t value, uint32_t seconds, bool taken) {
+    if (seq_ == 0) return;
+    batch_.results[size_t(which)] = TResult{text, value, seconds, taken};
+    // Discharge ends the batch once its tick is kept.
+    if (running_ && which == T2) discharged_ = true;
+    if (!running_) Hand();
+}
+
+void TArchive::ResultDelivered(int which, const std::string& text) {
+    std::optional<TResult>& result = batch_.results[size_t(which)];
+    if (seq_ == 0 || !result || result->taken || result->text != text) return;
+    result->taken = true;
+    if (!running_) Hand();
+}
+
+void TArchive::Stop() {
+    if (!writer_) return;
+    if (running_) End(Outcome::Stopped);
+    writer_->Finish();
+    LogWriterLines();
+    writer_.reset();
+}
+
+void TArchive::Drain() { writer_->Drain(); }
+
+void TArchive::LogWriterLines() {
+    for (const std::string& line : writer_->TakeLines()) LOGWRITE(line);
+}
+
+}  // namespace archive

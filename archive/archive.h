@@ -1,0 +1,82 @@
+// The instrument's batch archive: keeps the record of every batch the cycle
+// starts, in memory while it runs, and hands it to the writer at its start,
+// at least every 5 seconds of it and at its end. Every call comes on the
+// tick's path and costs no more than appending to memory.
+#pragma once
+
+#include "archive/record.h"
+#include "archive/writer.h"
+#include "monitor/batchevents.h"
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace toolkit {
+class TIniFile;
+}
+
+namespace archive {
+
+inline constexpr char kDefaultPath[] = "data\\batches.db";
+
+struct TArchiveSettings {
+    std::filesystem::path path;  // full
+    int keepDays = 730;
+    int maxMiB = 2048;
+    // The wait before the next attempt after a failure (tests shorten it).
+    std::chrono::milliseconds retryEvery{5000};
+};
+
+// [Archive] of the main configuration: Path (a name as the system writes
+// them, relative to the working folder), KeepDays, MaxMiB; nothing for
+// "Path=" (the archive switched off). A value out of range is logged and its
+// default used.
+std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini);
+
+class TArchive final : public monitor::TBatchEvents {
+public:
+    // RANGE answers the dial's range in force; UTCMSNOW the wall clock.
+    TArchive(const TArchiveSettings& settings, std::function<int32_t()> range,
+             std::function<int64_t()> utcMsNow = SystemUtcMs);
+    // Stop.
+    ~TArchive() override;
+
+    void BatchStarted(const monitor::TBatchStart& start) override;
+    void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant) override;
+    void ChartStepped(uint32_t ms, int32_t displayed, bool full) override;
+    void ResultTaken(int which, const std::string& text, int32_t value, uint32_t seconds, bool taken) override;
+    void ResultDelivered(int which, const std::string& text) override;
+
+    // The instrument stops: a running batch ends "stopped", every record is
+    // saved (one attempt where the archive fails) and the writer's lines are
+    // logged.
+    void Stop();
+    // Waits until the writer saved what it was given (tests).
+    void Drain();
+
+    // Seconds between two saves of a running batch.
+    static constexpr uint32_t kCheckpointMs = 5000;
+    static int64_t SystemUtcMs();
+
+private:
+    void Hand();
+    void End(Outcome outcome);
+    void LogWriterLines();
+
+    std::function<int32_t()> range_;
+    std::function<int64_t()> utcMsNow_;
+    TBatchRecord batch_;    // the running batch, or the last one (late results)
+    uint64_t seq_ = 0;      // batches started this run; 0: none yet
+    bool running_ = false;  // batch_ is running
+    bool mixerOn_ = false;  // its mixer was seen running
+    bool discharged_ = false;
+    uint32_t handedMs_ = 0;  // the tick of its last save
+    uint8_t lastCode_ = 0;
+    std::unique_ptr<TWriter> writer_;
+};
+
+}  // namespace archive

@@ -1,0 +1,159 @@
+#include "archive/writer.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace archive {
+
+using Clock = std::chrono::steady_clock;
+
+TWriter::TWriter(TWriterOptions options) : options_(std::move(options)), thread_([this] { Run(); }) {}
+
+TWriter::~TWriter() { Finish(); }
+
+void TWriter::Put(uint64_t seq, TBatchRecord record) {
+    {
+        std::lock_guard lock(mutex_);
+        ++puts_;
+        if (!waiting_.empty() && waiting_.back().seq == seq) {
+            waiting_.back().version = puts_;
+            waiting_.back().record = std::move(record);
+        } else {
+            waiting_.push_back({seq, puts_, std::move(record)});
+            if (waiting_.size() > kMaxWaiting) {
+                waiting_.pop_front();
+                ++lostWhileFailing_;
+            }
+        }
+    }
+    wake_.notify_one();
+}
+
+std::vector<std::string> TWriter::TakeLines() {
+    std::lock_guard lock(linesMutex_);
+    hasLines_.store(false, std::memory_order_relaxed);
+    return std::exchange(lines_, {});
+}
+
+void TWriter::Finish() {
+    {
+        std::lock_guard lock(mutex_);
+        finish_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+}
+
+void TWriter::Drain() {
+    std::unique_lock lock(mutex_);
+    drained_.wait(lock, [&] { return (waiting_.empty() && !saving_) || failing_ || finish_; });
+}
+
+void TWriter::Log(std::string line) {
+    std::lock_guard lock(linesMutex_);
+    lines_.push_back(std::move(line));
+    hasLines_.store(true, std::memory_order_relaxed);
+}
+
+void TWriter::Failed(const std::string& why) {
+    store_.reset();
+    if (failing_) return;
+    failing_ = true;
+    Log("# Archive " + why);
+}
+
+int64_t TWriter::IdOf(uint64_t seq) {
+    if (auto it = ids_.find(seq); it != ids_.end()) return it->second;
+    // Only the newest batches still change.
+    while (ids_.size() > 4) ids_.erase(ids_.begin());
+    return ids_[seq] = ++lastId_;
+}
+
+void TWriter::Open() {
+    std::string aside;
+    store_ = TStore::OpenForWriting(options_.path, &aside, checkNext_);
+    checkNext_ = false;
+    if (!aside.empty())
+        Log("# Archive " + options_.path.string() + " failed its integrity check: moved aside as " + aside +
+            ", a new one made");
+    struct stat st {};
+    if (::stat(options_.path.c_str(), &st) == 0) {
+        device_ = st.st_dev;
+        inode_ = st.st_ino;
+    }
+    // Ids go on from the highest the file or this run has given.
+    lastId_ = std::max(lastId_, store_->LastId());
+    if (const int interrupted = store_->MarkInterrupted(); interrupted != 0)
+        Log("WARNING: Archive: " + std::to_string(interrupted) + " batch(es) cut short by an earlier run " +
+            "marked interrupted");
+}
+
+void TWriter::Retain() {
+    const int removed = store_->Retain(options_.utcMsNow(), options_.keepDays, options_.maxBytes);
+    if (removed != 0) Log("INFO: Archive: " + std::to_string(removed) + " old batch(es) removed");
+}
+
+bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    try {
+        // A file removed or replaced under the open handle would take the
+        // saves where nobody can see them.
+        struct stat st {};
+        if (store_ && (::stat(options_.path.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_))
+            Failed(options_.path.string() + ": the file was removed while in use; a new one is made");
+        if (!store_) Open();
+        if (Clock::now() >= nextRetain_) {
+            Retain();
+            nextRetain_ = Clock::now() + options_.retainEvery;
+        }
+        lock.lock();
+        while (!waiting_.empty()) {
+            TWaiting next = waiting_.front();
+            lock.unlock();
+            next.record.id = IdOf(next.seq);
+            store_->Save(next.record);
+            lock.lock();
+            if (!waiting_.empty() && waiting_.front().version == next.version) waiting_.pop_front();
+        }
+    } catch (const TArchiveError& e) {
+        if (e.Damaged()) checkNext_ = true;
+        Failed(e.what());
+        lock.lock();
+        return false;
+    }
+    if (failing_) {
+        failing_ = false;
+        const size_t lost = std::exchange(lostWhileFailing_, 0);
+        Log("INFO: Archive " + options_.path.string() + " writes again" +
+            (lost != 0 ? "; " + std::to_string(lost) + " batch record(s) were lost meanwhile" : ""));
+    }
+    return true;
+}
+
+void TWriter::Run() {
+    std::unique_lock lock(mutex_);
+    Clock::time_point retryAt{};
+    while (true) {
+        const bool work = !waiting_.empty() || Clock::now() >= nextRetain_;
+        const bool held = failing_ && Clock::now() < retryAt && !finish_;
+        if (work && !held) {
+            saving_ = true;
+            if (!SaveWaiting(lock)) retryAt = Clock::now() + options_.retryEvery;
+            saving_ = false;
+            drained_.notify_all();
+            if (finish_) break;
+            continue;
+        }
+        if (finish_) break;
+        // Asleep until a record comes, the next attempt after a failure, or
+        // the next retention.
+        wake_.wait_until(lock, work ? retryAt : nextRetain_,
+                         [&] { return finish_ || (!failing_ && !waiting_.empty()); });
+    }
+    if (!waiting_.empty()) Log("# Archive: " + std::to_string(waiting_.size()) + " batch record(s) not saved at stop");
+    store_.reset();
+}
+
+}  // namespace archive

@@ -1,0 +1,103 @@
+// Saves batch records on a thread of its own, so that a slow or failing
+// disk never holds up the tick that hands them over. Records wait in memory
+// while the archive cannot be written and are saved once it can; the
+// writer's log lines wait for the owner's thread to write them.
+#pragma once
+
+#include "archive/record.h"
+#include "archive/store.h"
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace archive {
+
+struct TWriterOptions {
+    std::filesystem::path path;
+    int keepDays = 730;
+    int64_t maxBytes = int64_t{2048} << 20;
+    std::function<int64_t()> utcMsNow;  // the wall clock
+    std::chrono::milliseconds retryEvery{5000};
+    std::chrono::milliseconds retainEvery{3'600'000};
+};
+
+class TWriter {
+public:
+    explicit TWriter(TWriterOptions options);
+    // Finish.
+    ~TWriter();
+    TWriter(const TWriter&) = delete;
+    TWriter& operator=(const TWriter&) = delete;
+
+    // Queues batch number SEQ (the owner's count of batches this run) to be
+    // saved; a newer copy of a batch replaces one still waiting. The writer
+    // gives each batch its archive id.
+    void Put(uint64_t seq, TBatchRecord record);
+    // Whether log lines wait; cheap, for every tick.
+    bool HasLines() const { return hasLines_.load(std::memory_order_relaxed); }
+    std::vector<std::string> TakeLines();
+    // Saves what waits (one attempt if the archive fails) and ends the thread.
+    void Finish();
+    // Blocks until nothing waits (tests).
+    void Drain();
+
+    // Records that may wait while the archive cannot be written; the oldest
+    // beyond are dropped and counted.
+    static constexpr size_t kMaxWaiting = 200;
+
+private:
+    struct TWaiting {
+        uint64_t seq;
+        uint64_t version;  // of Put, so a copy replaced while saved is saved again
+        TBatchRecord record;
+    };
+
+    void Run();
+    // One attempt at the waiting records; false when the archive failed.
+    bool SaveWaiting(std::unique_lock<std::mutex>& lock);
+    void Open();
+    void Retain();
+    void Failed(const std::string& why);
+    void Log(std::string line);
+    int64_t IdOf(uint64_t seq);
+
+    TWriterOptions options_;
+    // Owned by the thread.
+    std::unique_ptr<TStore> store_;
+    bool checkNext_ = true;  // the next open checks the file's integrity
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool failing_ = false;
+    size_t lostWhileFailing_ = 0;
+    int64_t lastId_ = -1;  // unknown until the archive was opened
+    std::map<uint64_t, int64_t> ids_;
+    std::chrono::steady_clock::time_point nextRetain_{};
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable drained_;
+    std::deque<TWaiting> waiting_;
+    bool saving_ = false;
+    bool finish_ = false;
+    uint64_t puts_ = 0;
+
+    std::mutex linesMutex_;
+    std::vector<std::string> lines_;
+    std::atomic<bool> hasLines_{false};
+    std::thread thread_;
+};
+
+}  // namespace archive
