@@ -48,14 +48,20 @@ TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> ra
     options.path = settings.path;
     options.keepDays = settings.keepDays;
     options.maxBytes = int64_t{settings.maxMiB} << 20;
-    options.utcMsNow = utcMsNow_;
+    // The writer's thread sees the wall clock as of the last hand-over.
+    handedUtcMs_ = utcMsNow_();
+    options.utcMsNow = [this] { return handedUtcMs_.load(std::memory_order_relaxed); };
     options.retryEvery = settings.retryEvery;
     writer_ = std::make_unique<TWriter>(std::move(options));
 }
 
 TArchive::~TArchive() { Stop(); }
 
-void TArchive::Hand() { writer_->Put(seq_, batch_); }
+void TArchive::Hand() {
+    if (!writer_) return;  // stopped
+    handedUtcMs_.store(utcMsNow_(), std::memory_order_relaxed);
+    writer_->Put(seq_, batch_);
+}
 
 void TArchive::End(Outcome outcome) {
     running_ = false;
@@ -90,7 +96,7 @@ void TArchive::BatchStarted(const monitor::TBatchStart& start) {
 }
 
 void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant) {
-    if (writer_->HasLines()) LogWriterLines();
+    if (writer_ && writer_->HasLines()) LogWriterLines();
     if (!running_) return;
     batch_.ticks.push_back({ms, static_cast<float>(plant)});
     if (code != kReadFailed && code != lastCode_) {
@@ -136,7 +142,9 @@ void TArchive::Stop() {
     writer_.reset();
 }
 
-void TArchive::Drain() { writer_->Drain(); }
+void TArchive::Drain() {
+    if (writer_) writer_->Drain();
+}
 
 void TArchive::LogWriterLines() {
     for (const std::string& line : writer_->TakeLines()) LOGWRITE(line);

@@ -8,6 +8,7 @@
 #include "archive/writer.h"
 #include "monitor/batchevents.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -76,6 +77,7 @@ private:
     bool discharged_ = false;
     uint32_t handedMs_ = 0;  // the tick of its last save
     uint8_t lastCode_ = 0;
+    std::atomic<int64_t> handedUtcMs_{0};
     std::unique_ptr<TWriter> writer_;
 };
 

@@ -1,0 +1,231 @@
+// The archive as the running instrument keeps it: batches driven through the
+// measurement cycle on the test's clock, against a real plant store, and
+// read back from the database.
+#include "archive/archive.h"
+#include "archive/store.h"
+#include "kordavo_u/kordavo_u.h"
+#include "monitor/batchevents.h"
+#include "monitor/cycle.h"
+#include "plantlink/libsh.h"
+#include "plantlink/memsh/plantstore.h"
+#include "plantlink/plantvars.h"
+#include "tests/support/cyclewindow.h"
+#include "tests/support/plant.h"
+#include "tests/support/runstate.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+
+using archive::Outcome;
+using archive::TBatchRecord;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kDeg = "\xC2\xB0";
+constexpr int64_t kUtcAtFirstTick = 1'797'000'000'000;  // 2026-12-11T14:40:00Z
+
+class Keeper : public ::testing::Test {
+public:
+    void SetUp() override {
+        setenv("TZ", "XXX-2", 1);  // two hours east of UTC, no summer time
+        tzset();
+        fs::create_directories(dir / "data");
+        kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
+        kordavo_u::CreateLog();
+        kordavo_u::SKONZ[2] = 45;
+        kordavo_u::SKONZ[3] = 60;
+        store = testsupport::MakePlantStore();
+        ASSERT_TRUE(store);
+        ASSERT_TRUE(testsupport::LinkPlant());
+        testsupport::ResetRunState();
+        fake.tick = firstTick;
+        Set(plantlink::NAMEMIXER1ON, 1);
+        settings.path = dir / "data" / "batches.db";
+        settings.retryEvery = std::chrono::milliseconds(20);
+    }
+    void TearDown() override {
+        monitor::SetBatchEvents(nullptr);
+        keeper.reset();
+        MemShClose();
+        store.reset();
+        memsh::PlantStore::Remove();
+        unsetenv("TZ");
+        tzset();
+    }
+
+    void StartKeeper() {
+        keeper = std::make_unique<archive::TArchive>(
+            settings, [] { return 150; },
+            [this] { return kUtcAtFirstTick + int64_t(uint32_t(fake.tick - firstTick)); });
+        monitor::SetBatchEvents(keeper.get());
+    }
+    void Set(const char* name, uint8_t value) { ASSERT_EQ(store->Put(store->Ident(name), &value, 1), 0); }
+    void SetValue(double value) {
+        ASSERT_EQ(store->Put(store->Ident(plantlink::NAMECONSISTENCYDISPLAY), &value, 8), 0);
+    }
+    void SetBytes(const char* name, const std::string& bytes) {
+        ASSERT_EQ(store->Put(store->Ident(name), bytes.data(), bytes.size()), 0);
+    }
+    void Code(uint8_t code) { Set(plantlink::NAMECONSISTENCYDEGREE, code); }
+    void Tick(int n = 1) {
+        for (int i = 0; i < n; ++i) {
+            fake.tick += 50;
+            monitor::Timer1Timer(window);
+        }
+    }
+    // The batches saved, curves included.
+    std::vector<TBatchRecord> Saved() {
+        keeper->Drain();
+        auto reader = archive::TStore::OpenForReading(settings.path);
+        std::vector<TBatchRecord> all;
+        for (const TBatchRecord& r : reader->List({})) all.push_back(*reader->Batch(r.id, true));
+        return all;
+    }
+    std::vector<std::string> LogMessages() const { return testsupport::LogMessages(kordavo_u::LOGFILENAME); }
+
+    uint32_t firstTick = 1'000'000;
+    testsupport::TempDir dir;
+    testsupport::PrivateStoreName storeName;
+    testsupport::FakeOs fake;
+    toolkit::ScopedOs os{fake};
+    std::unique_ptr<memsh::PlantStore> store;
+    testsupport::CycleWindow window;
+    archive::TArchiveSettings settings;
+    std::unique_ptr<archive::TArchive> keeper;
+};
+
+TEST_F(Keeper, ABatchIsKeptWholeWithWhatTheChartDrew) {
+    StartKeeper();
+    SetBytes(plantlink::NAMEORDERCODE, std::string("ORD-4711\0old", 12));
+    SetBytes(plantlink::NAMERECIPECODE, std::string("C25/30 XC2\0", 11));
+    SetBytes(plantlink::NAMEBATCHSTATE, std::string("mixing\0", 7));
+    SetBytes(plantlink::NAMEBATCHVOLUME, std::string("2.50 m3\0", 8));
+    window.time1 = 2;
+    window.time2 = 4;
+    SetValue(40);
+    Tick(3);  // idle: no batch
+    Code(2);
+    Tick();
+    const uint32_t start = fake.tick;
+    for (int i = 1; i <= 110; ++i) {  // 5.5 s, the plant's value rising by a quarter a tick
+        SetValue(40 + i * 0.25);
+        if (i == 110) Code(128);
+        Tick();
+    }
+    const QImage drawn = window.image->Canvas.Image().copy();  // the chart goes on after the batch
+    Code(0);
+    Tick(20);  // after the batch: nothing more in it
+
+    const std::vector<TBatchRecord> saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    const TBatchRecord& r = saved[0];
+    EXPECT_EQ(r.id, 1);
+    EXPECT_EQ(archive::IsoText(r.start), "2026-12-11T16:40:00+02:00");
+    ASSERT_TRUE(r.end);
+    EXPECT_EQ(r.end->utcMs - r.start.utcMs, 5500);
+    EXPECT_EQ(r.batchClass, 2);
+    EXPECT_EQ(r.codes, "2 128");
+    EXPECT_EQ(r.order, "ORD-4711");  // cut at the first NUL
+    EXPECT_EQ(r.recipe, "C25/30 XC2");
+    EXPECT_EQ(r.state, "mixing");
+    EXPECT_EQ(r.volume, "2.50 m3");
+    EXPECT_EQ(r.level, 45);
+    EXPECT_EQ(r.time1, 2);
+    EXPECT_EQ(r.time2, 4);
+    EXPECT_EQ(r.range, 150);
+    EXPECT_EQ(r.outcome, Outcome::Discharged);
+    const std::array<std::string, 3> handed = {monitor::theCycle.CONSI1, monitor::theCycle.CONSI2,
+                                               monitor::theCycle.CONSI3};
+    for (int w = 0; w < 3; ++w) {
+        ASSERT_TRUE(r.results[w]) << w;
+        EXPECT_EQ(r.results[w]->text, handed[w]);
+        EXPECT_TRUE(r.results[w]->taken);
+        EXPECT_EQ(r.results[w]->text,
+                  std::to_string(r.results[w]->value) + kDeg + "/" + std::to_string(r.results[w]->seconds) + "s");
+    }
+    EXPECT_EQ(r.results[archive::T1]->seconds, 2u);
+    EXPECT_EQ(r.results[archive::T3]->seconds, 4u);
+    EXPECT_EQ(r.results[archive::T2]->seconds, 5u);
+
+    // A tick every 50 ms from the start to the discharge, with the plant's value.
+    ASSERT_EQ(r.ticks.size(), 111u);
+    for (size_t i = 0; i < r.ticks.size(); ++i) {
+        EXPECT_EQ(r.ticks[i].ms, 50 * i);
+        EXPECT_FLOAT_EQ(r.ticks[i].plant, i == 0 ? 40 : 40 + i * 0.25f);
+    }
+    EXPECT_EQ(fake.tick - 20 * 50 - start, 5500u);
+
+    // The steps drawn again through the chart make the chart the cycle drew.
+    testsupport::CycleWindow again;
+    again.chart.ResetPosition();
+    again.chart.BatchChart(r.batchClass, r.time1, r.time2);
+    bool t1 = false, t3 = false;
+    for (const archive::TStep& s : r.steps) {
+        again.chart.AdvancePosition();
+        const bool due1 = !t1 && s.Seconds() == r.results[archive::T1]->seconds;
+        const bool due3 = !t3 && s.Seconds() == r.results[archive::T3]->seconds;
+        t1 |= due1;
+        t3 |= due3;
+        again.chart.ChartStep(s.displayed, s.Seconds(), due1, due3);
+    }
+    again.chart.K_RESULTMARK(r.results[archive::T2]->value, r.results[archive::T2]->seconds, toolkit::clGreen, true);
+    EXPECT_EQ(r.steps.size(), 28u);
+    EXPECT_TRUE(again.image->Canvas.Image() == drawn);
+}
+
+// How each batch ends: its outcome, the codes seen and the ticks kept.
+TEST_F(Keeper, EachWayABatchEnds) {
+    struct Case {
+        const char* name;
+        std::function<void(Keeper&)> run;
+        std::vector<std::pair<Outcome, std::string>> batches;  // outcome and codes of each
+        size_t steps = 0;                                      // of the first; 0: not checked
+    };
+    const std::vector<Case> cases = {
+        {"discharged",
+         [](Keeper& k) { k.Code(2), k.Tick(40), k.Code(128), k.Tick(3); },
+         {{Outcome::Discharged, "2 128"}}},
+        {"restarted by a new start before a discharge",
+         [](Keeper& k) { k.Code(2), k.Tick(40), k.Code(0), k.Tick(2), k.Code(3), k.Tick(5); },
+         {{Outcome::Restarted, "2 0"}, {Outcome::Running, "3"}}},
+        {"mixer off",
+         [](Keeper& k) { k.Code(2), k.Tick(40), k.Set(plantlink::NAMEMIXER1ON, 0), k.Tick(5); },
+         {{Outcome::MixerOff, "2"}}},
+        {"chart full", [](Keeper& k) { k.Code(2), k.Tick(2000); }, {{Outcome::ChartFull, "2"}}, 385},
+        {"instrument stopped", [](Keeper& k) { k.Code(2), k.Tick(40), k.keeper->Stop(); }, {{Outcome::Stopped, "2"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(dir / "data");
+        SetUp();
+        StartKeeper();
+        c.run(*this);
+        if (c.batches.back().first == Outcome::Running) keeper->Stop();
+        const auto saved = Saved();
+        ASSERT_EQ(saved.size(), c.batches.size());
+        for (size_t i = 0; i < saved.size(); ++i) {
+            const Outcome expected = c.batches[i].first == Outcome::Running ? Outcome::Stopped : c.batches[i].first;
+            EXPECT_EQ(saved[i].outcome, expected) << i;
+            EXPECT_EQ(saved[i].codes, c.batches[i].second) << i;
+            EXPECT_EQ(saved[i].id, int64_t(i + 1));
+            // Ended at its last tick, or at the tick that started the next.
+            ASSERT_TRUE(saved[i].end);
+            EXPECT_GE(saved[i].end->utcMs - saved[i].start.utcMs, saved[i].ticks.back().ms) << i;
+            EXPECT_LE(saved[i].end->utcMs - saved[i].start.utcMs, saved[i].ticks.back().ms + 50) << i;
+        }
+        if (c.steps != 0) {
+            EXPECT_EQ(saved[0].steps.size(), c.steps);
+        }
+    }
+}
+
+}  // namespace
