@@ -143,7 +143,9 @@ void TArchive::Stop() {
 }
 
 void TArchive::Drain() {
-    if (writer_) writer_->Drain();
+    if (!writer_) return;
+    writer_->Drain();
+    LogWriterLines();
 }
 
 void TArchive::LogWriterLines() {

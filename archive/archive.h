@@ -56,7 +56,8 @@ public:
     // saved (one attempt where the archive fails) and the writer's lines are
     // logged.
     void Stop();
-    // Waits until the writer saved what it was given (tests).
+    // Waits until the writer saved what it was given, or failed at it, and
+    // logs its lines (tests).
     void Drain();
 
     // Seconds between two saves of a running batch.

@@ -48,7 +48,10 @@ void TWriter::Finish() {
 
 void TWriter::Drain() {
     std::unique_lock lock(mutex_);
-    drained_.wait(lock, [&] { return (waiting_.empty() && !saving_) || failing_ || finish_; });
+    const uint64_t attempts = attempts_;
+    drained_.wait(lock, [&] {
+        return (attempts_ != 0 && waiting_.empty() && !saving_) || (failing_ && attempts_ > attempts) || finish_;
+    });
 }
 
 void TWriter::Log(std::string line) {
@@ -61,7 +64,9 @@ void TWriter::Failed(const std::string& why) {
     store_.reset();
     if (failing_) return;
     failing_ = true;
-    Log("# Archive " + why);
+    std::string line = "# " + why;  // "archive …" as the line's first word
+    line[2] = 'A';
+    Log(line);
 }
 
 int64_t TWriter::IdOf(uint64_t seq) {
@@ -85,9 +90,11 @@ void TWriter::Open() {
     }
     // Ids go on from the highest the file or this run has given.
     lastId_ = std::max(lastId_, store_->LastId());
-    if (const int interrupted = store_->MarkInterrupted(); interrupted != 0)
-        Log("WARNING: Archive: " + std::to_string(interrupted) + " batch(es) cut short by an earlier run " +
-            "marked interrupted");
+    // Batches left running by an earlier run; this run's own stay running.
+    if (std::exchange(firstOpen_, false))
+        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0)
+            Log("WARNING: Archive: " + std::to_string(interrupted) + " batch(es) cut short by an earlier run " +
+                "marked interrupted");
 }
 
 void TWriter::Retain() {
@@ -102,7 +109,7 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
         // saves where nobody can see them.
         struct stat st {};
         if (store_ && (::stat(options_.path.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_))
-            Failed(options_.path.string() + ": the file was removed while in use; a new one is made");
+            Failed("archive " + options_.path.string() + ": the file was removed while in use; a new one is made");
         if (!store_) Open();
         if (Clock::now() >= nextRetain_) {
             Retain();
@@ -142,6 +149,7 @@ void TWriter::Run() {
             saving_ = true;
             if (!SaveWaiting(lock)) retryAt = Clock::now() + options_.retryEvery;
             saving_ = false;
+            ++attempts_;
             drained_.notify_all();
             if (finish_) break;
             continue;

@@ -51,7 +51,8 @@ public:
     std::vector<std::string> TakeLines();
     // Saves what waits (one attempt if the archive fails) and ends the thread.
     void Finish();
-    // Blocks until nothing waits (tests).
+    // Blocks until nothing waits, or until an attempt after the call failed
+    // (tests).
     void Drain();
 
     // Records that may wait while the archive cannot be written; the oldest
@@ -78,6 +79,7 @@ private:
     // Owned by the thread.
     std::unique_ptr<TStore> store_;
     bool checkNext_ = true;  // the next open checks the file's integrity
+    bool firstOpen_ = true;
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool failing_ = false;
@@ -91,6 +93,7 @@ private:
     std::condition_variable drained_;
     std::deque<TWaiting> waiting_;
     bool saving_ = false;
+    uint64_t attempts_ = 0;
     bool finish_ = false;
     uint64_t puts_ = 0;
 

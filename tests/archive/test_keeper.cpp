@@ -13,6 +13,7 @@
 #include "tests/support/plant.h"
 #include "tests/support/runstate.h"
 #include "tests/support/support.h"
+#include "toolkit/core/inifile.h"
 
 #include <gtest/gtest.h>
 
@@ -224,6 +225,198 @@ TEST_F(Keeper, EachWayABatchEnds) {
         }
         if (c.steps != 0) {
             EXPECT_EQ(saved[0].steps.size(), c.steps);
+        }
+    }
+}
+
+// A result the plant refused is marked taken once it is written; results
+// that come after the batch's curve ended (the chart full) still join it.
+TEST_F(Keeper, LateAndRefusedResultsJoinTheirBatch) {
+    StartKeeper();
+    window.time1 = 2;
+    window.time2 = 3;
+    SetValue(30);
+    const int32_t ident1 = plantlink::IDENTCONSISTENCY_T1;
+    const int32_t ident3 = plantlink::IDENTCONSISTENCY_T3;
+    plantlink::IDENTCONSISTENCY_T1 = 99;  // refused until given back
+    plantlink::IDENTCONSISTENCY_T3 = 99;  // refused for good
+    Code(2);
+    Tick(50);
+    plantlink::IDENTCONSISTENCY_T1 = ident1;
+    Tick(2000);  // the chart fills
+    Code(128);
+    Tick();
+    const auto saved = Saved();
+    plantlink::IDENTCONSISTENCY_T3 = ident3;
+    ASSERT_EQ(saved.size(), 1u);
+    const TBatchRecord& r = saved[0];
+    EXPECT_EQ(r.outcome, Outcome::ChartFull);
+    EXPECT_EQ(r.codes, "2");  // the curve, ticks and codes end with the chart
+    ASSERT_TRUE(r.results[archive::T1] && r.results[archive::T2] && r.results[archive::T3]);
+    EXPECT_TRUE(r.results[archive::T1]->taken);
+    EXPECT_TRUE(r.results[archive::T2]->taken);
+    EXPECT_FALSE(r.results[archive::T3]->taken);
+    EXPECT_EQ(r.results[archive::T2]->text, "30" + kDeg + "/102s");
+}
+
+TEST_F(Keeper, ABatchAcrossTheCounterWrap) {
+    firstTick = fake.tick = 0xFFFFFFFFu - 1234;
+    StartKeeper();
+    window.time1 = 1;
+    window.time2 = 2;
+    SetValue(20);
+    Code(3);
+    Tick(60);  // 3 s, the counter wrapping after 1.2 s
+    Code(128);
+    Tick();
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    const TBatchRecord& r = saved[0];
+    ASSERT_EQ(r.ticks.size(), 61u);
+    for (size_t i = 0; i < r.ticks.size(); ++i) EXPECT_EQ(r.ticks[i].ms, 50 * i);
+    EXPECT_EQ(r.end->utcMs - r.start.utcMs, 3000);
+    EXPECT_EQ(r.results[archive::T1]->seconds, 1u);
+    EXPECT_EQ(r.results[archive::T3]->seconds, 2u);
+    EXPECT_EQ(r.results[archive::T2]->seconds, 3u);
+    EXPECT_EQ(r.outcome, Outcome::Discharged);
+}
+
+// An archive that cannot be written: one line when it starts failing, one
+// when it writes again, nothing lost meanwhile, results to the plant as ever.
+TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
+    signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead
+    struct Case {
+        const char* name;
+        std::function<void(Keeper&)> breakIt, mendIt;
+        const char* failing;  // in the first line
+    };
+    const std::vector<Case> cases = {
+        {"its folder is a file",
+         [](Keeper& k) {
+             testsupport::WriteFile(k.dir / "data" / "in", ""), k.settings.path = k.dir / "data" / "in" / "batches.db";
+         },
+         [](Keeper& k) { fs::remove(k.dir / "data" / "in"), fs::create_directory(k.dir / "data" / "in"); },
+         "cannot make its folder"},
+        {"deleted while running",
+         [](Keeper& k) {
+             k.keeper->Drain();
+             for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(k.settings.path.string() + suffix);
+         },
+         [](Keeper&) {}, "removed while in use"},
+        {"the disk full",
+         [](Keeper& k) {
+             k.keeper->Drain();
+             const rlimit limit{64 * 1024, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         [](Keeper&) {
+             const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &none);
+         },
+         "batches.db"},  // a full disk or a file too large, as SQLite says
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(dir / "data");
+        SetUp();
+        const bool before = std::string(c.name) == "its folder is a file";
+        if (before) c.breakIt(*this);
+        StartKeeper();
+        window.time1 = 1;
+        SetValue(50);
+        Code(2);
+        Tick(20);
+        if (!before) c.breakIt(*this);
+        Tick(400);  // checkpoints fail
+        keeper->Drain();
+        c.mendIt(*this);
+        char t1[64] = {};
+        ASSERT_EQ(store->Get(store->Ident(plantlink::NAMECONSISTENCY_T1), t1), 0);
+        Code(128);
+        Tick(400);  // the next checkpoints succeed
+        const auto saved = Saved();
+        ASSERT_EQ(saved.size(), 1u);
+        EXPECT_EQ(saved[0].outcome, Outcome::Discharged);
+        EXPECT_EQ(saved[0].ticks.size(), 421u);
+        ASSERT_TRUE(saved[0].results[archive::T1]);
+        EXPECT_EQ(saved[0].results[archive::T1]->text, t1);  // the plant had it while the archive failed
+        std::vector<std::string> archiveLines;
+        for (const std::string& line : LogMessages())
+            if (line.find("Archive") != std::string::npos) archiveLines.push_back(line);
+        ASSERT_EQ(archiveLines.size(), 2u) << testing::PrintToString(archiveLines);
+        EXPECT_EQ(archiveLines[0].rfind("# Archive ", 0), 0u);
+        EXPECT_NE(archiveLines[0].find(c.failing), std::string::npos) << archiveLines[0];
+        EXPECT_EQ(archiveLines[1], "INFO: Archive " + settings.path.string() + " writes again");
+    }
+}
+
+TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
+    testsupport::WriteFile(settings.path, std::string(8192, 'x'));
+    StartKeeper();
+    keeper->Drain();
+    auto log = LogMessages();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].rfind("# Archive " + settings.path.string() + " failed its integrity check: moved aside as " +
+                               settings.path.string() + ".corrupt-",
+                           0),
+              0u)
+        << log[1];
+    keeper.reset();
+
+    // A batch left running by a run that ended without saying.
+    {
+        auto writer = archive::TStore::OpenForWriting(settings.path);
+        TBatchRecord cut;
+        cut.id = 7;
+        cut.batchClass = 1;
+        cut.codes = "1";
+        cut.start.utcMs = kUtcAtFirstTick - 60'000;
+        writer->Save(cut);
+    }
+    StartKeeper();
+    Code(1);
+    Tick(3);
+    keeper->Stop();
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].outcome, Outcome::Interrupted);
+    EXPECT_EQ(saved[1].id, 8);  // ids go on
+    EXPECT_EQ(LogMessages().back(), "WARNING: Archive: 1 batch(es) cut short by an earlier run marked interrupted");
+    int corrupt = 0;
+    for (const auto& entry : fs::directory_iterator(dir / "data"))
+        corrupt += entry.path().filename().string().rfind("batches.db.corrupt-", 0) == 0;
+    EXPECT_EQ(corrupt, 1);
+}
+
+TEST(ArchiveSettings, ReadFromTheMainConfiguration) {
+    testsupport::TempDir dir;
+    testsupport::WorkingDir cd(dir.path());
+    const fs::path here = fs::canonical(dir.path());
+    kordavo_u::LOGFILENAME = (dir / "kordavo.log").string();
+    kordavo_u::CreateLog();
+    struct Case {
+        const char* ini;
+        std::optional<std::tuple<fs::path, int, int>> settings;
+        const char* logged;
+    };
+    const std::vector<Case> cases = {
+        {"", std::tuple{here / "data" / "batches.db", 730, 2048}, nullptr},
+        {"[Archive]\nPath=\n", std::nullopt, nullptr},
+        {"[Archive]\nPath=hist\\b.db\nKeepDays=30\nMaxMiB=10\n", std::tuple{here / "hist" / "b.db", 30, 10}, nullptr},
+        {"[Archive]\nKeepDays=0\n", std::tuple{here / "data" / "batches.db", 730, 2048},
+         "WARNING: [Archive] KeepDays 0 is below 1, the archive uses 730"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ini);
+        testsupport::WriteFile(dir / "k.ini", c.ini);
+        const auto s = archive::ReadArchiveSettings(toolkit::TIniFile((dir / "k.ini").string()));
+        ASSERT_EQ(s.has_value(), c.settings.has_value());
+        if (s) {
+            EXPECT_EQ(std::tuple(s->path, s->keepDays, s->maxMiB), *c.settings);
+        }
+        if (c.logged) {
+            EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME).back(), c.logged);
         }
     }
 }
