@@ -3,8 +3,10 @@
 // where the needle moves every time, and one of a real batch, where the
 // display follows the plant's ramps one unit a tick and then stands. After
 // the runs a summary gives how many ticks one full dial drawing costs.
+#include "archive/archive.h"
 #include "batch.h"
 #include "dial/dial.h"
+#include "monitor/batchevents.h"
 #include "monitor/cycle.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
@@ -92,12 +94,7 @@ BENCHMARK(BM_Timer1Timer);
 // Ticks of batches back to back (batch.h): the needle moves while the value
 // ramps and stands while it holds; each batch starts the chart afresh and
 // hands its results to the plant.
-void BM_Timer1Timer_Batch(benchmark::State& state) {
-    // The plant's clock: every tick is 50 ms later, so that batch times, the
-    // control times included, count as in a run.
-    testsupport::FakeOs clock;
-    toolkit::ScopedOs os(clock);
-    Plant plant;
+void BatchTicks(benchmark::State& state, testsupport::FakeOs& clock, Plant& plant) {
     for (auto _ : state) {
         const double seconds = clock.tick / 1000.0;
         plant.Set(plantlink::NAMECONSISTENCYDEGREE, bench::BatchCode(seconds));
@@ -106,7 +103,36 @@ void BM_Timer1Timer_Batch(benchmark::State& state) {
         clock.tick += kTickMs;
     }
 }
+
+void BM_Timer1Timer_Batch(benchmark::State& state) {
+    // The plant's clock: every tick is 50 ms later, so that batch times, the
+    // control times included, count as in a run.
+    testsupport::FakeOs clock;
+    toolkit::ScopedOs os(clock);
+    Plant plant;
+    BatchTicks(state, clock, plant);
+}
 BENCHMARK(BM_Timer1Timer_Batch);
+
+// The same with every batch kept in an archive: the tick's own cost (the
+// benchmark's thread) and, as process time, with the archive's writer.
+void BM_Timer1Timer_BatchArchived(benchmark::State& state) {
+    testsupport::FakeOs clock;
+    toolkit::ScopedOs os(clock);
+    testsupport::TempDir dir;
+    archive::TArchiveSettings settings;
+    settings.path = dir / "batches.db";
+    Plant plant;
+    {
+        archive::TArchive batches(
+            settings, [] { return 100; }, [&clock] { return 1'797'000'000'000 + int64_t{clock.tick}; });
+        monitor::SetBatchEvents(&batches);
+        BatchTicks(state, clock, plant);
+        monitor::SetBatchEvents(nullptr);
+    }
+}
+BENCHMARK(BM_Timer1Timer_BatchArchived);
+BENCHMARK(BM_Timer1Timer_BatchArchived)->MeasureProcessCPUTime();
 
 void BM_STUPNICE(benchmark::State& state) {
     QWidget widget;

@@ -1,0 +1,120 @@
+// The batch archive of the real instrument, killed at any instant.
+#include "archive/store.h"
+#include "tests/e2e/process.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using archive::Outcome;
+
+namespace {
+
+class ArchiveEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        E2E_NEEDS_PRIVATE_MIXSYS();
+        fs::create_directories(mixsys / "consist");
+        testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                               "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+                               "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=2\r\n");
+        env = {{"MEMSH_STORE", "/kordavo-e2e-archive-" + std::to_string(getpid())}, {"QT_QPA_PLATFORM", "offscreen"}};
+    }
+    void TearDown() override {
+        e2e::EndAll();
+        if (!env.empty()) e2e::Run({PLANTSIM_BIN, "remove"}, env);
+    }
+    pid_t StartInstrument() {
+        return e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
+    }
+    // Batches of 3 s back to back for SECONDS.
+    void PlayBatches(int seconds) {
+        std::string scenario = "0 set GI_Mixer1_on 1\n";
+        for (int t = 0; t < seconds; t += 4) {
+            const std::string at = std::to_string(t);
+            scenario += at + " set W_Consistency_Degree 2\n" + at + " ramp G_Mixer1_Consistency_Display 10 60 3\n" +
+                        std::to_string(t + 3) + " set W_Consistency_Degree 128\n" + std::to_string(t + 3) +
+                        ".5 set W_Consistency_Degree 0\n";
+        }
+        scenario += std::to_string(seconds + 4) + " end\n";
+        testsupport::WriteFile(work / "batches.scn", scenario);
+        ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+        e2e::Start({PLANTSIM_BIN, "run", (work / "batches.scn").string()}, env, work / "plant.txt");
+    }
+    // Checks the archive as a kill left it; answers the id of the batch it
+    // holds as running, 0 for none.
+    int64_t CheckArchive() {
+        const fs::path path = work / "data" / "batches.db";
+        if (!fs::exists(path)) return 0;
+        auto store = archive::TStore::OpenForReading(path);
+        sqlite3_stmt* check = nullptr;
+        sqlite3_prepare_v2(store->Handle(), "PRAGMA integrity_check", -1, &check, nullptr);
+        EXPECT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        int64_t running = 0;
+        for (const archive::TBatchRecord& listed : store->List({})) {
+            const archive::TBatchRecord r = *store->Batch(listed.id, true);
+            SCOPED_TRACE("batch " + std::to_string(r.id));
+            EXPECT_EQ(running, 0) << "only the newest batch may be running";
+            if (r.outcome == Outcome::Running) running = r.id;
+            for (size_t i = 1; i < r.ticks.size(); ++i) EXPECT_LT(r.ticks[i - 1].ms, r.ticks[i].ms);
+            if (r.outcome != Outcome::Discharged) continue;
+            // Whole: the curve to the discharge and all three results.
+            if (r.ticks.empty() || r.steps.empty() ||
+                !(r.results[archive::T1] && r.results[archive::T2] && r.results[archive::T3])) {
+                ADD_FAILURE() << "a discharged batch without its curve or results";
+                continue;
+            }
+            EXPECT_EQ(r.ticks.back().ms / 1000, r.results[archive::T2]->seconds);
+            EXPECT_EQ(r.codes, "2 128");
+        }
+        return running;
+    }
+
+    testsupport::TempDir work;
+    testsupport::TempDir root;
+    fs::path mixsys = root.path() / "mixsys";
+    std::map<std::string, std::string> env;
+};
+
+TEST_F(ArchiveEndToEnd, AKillAtAnyInstantLosesNoFinishedBatch) {
+    PlayBatches(90);
+    std::mt19937 random(std::random_device{}());
+    std::set<int64_t> cut;  // batches a kill left running
+    for (int kill = 0; kill < 8; ++kill) {
+        const uint32_t afterMs = std::uniform_int_distribution<uint32_t>(300, 6000)(random);
+        SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(afterMs) + " ms");
+        const pid_t instrument = StartInstrument();
+        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        ::kill(instrument, SIGKILL);
+        ASSERT_TRUE(e2e::WaitExit(instrument, 20s).has_value());
+        if (const int64_t running = CheckArchive(); running != 0) cut.insert(running);
+    }
+    // The next run marks what the kills cut short.
+    const pid_t instrument = StartInstrument();
+    std::this_thread::sleep_for(3s);
+    testsupport::WriteFile(work / "quit", "");
+    ASSERT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0));
+    EXPECT_EQ(CheckArchive(), 0);
+    auto store = archive::TStore::OpenForReading(work / "data" / "batches.db");
+    int discharged = 0;
+    for (const archive::TBatchRecord& r : store->List({})) {
+        if (cut.count(r.id)) {
+            EXPECT_EQ(r.outcome, Outcome::Interrupted) << r.id;
+        }
+        discharged += r.outcome == Outcome::Discharged;
+    }
+    EXPECT_GT(discharged, 0) << testsupport::ReadFile(work / "plant.txt");
+}
+
+}  // namespace
