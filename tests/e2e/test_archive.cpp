@@ -81,6 +81,24 @@ protected:
         return running;
     }
 
+    bool Running() const { return testsupport::ReadFile(work / "status.ini") == "[General]\r\nStatus=2\r\n"; }
+    int Discharged() const {
+        const fs::path path = work / "data" / "batches.db";
+        if (!fs::exists(path)) return 0;
+        int count = 0;
+        for (const archive::TBatchRecord& r : archive::TStore::OpenForReading(path)->List({}))
+            count += r.outcome == Outcome::Discharged;
+        return count;
+    }
+    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(20ms);
+        }
+        return true;
+    }
+
     testsupport::TempDir work;
     testsupport::TempDir root;
     fs::path mixsys = root.path() / "mixsys";
@@ -88,33 +106,42 @@ protected:
 };
 
 TEST_F(ArchiveEndToEnd, AKillAtAnyInstantLosesNoFinishedBatch) {
-    PlayBatches(90);
+    PlayBatches(150);
     std::mt19937 random(std::random_device{}());
     std::set<int64_t> cut;  // batches a kill left running
     for (int kill = 0; kill < 8; ++kill) {
-        const uint32_t afterMs = std::uniform_int_distribution<uint32_t>(300, 6000)(random);
-        SCOPED_TRACE("kill " + std::to_string(kill) + " after " + std::to_string(afterMs) + " ms");
+        // Mostly while it runs, now and then during its start.
+        const uint32_t afterMs = std::uniform_int_distribution<uint32_t>(0, 4000)(random);
+        const bool duringStart = kill % 4 == 3;
+        SCOPED_TRACE("kill " + std::to_string(kill) + (duringStart ? " during start-up" : " running") + " after " +
+                     std::to_string(afterMs) + " ms");
+        fs::remove(work / "status.ini");
         const pid_t instrument = StartInstrument();
-        std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        if (duringStart) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs / 8));
+        } else {
+            ASSERT_TRUE(WaitFor([&] { return Running(); }, 20s));
+            std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+        }
         ::kill(instrument, SIGKILL);
         ASSERT_TRUE(e2e::WaitExit(instrument, 20s).has_value());
         if (const int64_t running = CheckArchive(); running != 0) cut.insert(running);
     }
-    // The next run marks what the kills cut short.
+    const int discharged = Discharged();
+    // The next run marks what the kills cut short, and finishes a batch.
+    fs::remove(work / "status.ini");
     const pid_t instrument = StartInstrument();
-    std::this_thread::sleep_for(3s);
+    ASSERT_TRUE(WaitFor([&] { return Running(); }, 20s));
+    EXPECT_TRUE(WaitFor([&] { return Discharged() > discharged; }, 30s));
     testsupport::WriteFile(work / "quit", "");
     ASSERT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0));
     EXPECT_EQ(CheckArchive(), 0);
     auto store = archive::TStore::OpenForReading(work / "data" / "batches.db");
-    int discharged = 0;
     for (const archive::TBatchRecord& r : store->List({})) {
         if (cut.count(r.id)) {
             EXPECT_EQ(r.outcome, Outcome::Interrupted) << r.id;
         }
-        discharged += r.outcome == Outcome::Discharged;
     }
-    EXPECT_GT(discharged, 0) << testsupport::ReadFile(work / "plant.txt");
 }
 
 }  // namespace
