@@ -17,7 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
@@ -283,6 +286,15 @@ TEST_F(Keeper, ABatchAcrossTheCounterWrap) {
 
 // An archive that cannot be written: one line when it starts failing, one
 // when it writes again, nothing lost meanwhile, results to the plant as ever.
+// Mounts a file system of 1 MiB at FOLDER, in a mount namespace of this
+// process's own; false where this process may not.
+bool SmallFileSystem(const fs::path& folder) {
+    static const bool own =
+        geteuid() == 0 && unshare(CLONE_NEWNS) == 0 && mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    fs::create_directories(folder);
+    return own && mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=1m,mode=0755") == 0;
+}
+
 TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
     signal(SIGXFSZ, SIG_IGN);  // a write past the file size limit fails instead
     struct Case {
@@ -303,7 +315,7 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
              for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(k.settings.path.string() + suffix);
          },
          [](Keeper&) {}, "removed while in use"},
-        {"the disk full",
+        {"a file past the size limit",
          [](Keeper& k) {
              k.keeper->Drain();
              const rlimit limit{64 * 1024, RLIM_INFINITY};
@@ -313,13 +325,30 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
              const rlimit none{RLIM_INFINITY, RLIM_INFINITY};
              setrlimit(RLIMIT_FSIZE, &none);
          },
-         "batches.db"},  // a full disk or a file too large, as SQLite says
+         "disk I/O error"},
+        {"the disk full",  // a small file system of its own (root only: it mounts one)
+         [](Keeper& k) {
+             k.keeper->Drain();
+             // Filled to its last byte.
+             FILE* filler = std::fopen((k.settings.path.parent_path() / "filler").c_str(), "w");
+             std::vector<char> block(4096, 'x');
+             while (std::fwrite(block.data(), 1, block.size(), filler) == block.size() && std::fflush(filler) == 0) {}
+             std::fclose(filler);
+         },
+         [](Keeper& k) { fs::remove(k.settings.path.parent_path() / "filler"); }, "database or disk is full"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         fs::remove_all(dir / "data");
         SetUp();
+        if (std::string(c.name) == "the disk full") {
+            if (!SmallFileSystem(dir / "data" / "small")) {
+                if (std::getenv("CI")) ADD_FAILURE() << "cannot mount a small file system";
+                continue;
+            }
+            settings.path = dir / "data" / "small" / "batches.db";
+        }
         const bool before = std::string(c.name) == "its folder is a file";
         if (before) c.breakIt(*this);
         StartKeeper();
@@ -348,6 +377,8 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
         EXPECT_EQ(archiveLines[0].rfind("# Archive ", 0), 0u);
         EXPECT_NE(archiveLines[0].find(c.failing), std::string::npos) << archiveLines[0];
         EXPECT_EQ(archiveLines[1], "INFO: Archive " + settings.path.string() + " writes again");
+        keeper.reset();
+        if (std::string(c.name) == "the disk full") umount2((dir / "data" / "small").c_str(), MNT_DETACH);
     }
 }
 
