@@ -8,4 +8,7 @@ namespace batches {
 int RunList(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kList;
 
+int RunShow(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kShow;
+
 }  // namespace batches
