@@ -192,6 +192,7 @@ TEST_F(Keeper, EachWayABatchEnds) {
         std::function<void(Keeper&)> run;
         std::vector<std::pair<Outcome, std::string>> batches;  // outcome and codes of each
         size_t steps = 0;                                      // of the first; 0: not checked
+        size_t ticks = 0;                                      // of the first; 0: not checked
     };
     const std::vector<Case> cases = {
         {"discharged",
@@ -203,6 +204,21 @@ TEST_F(Keeper, EachWayABatchEnds) {
         {"mixer off",
          [](Keeper& k) { k.Code(2), k.Tick(40), k.Set(plantlink::NAMEMIXER1ON, 0), k.Tick(5); },
          {{Outcome::MixerOff, "2"}}},
+        {"mixer off, after it came on only once the batch had started",
+         [](Keeper& k) {
+             k.Set(plantlink::NAMEMIXER1ON, 0), k.Code(2), k.Tick(10);
+             k.Set(plantlink::NAMEMIXER1ON, 1), k.Tick(10), k.Set(plantlink::NAMEMIXER1ON, 0), k.Tick(5);
+         },
+         {{Outcome::MixerOff, "2"}},
+         0,
+         21},
+        {"discharged, with a failed read of the code on the way",
+         [](Keeper& k) {
+             auto& seq = k.store->Raw().table[k.store->Ident(plantlink::NAMECONSISTENCYDEGREE) - 1].seq;
+             k.Code(2), k.Tick(10), seq.fetch_add(1), k.Tick(3), seq.fetch_add(1), k.Tick(10);
+             k.Code(128), k.Tick();
+         },
+         {{Outcome::Discharged, "2 128"}}},
         {"chart full", [](Keeper& k) { k.Code(2), k.Tick(2000); }, {{Outcome::ChartFull, "2"}}, 385},
         {"instrument stopped", [](Keeper& k) { k.Code(2), k.Tick(40), k.keeper->Stop(); }, {{Outcome::Stopped, "2"}}},
     };
@@ -228,6 +244,9 @@ TEST_F(Keeper, EachWayABatchEnds) {
         }
         if (c.steps != 0) {
             EXPECT_EQ(saved[0].steps.size(), c.steps);
+        }
+        if (c.ticks != 0) {
+            EXPECT_EQ(saved[0].ticks.size(), c.ticks);
         }
     }
 }
