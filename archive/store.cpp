@@ -66,6 +66,8 @@ public:
         sqlite3_bind_blob(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
     }
     void BindNull(int i) { sqlite3_bind_null(stmt_, i); }
+    // Ready to step again with new bindings.
+    void Reset() { sqlite3_reset(stmt_); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return stmt_ ? sqlite3_step(stmt_) : sqlite3_errcode(db_); }
 
@@ -186,8 +188,7 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
                                 ", newer than this program's " + std::to_string(kSchemaVersion));
         ::chmod(path.c_str(), 0644);
         if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
-        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL"))
-            store->Fail("set up");
+        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL")) store->Fail("set up");
         for (int v = version; v < kSchemaVersion; ++v) {
             const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[size_t(v)] +
                                      "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";
@@ -272,16 +273,42 @@ void TStore::Save(const TBatchRecord& r) {
 }
 
 int TStore::MarkInterrupted() {
-    if (!Exec(db_, "UPDATE batches SET outcome = 'interrupted' WHERE outcome = 'running'")) Fail("mark interrupted");
-    return sqlite3_changes(db_);
+    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
+    try {
+        Statement running(db_,
+                          "SELECT id, start_ms, ticks FROM batches LEFT JOIN curves ON batch_id = id "
+                          "WHERE outcome = 'running'");
+        Statement mark(db_,
+                       "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset "
+                       "WHERE id = ?1");
+        int marked = 0;
+        int rc;
+        while ((rc = running.Step()) == SQLITE_ROW) {
+            // The last tick the curve kept; none (or a damaged curve): its start.
+            std::vector<TTick> ticks;
+            const uint32_t lastMs = DecodeTicks(running.Blob(2), ticks) && !ticks.empty() ? ticks.back().ms : 0;
+            mark.Reset();
+            mark.Bind(1, running.Int(0));
+            mark.Bind(2, running.Int(1) + lastMs);
+            if (mark.Step() != SQLITE_DONE) Fail("mark batch " + std::to_string(running.Int(0)) + " interrupted");
+            ++marked;
+        }
+        if (rc != SQLITE_DONE) Fail("find running batches");
+        if (!Exec(db_, "COMMIT")) Fail("commit interrupted batches");
+        return marked;
+    } catch (...) {
+        Exec(db_, "ROLLBACK");
+        throw;
+    }
 }
 
 int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {
     int removed = 0;
     auto removeWhere = [&](const std::string& where) {
-        const std::string sql = "BEGIN IMMEDIATE;"
-                                "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
-                                where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
+        const std::string sql =
+            "BEGIN IMMEDIATE;"
+            "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
+            where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
         if (!Exec(db_, sql.c_str())) {
             Exec(db_, "ROLLBACK");
             Fail("remove old batches");

@@ -155,6 +155,27 @@ TEST_F(Store, RetainByBytesRemovesTheOldestFirst) {
     EXPECT_EQ(store->Batch(1, true), BareRecord(1, kNowMs - 100 * kDayMs));
 }
 
+TEST_F(Store, InterruptedBatchesEndAtTheirLastTick) {
+    TBatchRecord cut = FullRecord(1, kNowMs, 10);
+    cut.end.reset();
+    cut.outcome = Outcome::Running;
+    cut.results[T2].reset();
+    store->Save(cut);
+    store->Save(BareRecord(2, kNowMs + kDayMs));  // no tick yet
+    const TBatchRecord done = FullRecord(3, kNowMs + 2 * kDayMs);
+    store->Save(done);
+    EXPECT_EQ(store->MarkInterrupted(), 2);
+    TBatchRecord expected = cut;
+    expected.outcome = Outcome::Interrupted;
+    expected.end = TWallTime{kNowMs + cut.ticks.back().ms, cut.start.offsetMinutes};
+    EXPECT_EQ(store->Batch(1, true), expected);
+    const auto empty = store->Batch(2, false);
+    EXPECT_EQ(empty->outcome, Outcome::Interrupted);
+    EXPECT_EQ(empty->end, empty->start);
+    EXPECT_EQ(store->Batch(3, true), done);
+    EXPECT_EQ(store->MarkInterrupted(), 0);
+}
+
 // A batch as the writer saves it while it runs (its curve so far; SAVES
 // counts the saves, kept in its codes) and at its end.
 TBatchRecord Running(int64_t id, int saves) {
