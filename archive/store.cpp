@@ -173,6 +173,10 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
     for (int attempt = 0;; ++attempt) {
         sqlite3* db = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         std::unique_ptr<TStore> store(new TStore(db, path));
+        // The write-ahead log and its index stay beside the file when the
+        // instrument closes it, so that a reader never has to make them.
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         sqlite3_busy_timeout(db, 2000);
         const int version = int(QueryInt(db, "PRAGMA user_version", -1));
         const bool damaged = version < 0 || !Healthy(db);
@@ -188,7 +192,10 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
                                 ", newer than this program's " + std::to_string(kSchemaVersion));
         ::chmod(path.c_str(), 0644);
         if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
-        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL")) store->Fail("set up");
+        // The log emptied at a close, and kept to 1 MiB when it restarts.
+        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA journal_size_limit = 1048576") ||
+            !Exec(db, "PRAGMA synchronous = FULL"))
+            store->Fail("set up");
         for (int v = version; v < kSchemaVersion; ++v) {
             const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[size_t(v)] +
                                      "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";

@@ -79,6 +79,7 @@ TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
         ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     const std::string before = testsupport::ReadFile(file);
+    const auto names = Names();
     for (auto open : {+[](const fs::path& f) { TStore::OpenForWriting(f); },
                       +[](const fs::path& f) { TStore::OpenForReading(f); }}) {
         const std::string why = Refusal(open);
@@ -86,6 +87,7 @@ TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
         EXPECT_NE(why.find("schema version 2"), std::string::npos) << why;
     }
     EXPECT_EQ(testsupport::ReadFile(file), before);
+    EXPECT_EQ(Names(), names);
 }
 
 TEST_F(StoreFile, MadeWithItsFolderReadableByAllWritableByItsOwner) {
@@ -107,6 +109,12 @@ TEST_F(StoreFile, ReadingNeverMakesAFile) {
     file = dir / "missing" / "batches.db";
     EXPECT_NE(Refusal(TStore::OpenForReading), "");
     EXPECT_EQ(Names(), std::vector<std::string>{});
+    // Nor beside an archive the instrument has closed.
+    file = dir / "batches.db";
+    MakeArchive(3);
+    const auto names = Names();
+    TStore::OpenForReading(file)->List({});
+    EXPECT_EQ(Names(), names);
 }
 
 TEST_F(StoreFile, ReadingRefusesWhatIsNotAnArchive) {
