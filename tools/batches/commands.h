@@ -1,0 +1,14 @@
+// The commands of kordavo-batches, one file each.
+#pragma once
+
+#include "tools/batches/options.h"
+
+namespace batches {
+
+int RunList(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kList;
+
+int RunShow(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kShow;
+
+}  // namespace batches
