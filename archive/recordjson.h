@@ -1,0 +1,24 @@
+// The record's JSON form: what other programs read, and what goes out to
+// the plant's network. Its fields and their meaning stay as they are; a
+// change that would alter one raises "schema" (batch-record.schema.json
+// describes it).
+#pragma once
+
+#include "archive/record.h"
+
+#include <string>
+#include <string_view>
+
+namespace archive {
+
+inline constexpr int kRecordJsonSchema = 1;
+
+// RECORD as one JSON object in UTF-8, on one line: every field, and with
+// WITHCURVE its curve ("steps" [[ms, displayed]...], "ticks" [[ms, plant]...]).
+// Bytes of a text that are not UTF-8 become U+FFFD.
+std::string RecordJson(const TBatchRecord& record, bool withCurve);
+
+// TEXT as a JSON string, quotes included, with the same rule.
+std::string JsonString(std::string_view text);
+
+}  // namespace archive

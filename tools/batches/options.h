@@ -1,0 +1,96 @@
+// The command line of kordavo-batches: the commands, the options they take
+// and the ones several share, and how a fault becomes the one line on
+// standard error and the exit code.
+#pragma once
+
+#include "archive/store.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batches {
+
+inline constexpr char kDefaultArchive[] = "data/batches.db";
+
+// Exit codes.
+inline constexpr int kDone = 0;
+inline constexpr int kFaultFound = 1;
+inline constexpr int kBadUsage = 2;
+
+// Bad usage: an unknown command or option, a missing or malformed value.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A fault found: an unknown id, a file that cannot be written.
+class TFault : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TOption {
+    std::string_view name;   // "--since"
+    std::string_view value;  // what it takes, "WHEN"; empty for a flag
+    std::string_view help;
+};
+
+// Taken by every command.
+inline constexpr TOption kArchiveOption{"--archive", "PATH", "the archive to read (default data/batches.db)"};
+// Shared by several commands.
+inline constexpr TOption kSinceOption{"--since", "WHEN", "batches started at or after WHEN"};
+inline constexpr TOption kUntilOption{"--until", "WHEN", "batches started before WHEN"};
+inline constexpr TOption kRecipeOption{"--recipe", "R", "batches of recipe R"};
+inline constexpr TOption kOrderOption{"--order", "O", "batches of order O"};
+inline constexpr TOption kFormatOption{"--format", "F", "table (the default), csv or json"};
+
+// A command line after its command's name.
+struct Args {
+    std::filesystem::path archive = kDefaultArchive;
+    int64_t nowUtcMs = 0;               // what durations in WHEN count back from
+    std::vector<std::string> operands;  // the words that are not options, in order
+    std::map<std::string, std::string, std::less<>> values;
+    std::set<std::string, std::less<>> flags;
+
+    std::optional<std::string> Value(std::string_view name) const;
+    bool Flag(std::string_view name) const { return flags.contains(name); }
+};
+
+struct TCommand {
+    std::string_view name;
+    std::string_view operands;  // "ID", or empty
+    std::string_view summary;   // one line
+    std::span<const TOption> options;
+    int (*run)(const Args& args, std::ostream& out, std::ostream& err);
+};
+
+// WORDS, the command line after COMMAND's name, as "--name VALUE" or
+// "--name=VALUE" options, flags and operands. Throws TUsageError for an
+// option COMMAND does not take or one without its value.
+Args ParseArgs(const TCommand& command, std::span<const std::string> words, int64_t nowUtcMs);
+
+enum class Format { Table, Csv, Json };
+// --format; throws TUsageError for an unknown form.
+Format FormatOf(const Args& args);
+// --since, --until, --recipe and --order; throws TUsageError for a
+// malformed WHEN.
+archive::TFilter FilterOf(const Args& args);
+// The archive, read-only; throws archive::TArchiveError.
+std::unique_ptr<archive::TStore> OpenArchive(const Args& args);
+
+// Runs BODY; what it throws becomes one line "kordavo-batches: ..." on ERR
+// and the exit code: bad usage 2, any fault found 1.
+int Guarded(std::ostream& err, const std::function<int()>& body);
+
+}  // namespace batches
