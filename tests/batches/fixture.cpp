@@ -1,0 +1,87 @@
+#include "tests/batches/fixture.h"
+
+#include "archive/store.h"
+
+#include <sstream>
+
+namespace batchtests {
+
+namespace {
+
+using archive::Outcome;
+using archive::TResult;
+using archive::TWallTime;
+
+constexpr int kCet = 60;
+
+TWallTime At(int64_t utcSeconds) { return {utcSeconds * 1000, kCet}; }
+
+}  // namespace
+
+std::vector<archive::TBatchRecord> FixtureRecords() {
+    archive::TBatchRecord first;
+    first.id = 1;
+    first.start = At(1797318000);  // 2026-12-15T08:00:00+01:00
+    first.end = At(1797318125);
+    first.batchClass = 2;
+    first.codes = "2 0";
+    first.order = "4711";
+    first.recipe = "R12";
+    first.state = "ok";
+    first.volume = "2.5";
+    first.level = 70;
+    first.time1 = 6;
+    first.time2 = 15;
+    first.range = 100;
+    first.results = {TResult{"65°/6s", 65, 6, true}, TResult{"72°/21s", 72, 21, true},
+                     TResult{"81°/15s", 81, 15, true}};
+    first.outcome = Outcome::Discharged;
+    first.steps = {{200, 10}, {400, 12}, {1050, 20}};
+    first.ticks = {{0, 0.0F}, {50, 9.5F}, {100, 10.25F}, {150, 11.0F}, {200, 12.1F}, {1234, 0.1F}};
+
+    archive::TBatchRecord second = first;
+    second.id = 2;
+    second.start = At(1797341400);  // 2026-12-15T14:30:00+01:00
+    second.end = At(1797341470);
+    second.batchClass = 1;
+    second.codes = "1 128 0";
+    second.recipe = "R7";
+    second.state = "wet, \"very\"";
+    second.volume = "";
+    second.level = 50;
+    second.results = {TResult{"55°/6s", 55, 6, true}, std::nullopt, std::nullopt};
+    second.outcome = Outcome::MixerOff;
+    second.steps = {};
+    second.ticks = {};
+
+    archive::TBatchRecord third = first;
+    third.id = 3;
+    third.start = At(1797408900);  // 2026-12-16T09:15:00+01:00
+    third.end = At(1797409050);
+    third.order = "4712";
+    third.results = {TResult{"61°/6s", 61, 6, true}, TResult{"68°/30s", 68, 30, false},
+                     TResult{"77°/17s", 77, 17, true}};
+
+    archive::TBatchRecord fourth = third;
+    fourth.id = 4;
+    fourth.start = At(1797422400);  // 2026-12-16T13:00:00+01:00
+    fourth.end = std::nullopt;
+    fourth.results = {};
+    fourth.outcome = Outcome::Running;
+    return {first, second, third, fourth};
+}
+
+void MakeFixtureArchive(const std::filesystem::path& path) {
+    auto store = archive::TStore::OpenForWriting(path);
+    for (const archive::TBatchRecord& r : FixtureRecords()) store->Save(r);
+}
+
+TRun FixtureArchive::Run(const batches::TCommand& command, std::vector<std::string> words) const {
+    words.insert(words.end(), {"--archive", path_.string()});
+    std::ostringstream out, err;
+    const int code =
+        batches::Guarded(err, [&] { return command.run(batches::ParseArgs(command, words, kNowUtcMs), out, err); });
+    return {code, out.str(), err.str()};
+}
+
+}  // namespace batchtests

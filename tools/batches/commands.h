@@ -1,0 +1,11 @@
+// The commands of kordavo-batches, one file each.
+#pragma once
+
+#include "tools/batches/options.h"
+
+namespace batches {
+
+int RunList(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kList;
+
+}  // namespace batches
