@@ -112,10 +112,24 @@ sqlite3* OpenHandle(const fs::path& path, int flags) {
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Another program that holds the file locked makes it unreadable for now,
+// not damaged: that is said, and the file left alone.
+int Unlocked(int rc, sqlite3* db, const fs::path& path) {
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        throw TArchiveError(Message(db, path, "locked by another program"));
+    return rc;
+}
+
+// The schema version; -1 for a file that is not a database or is damaged.
+int SchemaVersion(sqlite3* db, const fs::path& path) {
+    Statement s(db, "PRAGMA user_version");
+    return Unlocked(s.Step(), db, path) == SQLITE_ROW ? int(s.Int(0)) : -1;
+}
+
 // "ok" from a quick integrity check: every page and record well formed.
-bool Healthy(sqlite3* db) {
+bool Healthy(sqlite3* db, const fs::path& path) {
     Statement s(db, "PRAGMA quick_check");
-    return s.Step() == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
+    return Unlocked(s.Step(), db, path) == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
 }
 
 std::string DateSuffix() {
@@ -197,8 +211,8 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
         int persist = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         sqlite3_busy_timeout(db, 2000);
-        const int version = int(QueryInt(db, "PRAGMA user_version", -1));
-        const bool damaged = version < 0 || !Healthy(db);
+        const int version = SchemaVersion(db, path);
+        const bool damaged = version < 0 || !Healthy(db, path);
         if (damaged && attempt == 0) {
             store.reset();
             const std::string aside = MoveAside(path);
@@ -233,7 +247,7 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
     sqlite3* db = OpenHandle(path, SQLITE_OPEN_READONLY);
     std::unique_ptr<TStore> store(new TStore(db, path));
     sqlite3_busy_timeout(db, 2000);
-    const int64_t version = QueryInt(db, "PRAGMA user_version", -1);
+    const int version = SchemaVersion(db, path);
     if (version < 0) store->Fail("not an archive, or damaged");
     const bool hasTable = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'batches'", 0) != 0;
     if (version == 0 || !hasTable) throw TArchiveError("archive " + path.string() + ": not a batch archive");

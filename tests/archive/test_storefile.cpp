@@ -72,6 +72,25 @@ TEST_F(StoreFile, AnArchiveCutMidPageIsMovedAside) {
     ExpectMovedAside(testsupport::ReadFile(file));
 }
 
+TEST_F(StoreFile, ALockedArchiveIsRefusedNotMovedAside) {
+    MakeArchive(2);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto names = Names();
+    std::string aside;
+    const std::string why = Refusal([&](const fs::path& f) { TStore::OpenForWriting(f, &aside); });
+    EXPECT_NE(why.find("locked by another program"), std::string::npos) << why;
+    const std::string whyReading = Refusal(TStore::OpenForReading);
+    EXPECT_NE(whyReading.find("locked by another program"), std::string::npos) << whyReading;
+    EXPECT_EQ(aside, "");
+    EXPECT_EQ(Names(), names);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(TStore::OpenForWriting(file)->LastId(), 2);
+}
+
 TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
     MakeArchive(1);
     {
