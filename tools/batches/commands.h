@@ -11,4 +11,7 @@ extern const TCommand kList;
 int RunShow(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kShow;
 
+int RunStats(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kStats;
+
 }  // namespace batches
