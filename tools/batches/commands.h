@@ -7,5 +7,7 @@ namespace batches {
 
 int RunList(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kList;
+int RunPlot(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kPlot;
 
 }  // namespace batches
