@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <system_error>
@@ -71,6 +72,7 @@ public:
 
     bool IsNull(int i) { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
     int64_t Int(int i) { return sqlite3_column_int64(stmt_, i); }
+    double Real(int i) { return sqlite3_column_double(stmt_, i); }
     std::string Text(int i) {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
         return p ? std::string(p, size_t(sqlite3_column_bytes(stmt_, i))) : std::string();
@@ -156,6 +158,23 @@ void ReadRow(Statement& s, TBatchRecord& r) {
         r.results[w] = TResult{s.Text(c), int32_t(s.Int(c + 1)), uint32_t(s.Int(c + 2)), s.Int(c + 3) != 0};
     }
     r.outcome = OutcomeFromText(s.Text(27)).value_or(Outcome::Interrupted);
+}
+
+// The WHERE clause of what F selects, with its parameters ?1 to ?4.
+std::string Where(const TFilter& f) {
+    std::string sql = " WHERE 1";
+    if (f.sinceUtcMs) sql += " AND start_ms >= ?1";
+    if (f.untilUtcMs) sql += " AND start_ms < ?2";
+    if (f.recipe) sql += " AND recipe = ?3";
+    if (f.order) sql += " AND order_code = ?4";
+    return sql;
+}
+
+void BindFilter(Statement& s, const TFilter& f) {
+    if (f.sinceUtcMs) s.Bind(1, *f.sinceUtcMs);
+    if (f.untilUtcMs) s.Bind(2, *f.untilUtcMs);
+    if (f.recipe) s.Bind(3, *f.recipe);
+    if (f.order) s.Bind(4, *f.order);
 }
 
 }  // namespace
@@ -336,21 +355,64 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
 }
 
 std::vector<TBatchRecord> TStore::List(const TFilter& f) {
-    std::string sql = std::string("SELECT ") + kColumns + " FROM batches WHERE 1";
-    if (f.sinceUtcMs) sql += " AND start_ms >= ?1";
-    if (f.untilUtcMs) sql += " AND start_ms < ?2";
-    if (f.recipe) sql += " AND recipe = ?3";
-    if (f.order) sql += " AND order_code = ?4";
-    sql += " ORDER BY start_ms, id";
+    const std::string sql = std::string("SELECT ") + kColumns + " FROM batches" + Where(f) + " ORDER BY start_ms, id";
     Statement s(db_, sql.c_str());
-    if (f.sinceUtcMs) s.Bind(1, *f.sinceUtcMs);
-    if (f.untilUtcMs) s.Bind(2, *f.untilUtcMs);
-    if (f.recipe) s.Bind(3, *f.recipe);
-    if (f.order) s.Bind(4, *f.order);
+    BindFilter(s, f);
     std::vector<TBatchRecord> out;
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) ReadRow(s, out.emplace_back());
     if (rc != SQLITE_DONE) Fail("list batches");
+    return out;
+}
+
+namespace {
+
+// COUNT values, their SUM and SUMOFSQUARES, MIN and MAX as a summary.
+TSummary Summary(int64_t count, int64_t sum, double sumOfSquares, int64_t min, int64_t max) {
+    TSummary summary{count, 0, std::nullopt, min, max};
+    if (count == 0) return summary;
+    const double n = double(count);
+    summary.mean = double(sum) / n;
+    if (count > 1) summary.deviation = std::sqrt(std::max(0.0, (sumOfSquares - double(sum) * summary.mean) / (n - 1)));
+    return summary;
+}
+
+constexpr std::array<const char*, 5> kGroupKey = {"''", "recipe", "class", "order_code",
+                                                  "date((start_ms + start_offset * 60000) / 1000, 'unixepoch')"};
+
+}  // namespace
+
+std::vector<TGroupStats> TStore::Stats(const TFilter& f, GroupBy by) {
+    std::string sql = std::string("SELECT ") + kGroupKey[size_t(by)] +
+                      ", count(*), sum(outcome = 'discharged'), sum(coalesce(t1_value > level, 0) OR "
+                      "coalesce(t2_value > level, 0) OR coalesce(t3_value > level, 0))";
+    for (const char* t : {"t1", "t2", "t3"}) {
+        const std::string v = std::string(t) + "_value", s = std::string(t) + "_seconds";
+        sql += ", count(" + v + ")";
+        for (const std::string& q : {v, s})
+            sql += ", sum(" + q + "), total(" + q + " * " + q + "), min(" + q + "), max(" + q + ")";
+        sql += ", sum(" + v + " > level)";
+    }
+    sql += " FROM batches" + Where(f) + " GROUP BY 1 ORDER BY 1";
+    Statement s(db_, sql.c_str());
+    BindFilter(s, f);
+    std::vector<TGroupStats> out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) {
+        TGroupStats& g = out.emplace_back();
+        g.group = s.Text(0);
+        g.batches = s.Int(1);
+        g.discharged = s.Int(2);
+        g.above = s.Int(3);
+        for (int w = 0; w < 3; ++w) {
+            const int c = 4 + 10 * w;
+            const int64_t count = s.Int(c);
+            g.results[w].value = Summary(count, s.Int(c + 1), s.Real(c + 2), s.Int(c + 3), s.Int(c + 4));
+            g.results[w].seconds = Summary(count, s.Int(c + 5), s.Real(c + 6), s.Int(c + 7), s.Int(c + 8));
+            g.results[w].above = s.Int(c + 9);
+        }
+    }
+    if (rc != SQLITE_DONE) Fail("count batches");
     return out;
 }
 

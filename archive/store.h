@@ -6,6 +6,7 @@
 
 #include "archive/record.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,30 @@ struct TFilter {
     std::optional<int64_t> untilUtcMs;  // start before
     std::optional<std::string> recipe;
     std::optional<std::string> order;
+};
+
+// What Stats groups batches by: all in one group, or by recipe, class,
+// order, or the day of the start at the batch's own offset.
+enum class GroupBy { All, Recipe, Class, Order, Day };
+
+// One quantity over the batches of a group that have it.
+struct TSummary {
+    int64_t count = 0;
+    double mean = 0;
+    std::optional<double> deviation;  // the sample standard deviation, from two on
+    int64_t min = 0, max = 0;         // meaningful from one on
+};
+
+struct TResultStats {
+    TSummary value, seconds;
+    int64_t above = 0;  // results above their class's threshold level
+};
+
+struct TGroupStats {
+    std::string group;  // the recipe, class, order or day (YYYY-MM-DD); empty for All
+    int64_t batches = 0, discharged = 0;
+    int64_t above = 0;                    // batches with at least one result above the level
+    std::array<TResultStats, 3> results;  // T1, T2, T3
 };
 
 class TStore {
@@ -67,6 +92,9 @@ public:
     std::optional<TBatchRecord> Batch(int64_t id, bool withCurve);
     // The batches FILTER selects, by start, without their curves.
     std::vector<TBatchRecord> List(const TFilter& filter);
+    // The groups of the batches FILTER selects, in the order of their keys,
+    // counted in the database without reading a curve.
+    std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by);
     // Bytes the batches take (pages in use).
     int64_t DataBytes();
 

@@ -37,7 +37,7 @@ std::vector<archive::TBatchRecord> FixtureRecords() {
                      TResult{"81°/15s", 81, 15, true}};
     first.outcome = Outcome::Discharged;
     first.steps = {{200, 10}, {400, 12}, {1050, 20}};
-    first.ticks = {{0, 0.0F}, {50, 9.5F}, {100, 10.25F}, {150, 11.0F}, {200, 12.1F}, {1234, 0.1F}};
+    first.ticks = {{0, 0.0F}, {50, 9.5F}, {100, 10.25F}, {150, 11.0F}, {200, 12.1F}, {1235, 0.1F}};
 
     archive::TBatchRecord second = first;
     second.id = 2;

@@ -10,4 +10,7 @@ extern const TCommand kList;
 int RunPlot(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kPlot;
 
+int RunShow(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kShow;
+
 }  // namespace batches
