@@ -67,6 +67,8 @@ public:
         sqlite3_bind_blob(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
     }
     void BindNull(int i) { sqlite3_bind_null(stmt_, i); }
+    // Ready to step again with new bindings.
+    void Reset() { sqlite3_reset(stmt_); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int Step() { return stmt_ ? sqlite3_step(stmt_) : sqlite3_errcode(db_); }
 
@@ -110,10 +112,24 @@ sqlite3* OpenHandle(const fs::path& path, int flags) {
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
+// Another program that holds the file locked makes it unreadable for now,
+// not damaged: that is said, and the file left alone.
+int Unlocked(int rc, sqlite3* db, const fs::path& path) {
+    if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+        throw TArchiveError(Message(db, path, "locked by another program"));
+    return rc;
+}
+
+// The schema version; -1 for a file that is not a database or is damaged.
+int SchemaVersion(sqlite3* db, const fs::path& path) {
+    Statement s(db, "PRAGMA user_version");
+    return Unlocked(s.Step(), db, path) == SQLITE_ROW ? int(s.Int(0)) : -1;
+}
+
 // "ok" from a quick integrity check: every page and record well formed.
-bool Healthy(sqlite3* db) {
+bool Healthy(sqlite3* db, const fs::path& path) {
     Statement s(db, "PRAGMA quick_check");
-    return s.Step() == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
+    return Unlocked(s.Step(), db, path) == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
 }
 
 std::string DateSuffix() {
@@ -190,9 +206,13 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
     for (int attempt = 0;; ++attempt) {
         sqlite3* db = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         std::unique_ptr<TStore> store(new TStore(db, path));
+        // The write-ahead log and its index stay beside the file when the
+        // instrument closes it, so that a reader never has to make them.
+        int persist = 1;
+        sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         sqlite3_busy_timeout(db, 2000);
-        const int version = int(QueryInt(db, "PRAGMA user_version", -1));
-        const bool damaged = version < 0 || (check && !Healthy(db));
+        const int version = SchemaVersion(db, path);
+        const bool damaged = version < 0 || (check && !Healthy(db, path));
         if (damaged && attempt == 0) {
             store.reset();
             const std::string aside = MoveAside(path);
@@ -205,7 +225,10 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
                                 ", newer than this program's " + std::to_string(kSchemaVersion));
         ::chmod(path.c_str(), 0644);
         if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
-        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA synchronous = FULL")) store->Fail("set up");
+        // The log emptied at a close, and kept to 1 MiB when it restarts.
+        if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA journal_size_limit = 1048576") ||
+            !Exec(db, "PRAGMA synchronous = FULL"))
+            store->Fail("set up");
         for (int v = version; v < kSchemaVersion; ++v) {
             const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[size_t(v)] +
                                      "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";
@@ -224,7 +247,7 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
     sqlite3* db = OpenHandle(path, SQLITE_OPEN_READONLY);
     std::unique_ptr<TStore> store(new TStore(db, path));
     sqlite3_busy_timeout(db, 2000);
-    const int64_t version = QueryInt(db, "PRAGMA user_version", -1);
+    const int version = SchemaVersion(db, path);
     if (version < 0) store->Fail("not an archive, or damaged");
     const bool hasTable = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'batches'", 0) != 0;
     if (version == 0 || !hasTable) throw TArchiveError("archive " + path.string() + ": not a batch archive");
@@ -294,8 +317,33 @@ void TStore::Save(const TBatchRecord& r) {
 }
 
 int TStore::MarkInterrupted() {
-    if (!Exec(db_, "UPDATE batches SET outcome = 'interrupted' WHERE outcome = 'running'")) Fail("mark interrupted");
-    return sqlite3_changes(db_);
+    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
+    try {
+        Statement running(db_,
+                          "SELECT id, start_ms, ticks FROM batches LEFT JOIN curves ON batch_id = id "
+                          "WHERE outcome = 'running'");
+        Statement mark(db_,
+                       "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset "
+                       "WHERE id = ?1");
+        int marked = 0;
+        int rc;
+        while ((rc = running.Step()) == SQLITE_ROW) {
+            // The last tick the curve kept; none (or a damaged curve): its start.
+            std::vector<TTick> ticks;
+            const uint32_t lastMs = DecodeTicks(running.Blob(2), ticks) && !ticks.empty() ? ticks.back().ms : 0;
+            mark.Reset();
+            mark.Bind(1, running.Int(0));
+            mark.Bind(2, running.Int(1) + lastMs);
+            if (mark.Step() != SQLITE_DONE) Fail("mark batch " + std::to_string(running.Int(0)) + " interrupted");
+            ++marked;
+        }
+        if (rc != SQLITE_DONE) Fail("find running batches");
+        if (!Exec(db_, "COMMIT")) Fail("commit interrupted batches");
+        return marked;
+    } catch (...) {
+        Exec(db_, "ROLLBACK");
+        throw;
+    }
 }
 
 int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {

@@ -7,6 +7,8 @@ namespace batches {
 
 int RunList(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kList;
+int RunPlot(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kPlot;
 
 int RunShow(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kShow;

@@ -1,0 +1,38 @@
+#include "records.h"
+
+namespace archivetest {
+
+using namespace archive;
+
+TBatchRecord FullRecord(int64_t id, int64_t startUtcMs, int steps) {
+    TBatchRecord r = BareRecord(id, startUtcMs);
+    r.end = TWallTime{startUtcMs + steps * 200 + 50, 60};
+    r.codes = "2 128 0";
+    r.order = "4711";
+    r.recipe = "R12";
+    r.state = "wet";
+    r.volume = "2.5";
+    r.results[T1] = TResult{"42°/6s", 42, 6, true};
+    r.results[T2] = TResult{"55°/21s", 55, 21, false};
+    r.results[T3] = TResult{"-3°/15s", -3, 15, true};
+    r.outcome = Outcome::Discharged;
+    for (int k = 1; k <= steps; ++k) {
+        r.steps.push_back({uint32_t(k * 200), (k * 37) % 120 - 10});
+        for (int t = 3; t >= 0; --t) r.ticks.push_back({uint32_t(k * 200 - t * 50), float(k) * 0.37f - float(t)});
+    }
+    return r;
+}
+
+TBatchRecord BareRecord(int64_t id, int64_t startUtcMs) {
+    TBatchRecord r;
+    r.id = id;
+    r.start = {startUtcMs, 60};
+    r.batchClass = 2;
+    r.level = 80;
+    r.time1 = 6;
+    r.time2 = 15;
+    r.range = 100;
+    return r;
+}
+
+}  // namespace archivetest

@@ -1,0 +1,21 @@
+// Records the archive's tests save and compare.
+#pragma once
+
+#include "archive/record.h"
+
+#include <cstdint>
+
+namespace archivetest {
+
+// A two-minute-like batch with every field set, started at STARTUTCMS; its
+// curve has STEPS chart steps and four ticks to each.
+archive::TBatchRecord FullRecord(int64_t id, int64_t startUtcMs, int steps = 60);
+
+// A batch just started: no end, no results, no curve.
+archive::TBatchRecord BareRecord(int64_t id, int64_t startUtcMs);
+
+inline constexpr int64_t kDayMs = 86'400'000;
+// 2026-12-16T00:00:00Z
+inline constexpr int64_t kNowMs = 1'797'379'200'000;
+
+}  // namespace archivetest

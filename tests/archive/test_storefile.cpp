@@ -1,0 +1,183 @@
+// The archive's file: made, moved aside when damaged, refused when it is not
+// one this program can read.
+#include "archive/store.h"
+#include "records.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <regex>
+
+using namespace archive;
+using namespace archivetest;
+namespace fs = std::filesystem;
+
+namespace {
+
+class StoreFile : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    fs::path file = dir / "batches.db";
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    // The message OPEN throws for the file, "" when it opens.
+    template <typename Open>
+    std::string Refusal(Open open) {
+        try {
+            open(file);
+        } catch (const TArchiveError& e) {
+            return e.what();
+        }
+        return "";
+    }
+    // An archive of a few batches with their curves, closed.
+    void MakeArchive(int batches) {
+        auto store = TStore::OpenForWriting(file);
+        for (int id = 1; id <= batches; ++id) store->Save(FullRecord(id, kNowMs + id, 600));
+    }
+    // Opens FILE for writing where it is damaged: it is moved aside whole
+    // and a new archive made in its place.
+    void ExpectMovedAside(const std::string& damaged) {
+        std::string aside;
+        auto store = TStore::OpenForWriting(file, &aside);
+        EXPECT_TRUE(std::regex_match(aside, std::regex(file.string() + R"(\.corrupt-\d{8}-\d{6})"))) << aside;
+        EXPECT_EQ(testsupport::ReadFile(aside), damaged);
+        EXPECT_EQ(store->LastId(), 0);
+        store->Save(FullRecord(1, kNowMs));
+        EXPECT_EQ(store->Batch(1, true), FullRecord(1, kNowMs));
+        store.reset();
+        EXPECT_EQ(TStore::OpenForReading(file)->LastId(), 1);
+    }
+};
+
+TEST_F(StoreFile, JunkIsMovedAsideAndANewArchiveMade) {
+    std::string junk(10000, '\0');
+    for (size_t i = 0; i < junk.size(); ++i) junk[i] = char(i * 7 + 3);
+    testsupport::WriteFile(file, junk);
+    ExpectMovedAside(junk);
+}
+
+TEST_F(StoreFile, AnArchiveCutMidPageIsMovedAside) {
+    MakeArchive(20);
+    const auto size = fs::file_size(file);
+    ASSERT_GT(size, 20 * 4096u);
+    fs::resize_file(file, size / 2 + 1000);
+    ExpectMovedAside(testsupport::ReadFile(file));
+}
+
+TEST_F(StoreFile, ALockedArchiveIsRefusedNotMovedAside) {
+    MakeArchive(2);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const auto names = Names();
+    std::string aside;
+    const std::string why = Refusal([&](const fs::path& f) { TStore::OpenForWriting(f, &aside); });
+    EXPECT_NE(why.find("locked by another program"), std::string::npos) << why;
+    const std::string whyReading = Refusal(TStore::OpenForReading);
+    EXPECT_NE(whyReading.find("locked by another program"), std::string::npos) << whyReading;
+    EXPECT_EQ(aside, "");
+    EXPECT_EQ(Names(), names);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_EQ(TStore::OpenForWriting(file)->LastId(), 2);
+}
+
+TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
+    MakeArchive(1);
+    {
+        auto store = TStore::OpenForWriting(file);
+        ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const std::string before = testsupport::ReadFile(file);
+    const auto names = Names();
+    for (auto open : {+[](const fs::path& f) { TStore::OpenForWriting(f); },
+                      +[](const fs::path& f) { TStore::OpenForReading(f); }}) {
+        const std::string why = Refusal(open);
+        EXPECT_NE(why.find(file.string()), std::string::npos) << why;
+        EXPECT_NE(why.find("schema version 2"), std::string::npos) << why;
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), before);
+    EXPECT_EQ(Names(), names);
+}
+
+TEST_F(StoreFile, MadeWithItsFolderReadableByAllWritableByItsOwner) {
+    const mode_t umask = ::umask(077);
+    file = dir / "data" / "archive" / "batches.db";
+    TStore::OpenForWriting(file)->Save(FullRecord(1, kNowMs));
+    ::umask(umask);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+    ASSERT_EQ(::stat(file.parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
+
+TEST_F(StoreFile, ReadingNeverMakesAFile) {
+    const std::string why = Refusal(TStore::OpenForReading);
+    EXPECT_EQ(why, "archive " + file.string() + ": no such file");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+    file = dir / "missing" / "batches.db";
+    EXPECT_NE(Refusal(TStore::OpenForReading), "");
+    EXPECT_EQ(Names(), std::vector<std::string>{});
+    // Nor beside an archive the instrument has closed.
+    file = dir / "batches.db";
+    MakeArchive(3);
+    const auto names = Names();
+    TStore::OpenForReading(file)->List({});
+    EXPECT_EQ(Names(), names);
+}
+
+TEST_F(StoreFile, ReadingRefusesWhatIsNotAnArchive) {
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"an empty file", [&] { testsupport::WriteFile(file, ""); }, "not a batch archive"},
+        {"text", [&] { testsupport::WriteFile(file, "id,start\r\n1,2026-12-16\r\n"); }, "not an archive, or damaged"},
+        {"another SQLite database",
+         [&] {
+             sqlite3* db = nullptr;
+             sqlite3_open(file.c_str(), &db);
+             sqlite3_exec(db, "CREATE TABLE t (x); PRAGMA user_version = 1", nullptr, nullptr, nullptr);
+             sqlite3_close(db);
+         },
+         "not a batch archive"},
+        {"a folder", [&] { fs::create_directory(file); }, "no such file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(file);
+        c.make();
+        const std::string before = fs::is_regular_file(file) ? testsupport::ReadFile(file) : "";
+        const std::string why = Refusal(TStore::OpenForReading);
+        EXPECT_EQ(why.rfind("archive " + file.string() + ": ", 0), 0u) << why;
+        EXPECT_NE(why.find(c.says), std::string::npos) << why;
+        if (fs::is_regular_file(file)) {
+            EXPECT_EQ(testsupport::ReadFile(file), before);
+        }
+        EXPECT_EQ(Names(), std::vector<std::string>{"batches.db"});
+    }
+}
+
+TEST_F(StoreFile, AReaderCannotWrite) {
+    MakeArchive(2);
+    TStore::OpenForWriting(file)->Save(BareRecord(3, kNowMs));
+    auto reader = TStore::OpenForReading(file);
+    EXPECT_THROW(reader->Save(FullRecord(4, kNowMs)), TArchiveError);
+    EXPECT_THROW(reader->MarkInterrupted(), TArchiveError);
+    EXPECT_EQ(reader->LastId(), 3);
+    EXPECT_EQ(reader->Batch(3, false)->outcome, Outcome::Running);
+}
+
+}  // namespace

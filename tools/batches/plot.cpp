@@ -1,0 +1,105 @@
+// plot: batches' curves as the chart draws them, to a PNG or SVG file.
+#include "tools/batches/commands.h"
+#include "tools/batches/curveplot.h"
+#include "tools/batches/offscreen.h"
+#include "tools/batches/outfile.h"
+
+#include <QPainter>
+#include <QSvgGenerator>
+
+#include <charconv>
+
+namespace batches {
+
+namespace {
+
+constexpr TOption kOutputOption{"-o", "FILE", "the picture to write: FILE.png or FILE.svg"};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kSinceOption, kUntilOption};
+
+int64_t BatchId(const std::string& text) {
+    int64_t id = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (ec != std::errc() || end != text.data() + text.size() || id <= 0)
+        throw TUsageError("malformed batch id '" + text + "'");
+    return id;
+}
+
+// The batches named, with their curves, in the order named.
+std::vector<archive::TBatchRecord> Named(archive::TStore& store, const std::vector<std::string>& operands) {
+    std::vector<archive::TBatchRecord> records;
+    for (const std::string& operand : operands) {
+        auto record = store.Batch(BatchId(operand), true);
+        if (!record) throw TFault("no batch " + operand + " in the archive");
+        records.push_back(std::move(*record));
+    }
+    return records;
+}
+
+// The recipe's batches in the period, with their curves, as they started.
+std::vector<archive::TBatchRecord> OfRecipe(archive::TStore& store, const archive::TFilter& filter) {
+    std::vector<archive::TBatchRecord> records = store.List(filter);
+    if (records.empty()) throw TFault("no batch of recipe " + *filter.recipe + " in the period");
+    for (archive::TBatchRecord& record : records) record = *store.Batch(record.id, true);
+    return records;
+}
+
+std::string MeanCaption(const std::vector<archive::TBatchRecord>& records) {
+    return "recipe " + records.front().recipe + ", " + std::to_string(records.size()) + " batches, " +
+           archive::IsoText(records.front().start) + " to " + archive::IsoText(records.back().start);
+}
+
+void WriteSvg(const QImage& image, QIODevice& device) {
+    QSvgGenerator svg;
+    svg.setOutputDevice(&device);
+    svg.setResolution(96);  // a pixel a CSS pixel
+    svg.setSize(image.size());
+    svg.setViewBox(image.rect());
+    svg.setTitle("kordavo-batches plot");
+    QPainter painter(&svg);
+    painter.drawImage(0, 0, image);
+}
+
+// The picture's form, by the file's name: true for SVG, false for PNG.
+bool IsSvg(const std::filesystem::path& path) {
+    const QString extension = QString::fromStdString(path.extension().string()).toLower();
+    if (extension != ".png" && extension != ".svg")
+        throw TUsageError("-o " + path.string() + ": give a file ending in .png or .svg");
+    return extension == ".svg";
+}
+
+void WritePicture(const QImage& image, const std::filesystem::path& path, bool svg) {
+    TOutFile file(path);
+    if (svg) WriteSvg(image, file.Device());
+    else if (!image.save(&file.Device(), "PNG")) throw TFault("cannot write " + path.string());
+    file.Finish();
+}
+
+}  // namespace
+
+int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+    return Guarded(err, [&] {
+        const auto output = args.Value(kOutputOption.name);
+        if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
+        const bool svg = IsSvg(*output);
+        const archive::TFilter filter = FilterOf(args);
+        if (args.operands.empty() == !filter.recipe)
+            throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
+        if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
+            throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
+        const auto store = OpenArchive(args);
+        const TOffscreen offscreen;
+        if (filter.recipe) {
+            const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
+            WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
+        } else {
+            WritePicture(PlotBatches(Named(*store, args.operands)), *output, svg);
+        }
+        return kDone;
+    });
+}
+
+const TCommand kPlot{"plot", "ID...",
+                     "the batches' curves as the chart draws them, overlaid, or a recipe's with their mean",
+                     kPlotOptions, RunPlot};
+
+}  // namespace batches
