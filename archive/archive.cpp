@@ -95,7 +95,7 @@ void TArchive::BatchStarted(const monitor::TBatchStart& start) {
     Hand();
 }
 
-void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant) {
+void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t) {
     if (writer_ && writer_->HasLines()) LogWriterLines();
     if (!running_) return;
     batch_.ticks.push_back({ms, static_cast<float>(plant)});

@@ -47,7 +47,7 @@ public:
     ~TArchive() override;
 
     void BatchStarted(const monitor::TBatchStart& start) override;
-    void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant) override;
+    void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t displayed) override;
     void ChartStepped(uint32_t ms, int32_t displayed, bool full) override;
     void ResultTaken(int which, const std::string& text, int32_t value, uint32_t seconds, bool taken) override;
     void ResultDelivered(int which, const std::string& text) override;

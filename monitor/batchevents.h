@@ -23,9 +23,9 @@ public:
     virtual ~TBatchEvents() = default;
     virtual void BatchStarted(const TBatchStart& start) = 0;
     // Every tick, after its reads: the milliseconds since the last batch
-    // start, the batch code (255 when its read failed), the mixer flag and
-    // the plant's consistency value.
-    virtual void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant) = 0;
+    // start, the batch code (255 when its read failed), the mixer flag, the
+    // plant's consistency value and the displayed one.
+    virtual void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t displayed) = 0;
     // A chart step drew DISPLAYED; FULL: it was the chart's last.
     virtual void ChartStepped(uint32_t ms, int32_t displayed, bool full) = 0;
     // T1, T2 or T3 (0, 1, 2) taken: TEXT as handed to the plant; TAKEN: the

@@ -224,7 +224,7 @@ void Timer1Timer(TCycleWindow& Form) {
     const int32_t KONZI = Target();
     if (c.KONZISTENCE < KONZI) ++c.KONZISTENCE;
     if (c.KONZISTENCE > KONZI) --c.KONZISTENCE;
-    if (theBatchEvents) theBatchEvents->Ticked(ms, c.SK, MICH, CONSISTENCYDISPLAY);
+    if (theBatchEvents) theBatchEvents->Ticked(ms, c.SK, MICH, CONSISTENCYDISPLAY, c.KONZISTENCE);
 
     // 8. Dial.
     Form.RUKA(c.KONZISTENCE);
