@@ -9,6 +9,8 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kList;
 int RunPlot(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kPlot;
+int RunReport(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kReport;
 
 int RunShow(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kShow;
