@@ -36,6 +36,11 @@ inline constexpr std::array<const char*, 8> kReportColumns = {"id", "start", "re
 inline constexpr std::array<const char*, 11> kStatsColumns = {"",       "n",    "mean",  "sd",    "min",  "max",
                                                               "s mean", "s sd", "s min", "s max", "above"};
 
+// STATS as the report shows them: the count, discharged, above the
+// threshold; and a row of kStatsColumns for each of T1, T2 and T3.
+std::string StatsSummary(const archive::TGroupStats& stats);
+std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stats);
+
 // The report of BATCHES (their curves read from STORE) with the statistics
 // STATS under STATSTITLE.
 TReport MakeReport(archive::TStore& store, std::string title, const std::vector<archive::TBatchRecord>& batches,

@@ -97,6 +97,24 @@ private:
 
 }  // namespace
 
+std::string StatsSummary(const archive::TGroupStats& stats) {
+    return std::to_string(stats.batches) + " batches, " + std::to_string(stats.discharged) + " discharged, " +
+           std::to_string(stats.above) + " with a result above its class's threshold";
+}
+
+std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stats) {
+    std::vector<std::vector<std::string>> rows;
+    for (int w : {archive::T1, archive::T2, archive::T3}) {
+        const archive::TResultStats& r = stats.results[w];
+        std::vector<std::string>& row = rows.emplace_back();
+        row = {archive::kWhichName[w], std::to_string(r.value.count)};
+        for (const archive::TSummary* s : {&r.value, &r.seconds})
+            for (std::string& cell : Spread(*s)) row.push_back(std::move(cell));
+        row.push_back(std::to_string(r.above));
+    }
+    return rows;
+}
+
 TReport MakeReport(archive::TStore& store, std::string title, const std::vector<archive::TBatchRecord>& batches,
                    std::string statsTitle, const archive::TGroupStats& stats) {
     TReport report;
@@ -109,16 +127,8 @@ TReport MakeReport(archive::TStore& store, std::string title, const std::vector<
         report.pictures.push_back(PlotBatches({store.Batch(batch.id, true).value_or(batch)}));
     }
     report.statsTitle = std::move(statsTitle);
-    report.statsSummary = std::to_string(stats.batches) + " batches, " + std::to_string(stats.discharged) +
-                          " discharged, " + std::to_string(stats.above) + " with a result above its class's threshold";
-    for (int w : {archive::T1, archive::T2, archive::T3}) {
-        const archive::TResultStats& r = stats.results[w];
-        std::vector<std::string>& row = report.stats.emplace_back();
-        row = {archive::kWhichName[w], std::to_string(r.value.count)};
-        for (const archive::TSummary* s : {&r.value, &r.seconds})
-            for (std::string& cell : Spread(*s)) row.push_back(std::move(cell));
-        row.push_back(std::to_string(r.above));
-    }
+    report.statsSummary = StatsSummary(stats);
+    report.stats = StatsRows(stats);
     return report;
 }
 
