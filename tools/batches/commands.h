@@ -17,4 +17,7 @@ extern const TCommand kView;
 int RunShow(const Args& args, std::ostream& out, std::ostream& err);
 extern const TCommand kShow;
 
+int RunStats(const Args& args, std::ostream& out, std::ostream& err);
+extern const TCommand kStats;
+
 }  // namespace batches

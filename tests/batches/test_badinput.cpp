@@ -1,0 +1,124 @@
+// Bad input to the real program: one line on standard error that says what
+// is wrong, nothing on standard output, and the exit code; the archive left
+// as it was.
+#include "tests/batches/fixture.h"
+#include "tests/e2e/process.h"
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class BadInput : public batchtests::FixtureArchive {
+protected:
+    struct TAnswer {
+        int code = -1;
+        std::string output;  // standard output and standard error
+    };
+    TAnswer Program(const std::vector<std::string>& args) {
+        const fs::path output = dir_ / ("output" + std::to_string(++runs_));
+        // In a folder of its own, where the default archive is missing.
+        std::vector<std::string> argv = {"env", "-C", dir_.path().string(), KORDAVO_BATCHES_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto code = e2e::WaitExit(e2e::Start(argv, {{"TZ", batchtests::kBerlin}}, output), 20s);
+        return {code.value_or(-1), testsupport::ReadFile(output)};
+    }
+    fs::path Place(const std::string& name) const { return dir_ / name; }
+
+private:
+    testsupport::TempDir dir_;
+    int runs_ = 0;
+};
+
+void SetUserVersion(const fs::path& path, int version) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("PRAGMA user_version = " + std::to_string(version)).c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+}
+
+TEST_F(BadInput, OneLineOnStandardErrorAndTheExitCode) {
+    const std::string archive = path().string();
+    const fs::path newer = Place("newer.db");
+    batchtests::MakeFixtureArchive(newer);
+    SetUserVersion(newer, 2);
+    const fs::path text = Place("notes.txt");
+    testsupport::WriteFile(text, "not a database, just some text that is long enough to have a header's size\n");
+    const fs::path other = Place("other.db");
+    SetUserVersion(other, 1);  // a database, but no batches in it
+    const std::string missing = Place("none/batches.db").string();
+
+    struct Case {
+        std::vector<std::string> args;
+        int code;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{}, 2, "no command given (kordavo-batches --help)"},
+        {{"frobnicate"}, 2, "unknown command 'frobnicate' (kordavo-batches --help)"},
+        {{"--archive", archive}, 2, "unknown command '--archive' (kordavo-batches --help)"},
+        {{"list", "--colour", "--archive", archive}, 2, "unknown option '--colour' for list (kordavo-batches --help)"},
+        {{"show", "--since", "today", "1"}, 2, "unknown option '--since' for show (kordavo-batches --help)"},
+        {{"list", "--archive", archive, "--since"}, 2, "--since needs a value: --since WHEN"},
+        {{"list", "--archive"}, 2, "--archive needs a value: --archive PATH"},
+        {{"list", "--archive", archive, "--since", "last week"},
+         2,
+         "malformed --since 'last week': give YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', today, yesterday, or <N>m, <N>h, "
+         "<N>d back"},
+        {{"stats", "--archive", archive, "--until", "2026-02-30"},
+         2,
+         "malformed --until '2026-02-30': give YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', today, yesterday, or <N>m, <N>h, "
+         "<N>d back"},
+        {{"list", "--archive", archive, "--format", "xml"}, 2, "unknown --format 'xml': give table, csv or json"},
+        {{"stats", "--archive", archive, "--by", "shift"}, 2, "unknown --by 'shift': give recipe, class, order or day"},
+        {{"show", "--archive", archive, "x7"}, 2, "not a batch id: 'x7'"},
+        {{"show", "--archive", archive, "99"}, 1, "no batch 99 in " + archive},
+        {{"list", "--archive", missing}, 1, "archive " + missing + ": no such file"},
+        {{"list"}, 1, "archive data/batches.db: no such file"},
+        {{"stats", "--archive", newer.string()},
+         1,
+         "archive " + newer.string() + ": of schema version 2, this program reads version 1"},
+        {{"show", "1", "--archive", text.string()},
+         1,
+         "archive " + text.string() + ": not an archive, or damaged: file is not a database"},
+        {{"list", "--archive", other.string()}, 1, "archive " + other.string() + ": not a batch archive"},
+    };
+    const std::string before = testsupport::ReadFile(path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const TAnswer answer = Program(c.args);
+        EXPECT_EQ(answer.code, c.code);
+        EXPECT_EQ(answer.output, "kordavo-batches: " + c.line + "\n");
+    }
+    EXPECT_EQ(testsupport::ReadFile(path()), before);
+}
+
+TEST_F(BadInput, GoodInputAnswersOnStandardOutputAndLeavesTheArchiveAsItWas) {
+    const std::string before = testsupport::ReadFile(path());
+    const std::string archive = path().string();
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "--archive", archive, "--since", "yesterday"},
+          {"show", "1", "--curve", "--format", "json", "--archive", archive},
+          {"stats", "--by", "day", "--archive", archive, "--format", "csv"}}) {
+        SCOPED_TRACE(args.front());
+        const TAnswer answer = Program(args);
+        EXPECT_EQ(answer.code, 0);
+        EXPECT_EQ(answer.output.find("kordavo-batches:"), std::string::npos) << answer.output;
+        EXPECT_FALSE(answer.output.empty());
+    }
+    EXPECT_EQ(testsupport::ReadFile(path()), before);
+    const TAnswer help = Program({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* text : {"Usage: kordavo-batches", "list", "show ID", "stats", "--archive PATH", "--curve",
+                             "--by G", "WHEN", "Exit codes:"})
+        EXPECT_NE(help.output.find(text), std::string::npos) << text;
+    const TAnswer version = Program({"--version"});
+    EXPECT_EQ(version.output, "kordavo-batches " KORDAVO_VERSION "\n");
+}
+
+}  // namespace

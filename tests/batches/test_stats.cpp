@@ -1,0 +1,100 @@
+// stats: per group the count, the discharged, and the spread of T1, T2 and
+// T3, as a table, CSV or JSON.
+#include "tests/batches/fixture.h"
+#include "tools/batches/commands.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using batches::kStats;
+
+class Stats : public batchtests::FixtureArchive {};
+
+constexpr char kColumns[] =
+    "batches,discharged,above,"
+    "t1_count,t1_value_mean,t1_value_sd,t1_value_min,t1_value_max,"
+    "t1_seconds_mean,t1_seconds_sd,t1_seconds_min,t1_seconds_max,t1_above,"
+    "t2_count,t2_value_mean,t2_value_sd,t2_value_min,t2_value_max,"
+    "t2_seconds_mean,t2_seconds_sd,t2_seconds_min,t2_seconds_max,t2_above,"
+    "t3_count,t3_value_mean,t3_value_sd,t3_value_min,t3_value_max,"
+    "t3_seconds_mean,t3_seconds_sd,t3_seconds_min,t3_seconds_max,t3_above\r\n";
+
+TEST_F(Stats, CsvPerRecipe) {
+    // R12 (level 70): batches 1 and 3 with results, 4 still running; R7
+    // (level 50): batch 2 with T1 only.
+    const batchtests::TRun run = Run(kStats, {"--by", "recipe", "--format", "csv"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, std::string("recipe,") + kColumns +
+                           "R12,3,2,2,"
+                           "2,63.00,2.83,61,65,6.00,0.00,6,6,0,"
+                           "2,70.00,2.83,68,72,25.50,6.36,21,30,1,"
+                           "2,79.00,2.83,77,81,16.00,1.41,15,17,2\r\n"
+                           "R7,1,0,1,"
+                           "1,55.00,,55,55,6.00,,6,6,1,"
+                           "0,,,,,,,,,0,"
+                           "0,,,,,,,,,0\r\n");
+}
+
+TEST_F(Stats, GroupsAndFilters) {
+    struct Case {
+        std::vector<std::string> words;
+        std::vector<std::string> groups;  // the first cells of the rows, up to "above"
+    };
+    const Case cases[] = {
+        {{}, {"all,4,2,3"}},
+        {{"--by", "class"}, {"1,1,0,1", "2,3,2,2"}},
+        {{"--by", "order"}, {"4711,2,1,2", "4712,2,1,1"}},
+        {{"--by", "day"}, {"2026-12-15,2,1,2", "2026-12-16,2,1,1"}},
+        {{"--by", "day", "--since", "today"}, {"2026-12-16,2,1,1"}},
+        {{"--until", "today", "--recipe", "R12"}, {"all,1,1,1"}},
+        {{"--order", "none"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.words));
+        std::vector<std::string> words = c.words;
+        words.insert(words.end(), {"--format", "csv"});
+        const batchtests::TRun run = Run(kStats, words);
+        EXPECT_EQ(run.code, 0);
+        std::vector<std::string> groups;
+        for (size_t row = run.out.find('\n'); row + 1 < run.out.size(); row = run.out.find('\n', row + 1)) {
+            const std::string line = run.out.substr(row + 1);
+            size_t end = 0;
+            for (int comma = 0; comma < 4; ++comma) end = line.find(',', end) + 1;
+            groups.push_back(line.substr(0, end - 1));
+        }
+        EXPECT_EQ(groups, c.groups) << run.out;
+    }
+}
+
+TEST_F(Stats, TableAndJson) {
+    EXPECT_EQ(Run(kStats, {"--by", "class", "--order", "4711"}).out,
+              "class  batches  discharged  above      n  mean   sd  min  max  s mean  s sd  s min  s max  above\n"
+              "1      1        0           1      T1  1  55.00      55   55   6.00          6      6      1\n"
+              "                                   T2  0                                                   0\n"
+              "                                   T3  0                                                   0\n"
+              "2      1        1           1      T1  1  65.00      65   65   6.00          6      6      0\n"
+              "                                   T2  1  72.00      72   72   21.00         21     21     1\n"
+              "                                   T3  1  81.00      81   81   15.00         15     15     1\n");
+
+    const batchtests::TRun json = Run(kStats, {"--by", "recipe", "--format", "json"});
+    QJsonParseError error{};
+    const QJsonArray groups = QJsonDocument::fromJson(QByteArray::fromStdString(json.out), &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.out;
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0]["by"].toString(), "recipe");
+    EXPECT_EQ(groups[0]["group"].toString(), "R12");
+    EXPECT_EQ(groups[0]["batches"].toInt(), 3);
+    EXPECT_NEAR(groups[0]["t2"]["seconds"]["sd"].toDouble(), 6.364, 0.001);
+    EXPECT_EQ(groups[0]["t3"]["value"]["max"].toInt(), 81);
+    EXPECT_TRUE(groups[1]["t1"]["value"]["sd"].isNull());
+    EXPECT_TRUE(groups[1]["t2"]["value"].isNull());
+    EXPECT_EQ(groups[1]["t2"]["count"].toInt(), 0);
+}
+
+}  // namespace

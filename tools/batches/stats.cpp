@@ -1,0 +1,139 @@
+// stats: per group of batches the count, how many were discharged, and for
+// T1, T2 and T3 the spread of the value and of the seconds.
+#include "archive/recordjson.h"
+#include "tools/batches/commands.h"
+#include "tools/batches/csv.h"
+#include "tools/batches/texttable.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace batches {
+
+namespace {
+
+constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
+constexpr TOption kStatsOptions[] = {kByOption, kSinceOption, kUntilOption, kRecipeOption, kOrderOption, kFormatOption};
+
+struct TGrouping {
+    std::string_view name;
+    archive::GroupBy by;
+};
+constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
+                                    {"class", archive::GroupBy::Class},
+                                    {"order", archive::GroupBy::Order},
+                                    {"day", archive::GroupBy::Day}};
+
+TGrouping GroupingOf(const Args& args) {
+    const auto by = args.Value(kByOption.name);
+    if (!by) return {"all", archive::GroupBy::All};
+    for (const TGrouping& g : kGroupings)
+        if (g.name == *by) return g;
+    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order or day");
+}
+
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+// Mean, deviation, min and max as cells; empty where there is none.
+std::vector<std::string> Cells(const archive::TSummary& s) {
+    if (s.count == 0) return {"", "", "", ""};
+    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
+}
+
+std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) {
+    return grouping.by == archive::GroupBy::All ? "all" : g.group;
+}
+
+void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out) {
+    std::vector<std::string> header = {std::string(grouping.name), "batches", "discharged", "above"};
+    for (const char* t : {"t1", "t2", "t3"}) {
+        header.push_back(std::string(t) + "_count");
+        for (const char* q : {"value", "seconds"})
+            for (const char* s : {"mean", "sd", "min", "max"}) header.push_back(std::string(t) + "_" + q + "_" + s);
+        header.push_back(std::string(t) + "_above");
+    }
+    out << CsvRow(header);
+    for (const archive::TGroupStats& g : groups) {
+        std::vector<std::string> row = {GroupName(g, grouping), std::to_string(g.batches), std::to_string(g.discharged),
+                                        std::to_string(g.above)};
+        for (const archive::TResultStats& r : g.results) {
+            row.push_back(std::to_string(r.value.count));
+            for (const archive::TSummary* s : {&r.value, &r.seconds})
+                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+            row.push_back(std::to_string(r.above));
+        }
+        out << CsvRow(row);
+    }
+}
+
+void WriteTable(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out) {
+    TTextTable table({std::string(grouping.name), "batches", "discharged", "above", "", "n", "mean", "sd", "min", "max",
+                      "s mean", "s sd", "s min", "s max", "above"});
+    for (const archive::TGroupStats& g : groups) {
+        for (int w = 0; w < 3; ++w) {
+            const archive::TResultStats& r = g.results[w];
+            std::vector<std::string> row(4);
+            if (w == 0)
+                row = {GroupName(g, grouping), std::to_string(g.batches), std::to_string(g.discharged),
+                       std::to_string(g.above)};
+            row.push_back(archive::kWhichName[w]);
+            row.push_back(std::to_string(r.value.count));
+            for (const archive::TSummary* s : {&r.value, &r.seconds})
+                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+            row.push_back(std::to_string(r.above));
+            table.Add(std::move(row));
+        }
+    }
+    table.Write(out);
+}
+
+std::string JsonNumber(double value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+std::string Json(const archive::TSummary& s) {
+    if (s.count == 0) return "null";
+    return "{\"mean\":" + JsonNumber(s.mean) + ",\"sd\":" + (s.deviation ? JsonNumber(*s.deviation) : "null") +
+           ",\"min\":" + std::to_string(s.min) + ",\"max\":" + std::to_string(s.max) + "}";
+}
+
+void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out) {
+    out << "[";
+    for (const archive::TGroupStats& g : groups) {
+        out << (&g == groups.data() ? "\n" : ",\n") << "{\"by\":" << archive::JsonString(grouping.name)
+            << ",\"group\":" << archive::JsonString(GroupName(g, grouping)) << ",\"batches\":" << g.batches
+            << ",\"discharged\":" << g.discharged << ",\"above\":" << g.above;
+        for (int w = 0; w < 3; ++w) {
+            const archive::TResultStats& r = g.results[w];
+            out << ",\"t" << w + 1 << "\":{\"count\":" << r.value.count << ",\"value\":" << Json(r.value)
+                << ",\"seconds\":" << Json(r.seconds) << ",\"above\":" << r.above << "}";
+        }
+        out << "}";
+    }
+    out << "\n]\n";
+}
+
+}  // namespace
+
+int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
+    return Guarded(err, [&] {
+        const Format format = FormatOf(args);
+        const TGrouping grouping = GroupingOf(args);
+        const archive::TFilter filter = FilterOf(args);
+        const std::vector<archive::TGroupStats> groups = OpenArchive(args)->Stats(filter, grouping.by);
+        if (format == Format::Json) WriteJson(groups, grouping, out);
+        else if (format == Format::Csv) WriteCsv(groups, grouping, out);
+        else WriteTable(groups, grouping, out);
+        return kDone;
+    });
+}
+
+const TCommand kStats{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions, RunStats};
+
+}  // namespace batches
