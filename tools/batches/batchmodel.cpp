@@ -59,13 +59,15 @@ QVariant TBatchModel::headerData(int section, Qt::Orientation orientation, int r
 void TBatchModel::sort(int column, Qt::SortOrder order) {
     sortColumn_ = column;
     sortOrder_ = order;
-    if (column < 0) return;
+    const auto less = [&](const TBatchRecord& a, const TBatchRecord& b) {
+        return order == Qt::AscendingOrder ? Less(a, b, column) : Less(b, a, column);
+    };
+    // The list comes by start: nothing to move for that order.
+    if (column < 0 || std::is_sorted(rows_.begin(), rows_.end(), less)) return;
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> from(rows_.size());
     std::iota(from.begin(), from.end(), 0);
-    std::stable_sort(from.begin(), from.end(), [&](int a, int b) {
-        return order == Qt::AscendingOrder ? Less(Batch(a), Batch(b), column) : Less(Batch(b), Batch(a), column);
-    });
+    std::stable_sort(from.begin(), from.end(), [&](int a, int b) { return less(Batch(a), Batch(b)); });
     std::vector<TBatchRecord> sorted;
     sorted.reserve(rows_.size());
     std::vector<int> to(rows_.size());

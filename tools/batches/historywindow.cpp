@@ -1,6 +1,7 @@
 #include "tools/batches/historywindow.h"
 
 #include "tools/batches/batchrow.h"
+#include "tools/batches/batchstats.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/outfile.h"
@@ -153,10 +154,9 @@ void THistoryWindow::DrawChosen() {
 }
 
 void THistoryWindow::ShowStats() {
-    const std::vector<archive::TGroupStats> stats = store_->Stats(filter_, archive::GroupBy::All);
-    statsShown_ = stats.empty() ? archive::TGroupStats{} : stats.front();
-    stats_->setText(QString::fromStdString(StatsSummary(statsShown_)) + "<br>" +
-                    HtmlTable({kStatsColumns.begin(), kStatsColumns.end()}, StatsRows(statsShown_)));
+    const archive::TGroupStats stats = StatsOf(model_.Batches());
+    stats_->setText(QString::fromStdString(StatsSummary(stats)) + "<br>" +
+                    HtmlTable({kStatsColumns.begin(), kStatsColumns.end()}, StatsRows(stats)));
     status_->setText(QString("%1 batches listed").arg(model_.rowCount()));
 }
 
@@ -169,9 +169,10 @@ void THistoryWindow::ExportCsv(const std::filesystem::path& path) const {
 }
 
 void THistoryWindow::ExportPdf(const std::filesystem::path& path) const {
-    PrintReport(MakeReport(*store_, "Batches chosen in the history window", Chosen(), "The batches the filter shows",
-                           statsShown_),
-                path);
+    const std::vector<archive::TBatchRecord> chosen = Chosen();
+    PrintReport(
+        MakeReport(*store_, "Batches chosen in the history window", chosen, "The chosen batches", StatsOf(chosen)),
+        path);
 }
 
 void THistoryWindow::Export(bool pdf) {

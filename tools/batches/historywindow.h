@@ -65,7 +65,6 @@ private:
 
     std::unique_ptr<archive::TStore> store_;
     archive::TFilter filter_;
-    archive::TGroupStats statsShown_;
     TBatchModel model_;
     QImage chart_;
     QTimer follow_;
