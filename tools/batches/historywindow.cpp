@@ -66,6 +66,10 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
+    for (int column : {1, 2})
+        table_->horizontalHeader()->resizeSection(
+            column, table_->fontMetrics().horizontalAdvance("2026-12-16T14:03:07+01:00") + 12);
     table_->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);  // by start
     table_->setSortingEnabled(true);
 

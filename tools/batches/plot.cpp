@@ -97,8 +97,7 @@ int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     });
 }
 
-const TCommand kPlot{"plot", "ID...",
-                     "batches' curves as the chart draws them, overlaid, or a recipe's with their mean", kPlotOptions,
+const TCommand kPlot{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions,
                      RunPlot};
 
 }  // namespace batches
