@@ -21,6 +21,17 @@ void ExpectSame(const archive::TSummary& a, const archive::TSummary& b) {
 }
 
 TEST_F(BatchStats, TheStoresFiguresFromTheBatchesRead) {
+    {
+        // A result at its level is not above it; another class's level.
+        auto writer = archive::TStore::OpenForWriting(path());
+        archive::TBatchRecord atLevel = *writer->Batch(3, false);
+        atLevel.id = 5;
+        atLevel.results[archive::T2]->value = atLevel.level;
+        archive::TBatchRecord lower = atLevel;
+        lower.id = 6;
+        lower.level = 60;
+        for (const archive::TBatchRecord& r : {atLevel, lower}) writer->Save(r);
+    }
     auto store = archive::TStore::OpenForReading(path());
     archive::TFilter r12;
     r12.recipe = "R12";
