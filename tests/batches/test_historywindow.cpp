@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 using batches::THistoryWindow;
@@ -126,6 +128,32 @@ TEST_F(HistoryWindow, FollowsTheArchiveWhileTheInstrumentWrites) {
     EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(window.Model().Batch(3).outcome, archive::Outcome::Discharged);
     EXPECT_TRUE(window.StatsText().startsWith("5 batches, 3 discharged, ")) << window.StatsText().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// An archive that can no longer be read stops no one: the status line says
+// why, the list stays as it was.
+TEST(HistoryWindowFaults, AnArchiveThatFailsToReadIsToldOnTheStatusLine) {
+    batchtests::ScopedTimeZone tz(batchtests::kBerlin);
+    testsupport::TempDir dir;
+    batchtests::MakeFixtureArchive(dir / "batches.db");
+    auto store = archive::TStore::OpenForReading(dir / "batches.db");
+    sqlite3* db = store->Handle();
+    THistoryWindow window(std::move(store), {});
+    ASSERT_EQ(window.Model().rowCount(), 4);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1);  // from now on every query fails
+    window.Follow();
+    EXPECT_EQ(window.Model().rowCount(), 4);
+    EXPECT_TRUE(window.Status().startsWith("archive ")) << window.Status().toStdString();
+    window.Recipe().setText("R7");
+    QTest::mouseClick(&window.Show(), Qt::LeftButton);
+    EXPECT_EQ(window.Model().rowCount(), 4);
+    window.Table().selectRow(0);
+    EXPECT_TRUE(window.Chart().isNull());
+    EXPECT_TRUE(window.Status().startsWith("archive ")) << window.Status().toStdString();
 }
 
 }  // namespace

@@ -116,22 +116,21 @@ void THistoryWindow::ApplyFilter() {
     for (const auto& [option, edit] : texts)
         if (!edit->text().trimmed().isEmpty())
             args.values[std::string(option.name)] = edit->text().trimmed().toStdString();
-    try {
+    Reporting([&] {
         filter_ = FilterOf(args);
-    } catch (const TUsageError& e) {
-        status_->setText(e.what());
-        return;
-    }
-    model_.SetBatches(store_->List(filter_));
-    ShowStats();
-    DrawChosen();
+        model_.SetBatches(store_->List(filter_));
+        ShowStats();
+        DrawChosen();
+    });
 }
 
 void THistoryWindow::Follow() {
-    std::vector<archive::TBatchRecord> changed = store_->ListAfter(filter_, model_.LastId());
-    for (int64_t id : model_.RunningIds())
-        if (auto record = store_->Batch(id, false)) changed.push_back(std::move(*record));
-    if (model_.Update(std::move(changed))) ShowStats();
+    Reporting([&] {
+        std::vector<archive::TBatchRecord> changed = store_->ListAfter(filter_, model_.LastId());
+        for (int64_t id : model_.RunningIds())
+            if (auto record = store_->Batch(id, false)) changed.push_back(std::move(*record));
+        if (model_.Update(std::move(changed))) ShowStats();
+    });
 }
 
 std::vector<archive::TBatchRecord> THistoryWindow::Chosen() const {
@@ -147,10 +146,12 @@ void THistoryWindow::DrawChosen() {
     std::set<int> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(index.row());
     std::vector<archive::TBatchRecord> batches;
-    for (int row : rows) {
-        if (batches.size() == kMostOverlaid) break;
-        if (auto record = store_->Batch(model_.Batch(row).id, true)) batches.push_back(std::move(*record));
-    }
+    Reporting([&] {
+        for (int row : rows) {
+            if (batches.size() == kMostOverlaid) break;
+            if (auto record = store_->Batch(model_.Batch(row).id, true)) batches.push_back(std::move(*record));
+        }
+    });
     chart_ = batches.empty() ? QImage() : PlotBatches(batches);
     picture_->setPixmap(QPixmap::fromImage(chart_));
     if (rows.size() > kMostOverlaid)
@@ -183,10 +184,16 @@ void THistoryWindow::Export(bool pdf) {
     const QString name =
         QFileDialog::getSaveFileName(this, pdf ? "Export PDF" : "Export CSV", {}, pdf ? "PDF (*.pdf)" : "CSV (*.csv)");
     if (name.isEmpty()) return;
-    try {
+    Reporting([&] {
         if (pdf) ExportPdf(name.toStdString());
         else ExportCsv(name.toStdString());
         status_->setText("written: " + name);
+    });
+}
+
+void THistoryWindow::Reporting(const std::function<void()>& body) {
+    try {
+        body();
     } catch (const std::exception& e) {
         status_->setText(e.what());
     }

@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace batches {
@@ -62,6 +63,9 @@ private:
     void DrawChosen();
     void ShowStats();
     void Export(bool pdf);
+    // Runs BODY from an event: a fault (a malformed filter, an archive that
+    // cannot be read) goes to the status line, and the window goes on.
+    void Reporting(const std::function<void()>& body);
 
     std::unique_ptr<archive::TStore> store_;
     archive::TFilter filter_;
