@@ -231,3 +231,42 @@ TEST_F(RealWindow, ALostDisplayIsLoggedAndEndsThroughTheFinalStageWithAnErrorCod
 }
 
 }  // namespace
+
+// The engineer's look back after the batch: the history window lists it
+// and draws its curve once it is chosen.
+TEST_F(RealWindow, TheHistoryWindowShowsTheBatchJustRun) {
+    testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                           "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+                           "[S_Consistency]\r\nS2=45\r\nTimeControl1=3\r\nTimeControl2=6\r\n");
+    testsupport::WriteFile(work / "scenario.txt", kScenario);
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    const pid_t instrument =
+        e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
+    for (int i = 0; i < 200 && testsupport::ReadFile(work / "status.ini").find("Status=2") == std::string::npos; ++i)
+        std::this_thread::sleep_for(50ms);
+    ASSERT_EQ(e2e::WaitExit(
+                  e2e::Start({PLANTSIM_BIN, "run", (work / "scenario.txt").string()}, env, work / "plant.txt"), 30s),
+              std::optional<int>(0));
+    testsupport::WriteFile(work / "quit", "");
+    ASSERT_EQ(e2e::WaitExit(instrument, 10s), std::optional<int>(0));
+
+    e2e::Start({BATCHES_BIN, "view", "--archive", (work / "data" / "batches.db").string()}, env, work / "view.txt");
+    const auto found = [&] {
+        return e2e::Run({"sh", "-c", "xdotool search --name '^Kordavo batches$' windowmove 0 0"}, env) == 0;
+    };
+    bool shown = false;
+    for (int i = 0; i < 200 && !(shown = found()); ++i) std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(shown) << testsupport::ReadFile(work / "view.txt");
+    std::this_thread::sleep_for(700ms);
+    const auto black = [](const QImage& shot) {
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == 0xFF000000u;
+        return n;
+    };
+    const int listed = black(Screenshot("history-window-listed"));
+    e2e::Run({"xdotool", "mousemove", "60", "67", "click", "1"}, env);  // the batch's row
+    std::this_thread::sleep_for(700ms);
+    const QImage chosen = Screenshot("history-window");
+    EXPECT_GT(black(chosen) - listed, 100) << "the chosen batch's curve is drawn";
+}
