@@ -114,25 +114,35 @@ void BM_Timer1Timer_Batch(benchmark::State& state) {
 }
 BENCHMARK(BM_Timer1Timer_Batch);
 
-// The same with every batch kept in an archive: the tick's own cost (the
-// benchmark's thread) and, as process time, with the archive's writer.
+// The same with every batch kept in an archive. Saving: the archive's
+// writer saves every checkpoint, here every 100 ticks of a benchmark that
+// runs a tick in about a microsecond and a half instead of 50 ms, so the
+// writer works thousands of times as often as in a run and its work, on
+// the other core, weighs on the tick; process time counts it in. Held: the
+// writer cannot write (its folder is a file) and waits an hour between
+// attempts, so what is measured is the tick's own work for the archive:
+// keeping the curve and handing copies of the record over.
 void BM_Timer1Timer_BatchArchived(benchmark::State& state) {
+    const bool saving = state.range(0) != 0;
     testsupport::FakeOs clock;
     toolkit::ScopedOs os(clock);
     testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "file", "");
     archive::TArchiveSettings settings;
-    settings.path = dir / "batches.db";
+    settings.path = saving ? dir / "batches.db" : dir / "file" / "batches.db";
+    settings.retryEvery = std::chrono::hours(1);
     Plant plant;
     {
         archive::TArchive batches(
             settings, [] { return 100; }, [&clock] { return 1'797'000'000'000 + int64_t{clock.tick}; });
+        batches.Drain();
         monitor::SetBatchEvents(&batches);
         BatchTicks(state, clock, plant);
         monitor::SetBatchEvents(nullptr);
     }
 }
-BENCHMARK(BM_Timer1Timer_BatchArchived);
-BENCHMARK(BM_Timer1Timer_BatchArchived)->MeasureProcessCPUTime();
+BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(0);
+BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(1)->MeasureProcessCPUTime();
 
 void BM_STUPNICE(benchmark::State& state) {
     QWidget widget;
