@@ -2,6 +2,7 @@
 #include "tests/batches/fixture.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/curveplot.h"
+#include "tools/batches/picturerun.h"
 
 #include "archive/store.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-using batches::kPlot;
+const batches::TCommand& kPlot = batches::kPlotRun;
 
 class Plot : public batchtests::FixtureArchive {
 protected:

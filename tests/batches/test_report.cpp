@@ -3,6 +3,7 @@
 #include "tools/batches/commands.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/offscreen.h"
+#include "tools/batches/picturerun.h"
 #include "tools/batches/report.h"
 
 #include "archive/store.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-using batches::kReport;
+const batches::TCommand& kReport = batches::kReportRun;
 using batchtests::kNowUtcMs;
 
 std::string Local(int64_t utcMs) { return archive::IsoText(archive::LocalWallTime(utcMs)); }

@@ -21,11 +21,6 @@ namespace batches {
 
 namespace {
 
-int64_t NowUtcMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 QLineEdit* Edit(QHBoxLayout* row, const char* label, const QString& text, const char* hint) {
     row->addWidget(new QLabel(label));
     auto* edit = new QLineEdit(text);

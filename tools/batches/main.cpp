@@ -2,9 +2,9 @@
 // archive. Opens the archive read-only and never writes to it.
 #include "tools/batches/commands.h"
 #include "tools/batches/options.h"
+#include "tools/batches/pictures.h"
 
 #include <algorithm>
-#include <chrono>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -72,11 +72,6 @@ std::string Usage() {
     return out.str();
 }
 
-int64_t NowUtcMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +89,7 @@ int main(int argc, char** argv) {
         for (const TCommand* command : kCommands) {
             if (command->name != words[0]) continue;
             const Args args = ParseArgs(*command, std::span(words).subspan(1), NowUtcMs());
+            if (!command->run) RunPictures(argv);
             return command->run(args, std::cout, std::cerr);
         }
         throw TUsageError("unknown command '" + words[0] + "' (kordavo-batches --help)");

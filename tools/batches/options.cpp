@@ -3,6 +3,7 @@
 #include "tools/batches/when.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace batches {
 
@@ -96,6 +97,11 @@ int Guarded(std::ostream& err, const std::function<int()>& body) {
         err << "kordavo-batches: " << e.what() << "\n";
         return kFaultFound;
     }
+}
+
+int64_t NowUtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace batches

@@ -54,6 +54,11 @@ inline constexpr TOption kUntilOption{"--until", "WHEN", "batches started before
 inline constexpr TOption kRecipeOption{"--recipe", "R", "batches of recipe R"};
 inline constexpr TOption kOrderOption{"--order", "O", "batches of order O"};
 inline constexpr TOption kFormatOption{"--format", "F", "table (the default), csv or json"};
+// The picture commands'.
+inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
+inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
+inline constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
+                                      "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
 
 // A command line after its command's name.
 struct Args {
@@ -67,11 +72,16 @@ struct Args {
     bool Flag(std::string_view name) const { return flags.contains(name); }
 };
 
+// The wall clock, for WHEN's durations.
+int64_t NowUtcMs();
+
 struct TCommand {
     std::string_view name;
     std::string_view operands;  // "ID", or empty
     std::string_view summary;   // one line
     std::span<const TOption> options;
+    // Nothing for a picture command: those run in a program of their own
+    // (pictures.h), so that the other commands never load Qt.
     int (*run)(const Args& args, std::ostream& out, std::ostream& err);
 };
 

@@ -11,7 +11,6 @@
 namespace batches {
 
 // Taken by the commands that write a file.
-inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 
 class TOutFile {
 public:

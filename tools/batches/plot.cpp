@@ -13,8 +13,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kSinceOption, kUntilOption};
-
 int64_t BatchId(const std::string& text) {
     int64_t id = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), id);
@@ -96,8 +94,5 @@ int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         return kDone;
     });
 }
-
-const TCommand kPlot{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions,
-                     RunPlot};
 
 }  // namespace batches

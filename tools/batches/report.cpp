@@ -13,11 +13,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
-constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
-                               "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
-constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption};
-
 bool IsDate(std::string_view text) {
     if (text == "today" || text == "yesterday") return true;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
@@ -91,7 +86,5 @@ int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         return kDone;
     });
 }
-
-const TCommand kReport{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions, RunReport};
 
 }  // namespace batches

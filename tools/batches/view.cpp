@@ -10,8 +10,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
-
 QString Text(const Args& args, const TOption& option) {
     return QString::fromStdString(args.Value(option.name).value_or(""));
 }
@@ -34,8 +32,5 @@ int RunView(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         return application.exec();
     });
 }
-
-const TCommand kView{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions,
-                     RunView};
 
 }  // namespace batches
