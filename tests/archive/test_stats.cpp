@@ -28,7 +28,7 @@ TBatchRecord Batch(int64_t id, std::string recipe, int32_t batchClass, int64_t s
     return r;
 }
 
-class Stats : public ::testing::Test {
+class StoreStats : public ::testing::Test {
 protected:
     void SetUp() override {
         store_ = archive::TStore::OpenForWriting(dir_ / "batches.db");
@@ -49,7 +49,7 @@ protected:
     std::unique_ptr<archive::TStore> store_;
 };
 
-TEST_F(Stats, CountsAndSpreadPerRecipe) {
+TEST_F(StoreStats, CountsAndSpreadPerRecipe) {
     const std::vector<archive::TGroupStats> groups = store_->Stats({}, GroupBy::Recipe);
     ASSERT_EQ(groups.size(), 2u);
     const archive::TGroupStats& r12 = groups[0];
@@ -84,7 +84,7 @@ TEST_F(Stats, CountsAndSpreadPerRecipe) {
     for (const archive::TResultStats& r : r7.results) EXPECT_EQ(r.value.count, 0);
 }
 
-TEST_F(Stats, GroupsAndTheFilter) {
+TEST_F(StoreStats, GroupsAndTheFilter) {
     auto groups = [&](const archive::TFilter& filter, GroupBy by) {
         std::vector<std::pair<std::string, int64_t>> out;
         for (const archive::TGroupStats& g : store_->Stats(filter, by)) out.emplace_back(g.group, g.batches);

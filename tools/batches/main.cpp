@@ -37,6 +37,11 @@ std::string Synopsis(const TCommand& command) {
     return text;
 }
 
+// "--since WHEN", "--curve".
+std::string Head(const TOption& option) {
+    return std::string(option.name) + (option.value.empty() ? "" : " ") + std::string(option.value);
+}
+
 std::string Usage() {
     std::ostringstream out;
     out << "Usage: kordavo-batches COMMAND [OPTIONS]\n"
@@ -52,8 +57,7 @@ std::string Usage() {
             << command->summary << "\n";
         std::string line;
         for (const TOption& option : command->options) {
-            line +=
-                " [" + std::string(option.name) + (option.value.empty() ? "" : " ") + std::string(option.value) + "]";
+            line += " [" + Head(option) + "]";
             if (std::none_of(options.begin(), options.end(), [&](const TOption& o) { return o.name == option.name; }))
                 options.push_back(option);
         }
@@ -61,9 +65,8 @@ std::string Usage() {
     }
     out << "\nOptions:\n";
     for (const TOption& option : options) {
-        const std::string head =
-            std::string(option.name) + (option.value.empty() ? "" : " ") + std::string(option.value);
-        out << "  " << head << std::string(18 - std::min<size_t>(16, head.size()), ' ') << option.help << "\n";
+        out << "  " << Head(option) << std::string(18 - std::min<size_t>(16, Head(option).size()), ' ') << option.help
+            << "\n";
     }
     out << "  (--archive is taken by every command)\n\n" << kWhenHelp << "\n" << kExitCodes;
     return out.str();
