@@ -402,11 +402,20 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
     return r;
 }
 
-std::vector<TBatchRecord> TStore::List(const TFilter& f) {
-    const std::string sql = std::string("SELECT ") + kColumns + " FROM batches" + Where(f) + " ORDER BY start_ms, id";
+std::vector<TBatchRecord> TStore::List(const TFilter& f) { return ListAfter(f, 0); }
+
+std::vector<TBatchRecord> TStore::ListAfter(const TFilter& f, int64_t afterId) {
+    const std::string sql =
+        std::string("SELECT ") + kColumns + " FROM batches" + Where(f) + " AND id > ?5 ORDER BY start_ms, id";
     Statement s(db_, sql.c_str());
     BindFilter(s, f);
+    s.Bind(5, afterId);
+    // Counted first, so that a year's batches are laid out once, never moved.
+    Statement count(db_, ("SELECT count(*) FROM batches" + Where(f) + " AND id > ?5").c_str());
+    BindFilter(count, f);
+    count.Bind(5, afterId);
     std::vector<TBatchRecord> out;
+    if (count.Step() == SQLITE_ROW) out.reserve(size_t(count.Int(0)));
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) ReadRow(s, out.emplace_back());
     if (rc != SQLITE_DONE) Fail("list batches");

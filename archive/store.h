@@ -92,6 +92,9 @@ public:
     std::optional<TBatchRecord> Batch(int64_t id, bool withCurve);
     // The batches FILTER selects, by start, without their curves.
     std::vector<TBatchRecord> List(const TFilter& filter);
+    // Those of them with an id above AFTERID: what a reader that has listed
+    // up to AFTERID has not seen yet.
+    std::vector<TBatchRecord> ListAfter(const TFilter& filter, int64_t afterId);
     // The groups of the batches FILTER selects, in the order of their keys,
     // counted in the database without reading a curve.
     std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by);

@@ -15,7 +15,7 @@ namespace {
 using namespace batches;
 
 // One line a command: adding a command adds its line here.
-const std::vector<const TCommand*> kCommands = {&kList, &kShow, &kStats, &kPlot};
+const std::vector<const TCommand*> kCommands = {&kList, &kShow, &kStats, &kPlot, &kReport, &kView};
 
 constexpr char kWhenHelp[] =
     "WHEN is a date YYYY-MM-DD (its midnight), a date and time\n"

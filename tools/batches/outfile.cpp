@@ -1,7 +1,5 @@
 #include "tools/batches/outfile.h"
 
-#include "tools/batches/options.h"
-
 namespace batches {
 
 TOutFile::TOutFile(const std::filesystem::path& path) : path_(path), file_(QString::fromStdString(path.string())) {

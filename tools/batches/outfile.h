@@ -2,11 +2,16 @@
 // cannot be made or written is a fault that names it and the cause.
 #pragma once
 
+#include "tools/batches/options.h"
+
 #include <QFile>
 
 #include <filesystem>
 
 namespace batches {
+
+// Taken by the commands that write a file.
+inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 
 class TOutFile {
 public:

@@ -13,7 +13,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kOutputOption{"-o", "FILE", "the picture to write: FILE.png or FILE.svg"};
 constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kSinceOption, kUntilOption};
 
 int64_t BatchId(const std::string& text) {
@@ -98,8 +97,7 @@ int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     });
 }
 
-const TCommand kPlot{"plot", "ID...",
-                     "the batches' curves as the chart draws them, overlaid, or a recipe's with their mean",
-                     kPlotOptions, RunPlot};
+const TCommand kPlot{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions,
+                     RunPlot};
 
 }  // namespace batches

@@ -1,0 +1,131 @@
+// The history window, off screen: the list, its filters and sorting, the
+// chosen batches' curves, the stats, export, and following the archive.
+#include "tests/batches/fixture.h"
+#include "tools/batches/batchrow.h"
+#include "tools/batches/csv.h"
+#include "tools/batches/curveplot.h"
+#include "tools/batches/historywindow.h"
+
+#include "archive/store.h"
+
+#include <QHeaderView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using batches::THistoryWindow;
+
+class HistoryWindow : public batchtests::FixtureArchive {
+protected:
+    THistoryWindow window{archive::TStore::OpenForReading(path()), {}};
+
+    std::vector<int64_t> Ids() const {
+        std::vector<int64_t> ids;
+        for (int row = 0; row < window.Model().rowCount(); ++row) ids.push_back(window.Model().Batch(row).id);
+        return ids;
+    }
+    archive::TBatchRecord Stored(int64_t id) const { return *archive::TStore::OpenForReading(path())->Batch(id, true); }
+    void Choose(std::vector<int> rows) {
+        window.Table().clearSelection();
+        for (int row : rows)
+            window.Table().selectionModel()->select(window.Model().index(row, 0),
+                                                    QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
+    testsupport::TempDir out;
+};
+
+TEST_F(HistoryWindow, TheListFillsAndTheFilterNarrowsIt) {
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2, 3, 4}));
+    EXPECT_EQ(window.Table().model()->rowCount(), 4);
+    EXPECT_TRUE(window.StatsText().startsWith("4 batches, 2 discharged, ")) << window.StatsText().toStdString();
+
+    window.Recipe().setText("R12");
+    QTest::mouseClick(&window.Show(), Qt::LeftButton);
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 3, 4}));
+    window.Since().setText("2026-12-16");
+    QTest::keyClick(&window.Since(), Qt::Key_Return);
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{3, 4}));
+    EXPECT_TRUE(window.StatsText().startsWith("2 batches, 1 discharged, ")) << window.StatsText().toStdString();
+    window.Order().setText("4711");
+    QTest::mouseClick(&window.Show(), Qt::LeftButton);
+    EXPECT_EQ(Ids(), std::vector<int64_t>{});
+
+    // A malformed period leaves the list as it was, and says why.
+    window.Order().clear();
+    window.Since().setText("someday");
+    QTest::mouseClick(&window.Show(), Qt::LeftButton);
+    EXPECT_EQ(Ids(), std::vector<int64_t>{});
+    EXPECT_TRUE(window.Status().contains("malformed --since 'someday'")) << window.Status().toStdString();
+}
+
+TEST_F(HistoryWindow, SortedByAColumnTheChoiceStaysWithItsBatch) {
+    Choose({1});  // batch 2
+    window.Table().horizontalHeader()->setSortIndicator(0, Qt::DescendingOrder);
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{4, 3, 2, 1}));
+    const QModelIndexList chosen = window.Table().selectionModel()->selectedRows();
+    ASSERT_EQ(chosen.size(), 1);
+    EXPECT_EQ(window.Model().Batch(chosen[0].row()).id, 2);
+    // By recipe, then (stable) as they were; T1 by its value, none first.
+    window.Table().horizontalHeader()->setSortIndicator(5, Qt::AscendingOrder);
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{4, 3, 1, 2}));
+    window.Table().horizontalHeader()->setSortIndicator(8, Qt::AscendingOrder);
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{4, 2, 3, 1}));
+}
+
+TEST_F(HistoryWindow, ChoosingDrawsTheCurvesAsTheChartDrewThem) {
+    EXPECT_TRUE(window.Chart().isNull());
+    Choose({0});
+    const QImage& chart = window.Chart();
+    EXPECT_EQ(chart, batches::PlotBatches({Stored(1)}));
+    // The curve's first steps, up from the origin at (15, 165): 10, 12, 20.
+    int curve = 0;
+    for (int x = 15; x < 19; ++x)
+        for (int y = 140; y <= 165; ++y) curve += chart.pixel(x, y) == toolkit::clBlack;
+    EXPECT_GT(curve, 15);
+    Choose({0, 2});
+    EXPECT_EQ(window.Chart(), batches::PlotBatches({Stored(1), Stored(3)}));
+}
+
+TEST_F(HistoryWindow, ExportsTheChosenBatches) {
+    Choose({2, 0});
+    const auto csv = out / "chosen.csv";
+    window.ExportCsv(csv);
+    std::string expected = batches::CsvRow(batches::BatchHeader());
+    for (int64_t id : {1, 3}) expected += batches::CsvRow(batches::BatchRow(Stored(id)));
+    EXPECT_EQ(testsupport::ReadFile(csv), expected);
+
+    const auto pdf = out / "chosen.pdf";
+    window.ExportPdf(pdf);
+    const std::string text = testsupport::ReadFile(pdf);
+    EXPECT_EQ(text.substr(0, 5), "%PDF-");
+    size_t pictures = 0;
+    for (size_t at = 0; (at = text.find("/Subtype /Image", at)) != std::string::npos; ++at) ++pictures;
+    EXPECT_EQ(pictures, 2U);
+    EXPECT_THROW(window.ExportCsv(out / "none" / "x.csv"), batches::TFault);
+}
+
+TEST_F(HistoryWindow, FollowsTheArchiveWhileTheInstrumentWrites) {
+    EXPECT_EQ(window.FollowTimer().interval(), THistoryWindow::kFollowMs);
+    EXPECT_TRUE(window.FollowTimer().isActive());
+    {
+        auto writer = archive::TStore::OpenForWriting(path());
+        archive::TBatchRecord ended = *writer->Batch(4, true);
+        ended.outcome = archive::Outcome::Discharged;
+        writer->Save(ended);
+        archive::TBatchRecord next = ended;
+        next.id = 5;
+        next.start.utcMs += 600'000;
+        next.outcome = archive::Outcome::Running;
+        writer->Save(next);
+    }
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2, 3, 4}));
+    window.FollowTimer().start(1);  // not to wait its two seconds
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Model().rowCount() == 5; }, 5000));
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2, 3, 4, 5}));
+    EXPECT_EQ(window.Model().Batch(3).outcome, archive::Outcome::Discharged);
+    EXPECT_TRUE(window.StatsText().startsWith("5 batches, 3 discharged, ")) << window.StatsText().toStdString();
+}
+
+}  // namespace

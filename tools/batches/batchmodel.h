@@ -1,0 +1,43 @@
+// The history window's list: the batches as rows of the listing's columns
+// (kBatchColumns), held in a vector, sorted by the column's own values.
+#pragma once
+
+#include "archive/record.h"
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+namespace batches {
+
+class TBatchModel : public QAbstractTableModel {
+public:
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    // By the column's values: numbers as numbers, times as instants, the
+    // results by their value; the selection stays with its batches.
+    void sort(int column, Qt::SortOrder order) override;
+
+    // All rows anew.
+    void SetBatches(std::vector<archive::TBatchRecord> batches);
+    // Each of CHANGED in place of the row of its id, or added; in the
+    // sort order in force. Answers whether anything changed.
+    bool Update(std::vector<archive::TBatchRecord> changed);
+
+    const archive::TBatchRecord& Batch(int row) const { return rows_[static_cast<size_t>(row)]; }
+    const std::vector<archive::TBatchRecord>& Batches() const { return rows_; }
+    // The highest id listed, 0 for none.
+    int64_t LastId() const { return lastId_; }
+    // The ids of the batches still running when last read.
+    std::vector<int64_t> RunningIds() const;
+
+private:
+    std::vector<archive::TBatchRecord> rows_;
+    int64_t lastId_ = 0;
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+};
+
+}  // namespace batches

@@ -1,0 +1,77 @@
+// The history window: the archive's batches as a sortable list with
+// filters, the chosen batches' curves as the chart drew them, the stats of
+// what the filter shows, export of the chosen ones to CSV and PDF; it
+// follows the archive while the instrument writes.
+#pragma once
+
+#include "archive/store.h"
+#include "tools/batches/batchmodel.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QWidget>
+
+#include <filesystem>
+#include <memory>
+
+namespace batches {
+
+// The filter's texts, as the command line's options take them.
+struct TFilterTexts {
+    QString since, until, recipe, order;
+};
+
+class THistoryWindow : public QWidget {
+public:
+    // How often it looks for new batches and for the end of running ones.
+    static constexpr int kFollowMs = 2000;
+    // At most so many chosen batches are drawn over each other.
+    static constexpr int kMostOverlaid = 12;
+
+    THistoryWindow(std::unique_ptr<archive::TStore> store, const TFilterTexts& filter);
+
+    QLineEdit& Since() { return *since_; }
+    QLineEdit& Until() { return *until_; }
+    QLineEdit& Recipe() { return *recipe_; }
+    QLineEdit& Order() { return *order_; }
+    QPushButton& Show() { return *show_; }
+    QTableView& Table() { return *table_; }
+    const TBatchModel& Model() const { return model_; }
+    QTimer& FollowTimer() { return follow_; }
+    // The picture of the chosen batches, null when none is chosen.
+    const QImage& Chart() const { return chart_; }
+    QString StatsText() const { return stats_->text(); }
+    QString Status() const { return status_->text(); }
+
+    // Lists what the filter's texts select; a malformed text leaves the list
+    // as it was and says why.
+    void ApplyFilter();
+    // Reads the batches added since and those that were running.
+    void Follow();
+    // The chosen batches (all that the list shows when none is chosen) as
+    // the list's CSV, and as the report; throw TFault.
+    void ExportCsv(const std::filesystem::path& path) const;
+    void ExportPdf(const std::filesystem::path& path) const;
+
+private:
+    std::vector<archive::TBatchRecord> Chosen() const;
+    void DrawChosen();
+    void ShowStats();
+    void Export(bool pdf);
+
+    std::unique_ptr<archive::TStore> store_;
+    archive::TFilter filter_;
+    TBatchModel model_;
+    QImage chart_;
+    QTimer follow_;
+    QLineEdit *since_, *until_, *recipe_, *order_;
+    QPushButton *show_, *csv_, *pdf_;
+    QTableView* table_;
+    QLabel *picture_, *stats_, *status_;
+};
+
+}  // namespace batches

@@ -1,0 +1,97 @@
+// report: a day's or a shift's batches as a printable PDF.
+#include "tools/batches/report.h"
+#include "tools/batches/commands.h"
+#include "tools/batches/offscreen.h"
+#include "tools/batches/outfile.h"
+#include "tools/batches/when.h"
+
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+namespace batches {
+
+namespace {
+
+constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
+constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
+                               "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
+constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption};
+
+bool IsDate(std::string_view text) {
+    if (text == "today" || text == "yesterday") return true;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
+}
+
+// Minutes after midnight of "HH:MM".
+std::optional<int> Minutes(std::string_view text) {
+    int hours = 0, minutes = 0;
+    if (text.size() != 5 || text[2] != ':') return std::nullopt;
+    if (std::from_chars(text.data(), text.data() + 2, hours).ptr != text.data() + 2) return std::nullopt;
+    if (std::from_chars(text.data() + 3, text.data() + 5, minutes).ptr != text.data() + 5) return std::nullopt;
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+// The local instant MINUTES after the midnight DAYS after DATE's.
+int64_t LocalUtcMs(const std::tm& date, int days, int minutes) {
+    std::tm t{};
+    t.tm_year = date.tm_year;
+    t.tm_mon = date.tm_mon;
+    t.tm_mday = date.tm_mday + days;
+    t.tm_hour = minutes / 60;
+    t.tm_min = minutes % 60;
+    t.tm_isdst = -1;
+    return int64_t{std::mktime(&t)} * 1000;
+}
+
+std::string DayTitle(const Args& args) {
+    std::string title = "Batches of " + *args.Value(kDayOption.name);
+    if (const auto shift = args.Value(kShiftOption.name)) title += ", shift " + *shift;
+    return title;
+}
+
+}  // namespace
+
+archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_view> shift, int64_t nowUtcMs) {
+    const std::optional<int64_t> midnight = IsDate(day) ? ParseWhen(day, nowUtcMs) : std::nullopt;
+    if (!midnight) throw TUsageError("malformed --day '" + std::string(day) + "': give YYYY-MM-DD, today or yesterday");
+    const time_t t = static_cast<time_t>(*midnight / 1000);
+    std::tm date{};
+    localtime_r(&t, &date);
+    archive::TFilter period;
+    if (!shift) {
+        period.sinceUtcMs = *midnight;
+        period.untilUtcMs = LocalUtcMs(date, 1, 0);
+        return period;
+    }
+    const auto from = Minutes(shift->substr(0, 5)), to = shift->size() == 11 ? Minutes(shift->substr(6)) : std::nullopt;
+    if (!from || !to || (*shift)[5] != '-')
+        throw TUsageError("malformed --shift '" + std::string(*shift) + "': give HH:MM-HH:MM, e.g. 22:00-06:00");
+    period.sinceUtcMs = LocalUtcMs(date, 0, *from);
+    period.untilUtcMs = LocalUtcMs(date, *to <= *from ? 1 : 0, *to);
+    return period;
+}
+
+int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+    return Guarded(err, [&] {
+        const auto day = args.Value(kDayOption.name);
+        const auto output = args.Value(kOutputOption.name);
+        if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
+        if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
+            throw TUsageError("-o " + *output + ": give a file ending in .pdf");
+        const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
+        const auto store = OpenArchive(args);
+        const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
+        const TOffscreen offscreen;
+        PrintReport(MakeReport(*store, DayTitle(args), store->List(period), "The period",
+                               stats.empty() ? archive::TGroupStats{} : stats.front()),
+                    *output);
+        return kDone;
+    });
+}
+
+const TCommand kReport{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions, RunReport};
+
+}  // namespace batches

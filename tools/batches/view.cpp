@@ -1,0 +1,41 @@
+// view: the history window.
+#include "tools/batches/commands.h"
+#include "tools/batches/historywindow.h"
+
+#include "toolkit/display.h"
+
+#include <QApplication>
+
+namespace batches {
+
+namespace {
+
+constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
+
+QString Text(const Args& args, const TOption& option) {
+    return QString::fromStdString(args.Value(option.name).value_or(""));
+}
+
+}  // namespace
+
+int RunView(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+    return Guarded(err, [&] {
+        FilterOf(args);  // a malformed WHEN is bad usage before any window
+        auto store = OpenArchive(args);
+        if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
+            throw TFault("cannot open the display " + display);
+        static int argc = 1;
+        static char name[] = "kordavo-batches";
+        static char* argv[] = {name, nullptr};
+        QApplication application(argc, argv);
+        THistoryWindow window(std::move(store), {Text(args, kSinceOption), Text(args, kUntilOption),
+                                                 Text(args, kRecipeOption), Text(args, kOrderOption)});
+        window.show();
+        return application.exec();
+    });
+}
+
+const TCommand kView{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions,
+                     RunView};
+
+}  // namespace batches
