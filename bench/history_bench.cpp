@@ -1,0 +1,36 @@
+// The history window over the busy year (bench/busyyear.h): from opening the
+// archive to the window shown with the year's list, offscreen. The year:
+// KORDAVO_ARCHIVE_YEAR names it (bench/archive-run makes it and passes it on).
+#include "archive/store.h"
+#include "tools/batches/historywindow.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void HistoryWindowShowsTheYear(benchmark::State& state) {
+    const char* year = std::getenv("KORDAVO_ARCHIVE_YEAR");
+    if (!year) return state.SkipWithError("KORDAVO_ARCHIVE_YEAR names no archive");
+    for (auto _ : state) {
+        batches::THistoryWindow window(archive::TStore::OpenForReading(year), {});
+        window.show();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(HistoryWindowShowsTheYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
