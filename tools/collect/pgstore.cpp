@@ -25,8 +25,8 @@ constexpr std::array<const char*, kPgSchemaVersion> kMigrations = {
         t2 TEXT, t2_value INTEGER, t2_seconds BIGINT, t2_taken BOOLEAN,
         t3 TEXT, t3_value INTEGER, t3_seconds BIGINT, t3_taken BOOLEAN,
         outcome TEXT NOT NULL,
-        step_ms BIGINT[] NOT NULL, step_displayed INTEGER[] NOT NULL,
-        tick_ms BIGINT[] NOT NULL, tick_plant REAL[] NOT NULL,
+        step_ms BIGINT[] COMPRESSION lz4 NOT NULL, step_displayed INTEGER[] COMPRESSION lz4 NOT NULL,
+        tick_ms BIGINT[] COMPRESSION lz4 NOT NULL, tick_plant REAL[] COMPRESSION lz4 NOT NULL,
         received TIMESTAMPTZ NOT NULL DEFAULT now(),
         PRIMARY KEY (client, id));
     CREATE INDEX batches_start ON batches(start_ms);
