@@ -425,10 +425,20 @@ std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {
     return out;
 }
 
-void TStore::MarkSent(int64_t seq) {
-    Statement s(db_, "UPDATE outbox SET sent = 1 WHERE seq = ?");
-    s.Bind(1, seq);
-    if (s.Step() != SQLITE_DONE) Fail("mark message " + std::to_string(seq) + " sent");
+void TStore::MarkSent(const std::vector<int64_t>& seqs) {
+    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
+    try {
+        Statement s(db_, "UPDATE outbox SET sent = 1 WHERE seq = ?");
+        for (const int64_t seq : seqs) {
+            s.Reset();
+            s.Bind(1, seq);
+            if (s.Step() != SQLITE_DONE) Fail("mark message " + std::to_string(seq) + " sent");
+        }
+        if (!Exec(db_, "COMMIT")) Fail("commit sent messages");
+    } catch (...) {
+        Exec(db_, "ROLLBACK");
+        throw;
+    }
 }
 
 int64_t TStore::LastId() {

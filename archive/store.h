@@ -112,7 +112,8 @@ public:
     int Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes);
     // Up to LIMIT messages not yet sent, after AFTERSEQ, in order.
     std::vector<TOutboxMessage> Unsent(int64_t afterSeq, int limit);
-    void MarkSent(int64_t seq);
+    // Marks the messages of SEQS sent, in one transaction.
+    void MarkSent(const std::vector<int64_t>& seqs);
     // The highest id ever given, 0 for a new archive.
     int64_t LastId();
 

@@ -63,8 +63,10 @@ TEST_F(Outbox, ASentMessageIsNeverQueuedAgain) {
     TBatchRecord r = FullRecord(3, kNowMs);
     r.results[T2]->taken = false;
     store->Save(r);
+    std::vector<int64_t> sent;
     for (const TOutboxMessage& m : store->Unsent(0, 10))
-        if (m.which != "T3") store->MarkSent(m.seq);
+        if (m.which != "T3") sent.push_back(m.seq);
+    store->MarkSent(sent);
     EXPECT_EQ(Unsent(), Names{"3 T3"});
     // The plant took T2 late; the record is saved again.
     r.results[T2]->taken = true;
@@ -85,8 +87,10 @@ TEST_F(Outbox, RetentionKeepsTheUnsentResultsOfTheBatchesItRemoves) {
     store->Save(FullRecord(1, kNowMs - 800 * kDayMs));
     store->Save(FullRecord(2, kNowMs - 800 * kDayMs));
     store->Save(FullRecord(3, kNowMs));
+    std::vector<int64_t> sent;
     for (const TOutboxMessage& m : store->Unsent(0, 100))
-        if (m.batchId != 2) store->MarkSent(m.seq);
+        if (m.batchId != 2) sent.push_back(m.seq);
+    store->MarkSent(sent);
     EXPECT_EQ(store->Retain(kNowMs, 730, int64_t{1} << 40), 2);
     // Batch 2's record went with it.
     EXPECT_EQ(Unsent(), (Names{"2 T1", "2 T2", "2 T3"}));
