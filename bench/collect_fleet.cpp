@@ -6,8 +6,9 @@
 // Its own PostgreSQL (fsync on) and Mosquitto, as the tests start them.
 #include "archive/recordjson.h"
 #include "busyyear.h"
-#include "tests/collect/localbroker.h"
+#include "tests/collect/publisher.h"
 #include "tests/e2e/process.h"
+#include "tests/support/broker.h"
 #include "tests/support/postgres.h"
 
 #include <chrono>
@@ -38,7 +39,7 @@ int main(int argc, char** argv) {
     const int64_t records = argc > 1 ? std::atoll(argv[1]) : 5000;
     const int instruments = argc > 2 ? std::atoi(argv[2]) : 50;
     testsupport::TPostgres postgres;
-    collecttests::TLocalBroker broker;
+    testsupport::Broker broker;
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "conninfo", postgres.ConnInfo());
     const pid_t collector = e2e::Start({KORDAVO_COLLECT_BIN, "--broker", "127.0.0.1:" + std::to_string(broker.port()),
@@ -74,7 +75,13 @@ int main(int argc, char** argv) {
     for (std::thread& t : publishers) t.join();
     const double published = std::chrono::duration<double>(Clock::now() - start).count();
     int64_t rows = 0;
-    while ((rows = Rows(postgres.ConnInfo())) < records) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Gives up when the count stands still for 30 s: records lost.
+    Clock::time_point progress = Clock::now();
+    for (int64_t last = -1; (rows = Rows(postgres.ConnInfo())) < records; last = rows) {
+        if (rows != last) progress = Clock::now();
+        if (Clock::now() - progress > std::chrono::seconds(30)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     const double stored = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::printf("%lld batch records (%.1f kB of JSON each) from %d instruments\n", static_cast<long long>(records),

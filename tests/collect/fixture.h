@@ -3,7 +3,8 @@
 #pragma once
 
 #include "archive/record.h"
-#include "tests/collect/localbroker.h"
+#include "tests/collect/publisher.h"
+#include "tests/support/broker.h"
 #include "tests/support/postgres.h"
 #include "tests/support/support.h"
 #include "tools/collect/pgstore.h"
@@ -43,7 +44,7 @@ protected:
 
     testsupport::TempDir dir_;
     testsupport::TPostgres postgres_;
-    TLocalBroker broker_;
+    testsupport::Broker broker_;
     std::filesystem::path conninfoFile_ = dir_ / "conninfo";
 
 private:

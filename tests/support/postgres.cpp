@@ -1,14 +1,12 @@
 #include "tests/support/postgres.h"
 
+#include "tests/support/broker.h"
 #include "tests/support/support.h"
 
 #include <cstdlib>
 #include <stdexcept>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <pwd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace testsupport {
@@ -20,22 +18,7 @@ constexpr char kUser[] = "kordavo";
 
 }  // namespace
 
-int FreePort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        if (fd >= 0) close(fd);
-        throw std::runtime_error("no free port on 127.0.0.1");
-    }
-    close(fd);
-    return ntohs(address.sin_port);
-}
-
-TPostgres::TPostgres() : port_(FreePort()) {
+TPostgres::TPostgres() : port_(FreeLoopbackPort()) {
     std::string name = (std::filesystem::temp_directory_path() / "kordavo-pg-XXXXXX").string();
     if (!mkdtemp(name.data())) throw std::runtime_error("cannot make a folder for PostgreSQL");
     dir_ = name;

@@ -33,7 +33,4 @@ private:
     bool running_ = false;
 };
 
-// A TCP port on 127.0.0.1 that no one listens on just now.
-int FreePort();
-
 }  // namespace testsupport
