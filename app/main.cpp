@@ -1,8 +1,10 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
+#include "app/fanout.h"
 #include "archive/archive.h"
 #include "kordavo_u/kordavo_u.h"
 #include "monitor/batchevents.h"
+#include "publish/publisher.h"
 #include "toolkit/core/folderlock.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/paths.h"
@@ -29,6 +31,18 @@ int main(int argc, char** argv) {
     if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
         return kordavo_u::NoDisplay(display);
 
+    // Every batch kept, unless the configuration switched the archive off;
+    // published to the plant's broker when the configuration names one.
+    const toolkit::TIniFile ini(kordavo_u::INIFILENAME);
+    const auto archiveSettings = archive::ReadArchiveSettings(ini);
+    std::unique_ptr<publish::TPublisher> publisher;
+    if (auto settings = publish::ReadPublishSettings(ini, publish::HostName(), std::filesystem::current_path())) {
+        publisher = std::make_unique<publish::TPublisher>(
+            *settings, archiveSettings ? archiveSettings->path : std::filesystem::path());
+        publisher->Status(kordavo_u::theStatus);
+        kordavo_u::theStatusListener = [p = publisher.get()](int32_t stage) { p->Status(stage); };
+    }
+
     {
         // The instrument takes no command-line options.
         int qtArgc = 1;
@@ -39,11 +53,14 @@ int main(int argc, char** argv) {
 
         toolkit::WindowKeys keys;
         auto form = std::make_unique<ui::TForm1>(keys);
-        // Every batch kept, unless the configuration switched the archive off.
         std::unique_ptr<archive::TArchive> batches;
-        if (auto settings = archive::ReadArchiveSettings(toolkit::TIniFile(kordavo_u::INIFILENAME)))
-            batches = std::make_unique<archive::TArchive>(*settings, [&form] { return form->Rozsah(); });
-        monitor::SetBatchEvents(batches.get());
+        if (archiveSettings)
+            batches = std::make_unique<archive::TArchive>(*archiveSettings, [&form] { return form->Rozsah(); });
+        std::vector<monitor::TBatchEvents*> listeners;
+        if (batches) listeners.push_back(batches.get());
+        if (publisher) listeners.push_back(publisher.get());
+        app::TFanOut fanOut(listeners);
+        monitor::SetBatchEvents(listeners.size() > 1 ? &fanOut : listeners.empty() ? nullptr : listeners[0]);
         // A lost display ends the run there and then; the window's destroy handler
         // touches no window system, so it runs first (unless the window is gone).
         toolkit::WhenDisplayLost([window = QPointer<ui::TForm1>(form.get()), &batches](const std::string& display) {
@@ -60,5 +77,9 @@ int main(int argc, char** argv) {
     }
 
     kordavo_u::FinalStage();
+    if (publisher) {
+        kordavo_u::theStatusListener = nullptr;
+        publisher->Stop();
+    }
     return 0;
 }

@@ -169,4 +169,27 @@ std::string RecordJson(const TBatchRecord& r, bool withCurve) {
     return out;
 }
 
+std::string ResultJson(const TBatchRecord& r, Which which) {
+    const TResult& result = *r.results[which];
+    std::string out = "{";
+    PutKey(out, "schema");
+    PutNumber(out, kRecordJsonSchema);
+    PutKey(out, "batch");
+    PutNumber(out, r.id);
+    PutKey(out, "which");
+    PutString(out, kWhichName[which]);
+    PutKey(out, "text");
+    PutString(out, result.text);
+    PutKey(out, "value");
+    PutNumber(out, result.value);
+    PutKey(out, "seconds");
+    PutNumber(out, result.seconds);
+    PutKey(out, "time");
+    PutString(out, IsoText({r.start.utcMs + int64_t{result.seconds} * 1000, r.start.offsetMinutes}));
+    PutKey(out, "taken");
+    out += result.taken ? "true" : "false";
+    out += '}';
+    return out;
+}
+
 }  // namespace archive

@@ -18,6 +18,12 @@ inline constexpr int kRecordJsonSchema = 1;
 // Bytes of a text that are not UTF-8 become U+FFFD.
 std::string RecordJson(const TBatchRecord& record, bool withCurve);
 
+// Result WHICH of RECORD (taken) as one JSON object: the batch's id, "T1"
+// to "T3", the text, value and seconds, its wall-clock time (the batch's
+// start and its seconds, at the start's offset) and whether the plant took
+// it. The same record gives the same text, however often it is saved.
+std::string ResultJson(const TBatchRecord& record, Which which);
+
 // TEXT as a JSON string, quotes included, with the same rule.
 std::string JsonString(std::string_view text);
 

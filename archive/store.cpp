@@ -1,5 +1,7 @@
 #include "archive/store.h"
 
+#include "archive/recordjson.h"
+
 #include <sqlite3.h>
 
 #include <sys/stat.h>
@@ -42,7 +44,23 @@ constexpr std::array<const char*, kSchemaVersion> kMigrations = {
         steps BLOB NOT NULL,
         ticks BLOB NOT NULL);
     )sql",
+    // Messages for the plant's network, in the order of seq. A result holds
+    // its payload; a batch's record is read from its tables when sent, so
+    // that the outbox never holds a curve twice.
+    R"sql(
+    CREATE TABLE outbox (
+        seq INTEGER PRIMARY KEY AUTOINCREMENT,
+        topic TEXT NOT NULL,
+        batch_id INTEGER NOT NULL,
+        which TEXT NOT NULL,
+        payload TEXT NOT NULL,
+        sent INTEGER NOT NULL DEFAULT 0,
+        UNIQUE (topic, batch_id, which));
+    CREATE INDEX outbox_unsent ON outbox(seq) WHERE sent = 0;
+    )sql",
 };
+
+constexpr std::array<const char*, 2> kTopicName = {"result", "batch"};
 
 constexpr char kColumns[] =
     "id, start_ms, start_offset, end_ms, end_offset, class, codes, order_code, recipe, state, volume, "
@@ -251,7 +269,8 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
     if (version < 0) store->Fail("not an archive, or damaged");
     const bool hasTable = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'batches'", 0) != 0;
     if (version == 0 || !hasTable) throw TArchiveError("archive " + path.string() + ": not a batch archive");
-    if (version != kSchemaVersion)
+    // An older version holds its batches as this one does.
+    if (version > kSchemaVersion)
         throw TArchiveError("archive " + path.string() + ": of schema version " + std::to_string(version) +
                             ", this program reads version " + std::to_string(kSchemaVersion));
     return store;
@@ -309,6 +328,20 @@ void TStore::Save(const TBatchRecord& r) {
         c.BindBlob(2, EncodeSteps(r.steps));
         c.BindBlob(3, EncodeTicks(r.ticks));
         if (c.Step() != SQLITE_DONE) Fail("save the curve of batch " + std::to_string(r.id));
+        Statement out(db_,
+                      "INSERT INTO outbox (topic, batch_id, which, payload) VALUES (?, ?, ?, ?) "
+                      "ON CONFLICT (topic, batch_id, which) DO UPDATE SET payload = excluded.payload WHERE sent = 0");
+        auto put = [&](Topic topic, const std::string& which, const std::string& payload) {
+            out.Reset();
+            out.Bind(1, std::string(kTopicName[size_t(topic)]));
+            out.Bind(2, r.id);
+            out.Bind(3, which);
+            out.Bind(4, payload);
+            if (out.Step() != SQLITE_DONE) Fail("queue a message of batch " + std::to_string(r.id));
+        };
+        for (Which w : {T1, T2, T3})
+            if (r.results[w]) put(Topic::Result, kWhichName[w], ResultJson(r, w));
+        if (r.outcome != Outcome::Running) put(Topic::Batch, "", "");
         if (!Exec(db_, "COMMIT")) Fail("commit batch " + std::to_string(r.id));
     } catch (...) {
         Exec(db_, "ROLLBACK");
@@ -352,6 +385,8 @@ int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {
         const std::string sql =
             "BEGIN IMMEDIATE;"
             "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
+            where +
+            "); DELETE FROM outbox WHERE (sent = 1 OR topic = 'batch') AND batch_id IN (SELECT id FROM batches WHERE " +
             where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
         if (!Exec(db_, sql.c_str())) {
             Exec(db_, "ROLLBACK");
@@ -371,6 +406,39 @@ int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {
     }
     if (removed != 0) Exec(db_, "PRAGMA incremental_vacuum");
     return removed;
+}
+
+std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {
+    Statement s(
+        db_, "SELECT seq, topic, batch_id, which, payload FROM outbox WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?");
+    s.Bind(1, afterSeq);
+    s.Bind(2, limit);
+    std::vector<TOutboxMessage> out;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW)
+        out.push_back({s.Int(0), s.Text(1) == kTopicName[size_t(Topic::Batch)] ? Topic::Batch : Topic::Result, s.Int(2),
+                       s.Text(3), s.Text(4)});
+    if (rc != SQLITE_DONE) Fail("read the outbox");
+    for (TOutboxMessage& m : out)
+        if (m.topic == Topic::Batch)
+            if (const auto record = Batch(m.batchId, true)) m.payload = RecordJson(*record, true);
+    return out;
+}
+
+void TStore::MarkSent(const std::vector<int64_t>& seqs) {
+    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
+    try {
+        Statement s(db_, "UPDATE outbox SET sent = 1 WHERE seq = ?");
+        for (const int64_t seq : seqs) {
+            s.Reset();
+            s.Bind(1, seq);
+            if (s.Step() != SQLITE_DONE) Fail("mark message " + std::to_string(seq) + " sent");
+        }
+        if (!Exec(db_, "COMMIT")) Fail("commit sent messages");
+    } catch (...) {
+        Exec(db_, "ROLLBACK");
+        throw;
+    }
 }
 
 int64_t TStore::LastId() {

@@ -20,7 +20,7 @@ struct sqlite3;
 namespace archive {
 
 // The schema version this build writes and reads.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Any failure of the database: a message that names the file and the cause,
 // and SQLite's primary result code where SQLite gave one.
@@ -64,6 +64,19 @@ struct TGroupStats {
     std::array<TResultStats, 3> results;  // T1, T2, T3
 };
 
+// A message the outbox holds for the plant's network: a result as it was
+// taken, or the record of a finished batch with its curve, in JSON.
+enum class Topic { Result, Batch };
+
+struct TOutboxMessage {
+    int64_t seq = 0;  // the order of sending
+    Topic topic = Topic::Result;
+    int64_t batchId = 0;
+    std::string which;    // "T1" to "T3" for a result, empty for a batch
+    std::string payload;  // ResultJson, or RecordJson with the curve
+    bool operator==(const TOutboxMessage&) const = default;
+};
+
 class TStore {
 public:
     // For the instrument: opens PATH for writing, making it and its folder
@@ -83,14 +96,24 @@ public:
 
     // Writing. An archive running batches keeps their last checkpoint as
     // their end. Save stores the whole record under its id, replacing what
-    // that id held, curve included, in one transaction.
+    // that id held, curve included, in one transaction; in the same
+    // transaction the outbox gains each result the record holds and, once
+    // the batch ended, its record. A message is added once: saved again, a
+    // result not yet sent takes the newer content, one sent stays sent; a
+    // batch's message is its record as the archive holds it when sent.
     void Save(const TBatchRecord& record);
     // Marks every batch still running as interrupted, ending it at its last
     // tick; answers how many.
     int MarkInterrupted();
     // Removes batches started before KEEPDAYS days before NOWUTCMS, then the
-    // oldest until the data takes at most MAXBYTES; answers how many went.
+    // oldest until the data takes at most MAXBYTES, with the records' unsent
+    // messages and the sent results of the batches removed; answers how many
+    // batches went.
     int Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes);
+    // Up to LIMIT messages not yet sent, after AFTERSEQ, in order.
+    std::vector<TOutboxMessage> Unsent(int64_t afterSeq, int limit);
+    // Marks the messages of SEQS sent, in one transaction.
+    void MarkSent(const std::vector<int64_t>& seqs);
     // The highest id ever given, 0 for a new archive.
     int64_t LastId();
 

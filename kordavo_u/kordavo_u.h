@@ -56,6 +56,10 @@ void LOGWRITE(std::string_view S);
 // Reports status I in the status file, replaced in one step; true when the
 // status file received it.
 bool WRITESTATUS(int32_t I);
+// The last status reported, 0 before the first; and who hears each one
+// reported (publishing), nobody at program start.
+extern int32_t theStatus;
+extern std::function<void(int32_t)> theStatusListener;
 
 // Rewrites an INI file; a failure is logged as one line naming the file.
 bool SaveIni(const toolkit::TIniFile& ini);

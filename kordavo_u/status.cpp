@@ -17,6 +17,9 @@ bool SaveIni(const toolkit::TIniFile& ini) {
     return false;
 }
 
+int32_t theStatus = 0;
+std::function<void(int32_t)> theStatusListener;
+
 // The status file is replaced in one step, through a work file beside it:
 // a supervisor reads the old or the new status whole, never an empty file,
 // and nothing depends on the data folder.
@@ -30,6 +33,8 @@ bool WRITESTATUS(int32_t I) {
         toolkit::Os().Sleep(kAttemptWaitMs);
     } while (!written && count < kAttempts);
     LOGWRITE("Write status [" + std::to_string(I) + "]              count (" + std::to_string(count) + ")");
+    theStatus = I;
+    if (theStatusListener) theStatusListener(I);
     return written;
 }
 

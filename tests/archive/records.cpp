@@ -1,5 +1,7 @@
 #include "records.h"
 
+#include <sqlite3.h>
+
 namespace archivetest {
 
 using namespace archive;
@@ -33,6 +35,15 @@ TBatchRecord BareRecord(int64_t id, int64_t startUtcMs) {
     r.time2 = 15;
     r.range = 100;
     return r;
+}
+
+int64_t QueryNumber(TStore& store, const char* sql) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(store.Handle(), sql, -1, &s, nullptr);
+    sqlite3_step(s);
+    const int64_t n = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    return n;
 }
 
 }  // namespace archivetest

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive/record.h"
+#include "archive/store.h"
 
 #include <cstdint>
 
@@ -13,6 +14,9 @@ archive::TBatchRecord FullRecord(int64_t id, int64_t startUtcMs, int steps = 60)
 
 // A batch just started: no end, no results, no curve.
 archive::TBatchRecord BareRecord(int64_t id, int64_t startUtcMs);
+
+// The first column of SQL's first row in STORE, as a number.
+int64_t QueryNumber(archive::TStore& store, const char* sql);
 
 inline constexpr int64_t kDayMs = 86'400'000;
 // 2026-12-16T00:00:00Z

@@ -46,7 +46,7 @@ TEST_F(BadInput, OneLineOnStandardErrorAndTheExitCode) {
     const std::string archive = path().string();
     const fs::path newer = Place("newer.db");
     batchtests::MakeFixtureArchive(newer);
-    SetUserVersion(newer, 2);
+    SetUserVersion(newer, 3);
     const fs::path text = Place("notes.txt");
     testsupport::WriteFile(text, "not a database, just some text that is long enough to have a header's size\n");
     const fs::path other = Place("other.db");
@@ -82,7 +82,7 @@ TEST_F(BadInput, OneLineOnStandardErrorAndTheExitCode) {
         {{"list"}, 1, "archive data/batches.db: no such file"},
         {{"stats", "--archive", newer.string()},
          1,
-         "archive " + newer.string() + ": of schema version 2, this program reads version 1"},
+         "archive " + newer.string() + ": of schema version 3, this program reads version 2"},
         {{"show", "1", "--archive", text.string()},
          1,
          "archive " + text.string() + ": not an archive, or damaged: file is not a database"},

@@ -9,7 +9,37 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kListOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption, kFormatOption};
+constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,  kRecipeOption,
+                                    kOrderOption, kFormatOption, kDatabaseOption};
+
+// The rows in FORMAT; with CLIENTS (the database's listing) each row starts
+// with the instrument it came from.
+void Write(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients, Format format,
+           std::ostream& out) {
+    std::vector<std::string> header = BatchHeader();
+    if (clients) header.insert(header.begin(), "client");
+    auto row = [&](size_t i) {
+        std::vector<std::string> cells = BatchRow(records[i]);
+        if (clients) cells.insert(cells.begin(), (*clients)[i]);
+        return cells;
+    };
+    if (format == Format::Json) {
+        out << "[";
+        for (size_t i = 0; i < records.size(); ++i) {
+            std::string json = archive::RecordJson(records[i], false);
+            if (clients) json.insert(json.size() - 1, ",\"client\":" + archive::JsonString((*clients)[i]));
+            out << (i == 0 ? "\n" : ",\n") << json;
+        }
+        out << "\n]\n";
+    } else if (format == Format::Csv) {
+        out << CsvRow(header);
+        for (size_t i = 0; i < records.size(); ++i) out << CsvRow(row(i));
+    } else {
+        TTextTable table(header);
+        for (size_t i = 0; i < records.size(); ++i) table.Add(row(i));
+        table.Write(out);
+    }
+}
 
 }  // namespace
 
@@ -17,19 +47,16 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const archive::TFilter filter = FilterOf(args);
-        const std::vector<archive::TBatchRecord> records = OpenArchive(args)->List(filter);
-        if (format == Format::Json) {
-            out << "[";
-            for (const archive::TBatchRecord& r : records)
-                out << (&r == records.data() ? "\n" : ",\n") << archive::RecordJson(r, false);
-            out << "\n]\n";
-        } else if (format == Format::Csv) {
-            out << CsvRow(BatchHeader());
-            for (const archive::TBatchRecord& r : records) out << CsvRow(BatchRow(r));
+        if (const auto database = OpenDatabase(args)) {
+            std::vector<archive::TBatchRecord> records;
+            std::vector<std::string> clients;
+            for (collect::TClientRecord& r : database->List(filter)) {
+                records.push_back(std::move(r.record));
+                clients.push_back(std::move(r.client));
+            }
+            Write(records, &clients, format, out);
         } else {
-            TTextTable table(BatchHeader());
-            for (const archive::TBatchRecord& r : records) table.Add(BatchRow(r));
-            table.Write(out);
+            Write(OpenArchive(args)->List(filter), nullptr, format, out);
         }
         return kDone;
     });

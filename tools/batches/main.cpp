@@ -28,7 +28,8 @@ constexpr char kExitCodes[] =
     "Exit codes:\n"
     "  0  done\n"
     "  1  a fault found: an unknown id; an archive that is missing, of another\n"
-    "     schema version or damaged; a file that cannot be written\n"
+    "     schema version or damaged; a database that cannot be reached or holds no\n"
+    "     batches of the collector's schema; a file that cannot be written\n"
     "  2  bad usage: an unknown command or option, a missing or malformed value\n";
 
 std::string Synopsis(const TCommand& command) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/store.h"
+#include "tools/collect/pgstore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -59,6 +60,12 @@ inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a pictu
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
 inline constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
                                       "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
+// Taken by list and stats: every mixer's batches, as kordavo-collect keeps
+// them, in place of the archive.
+inline constexpr TOption kDatabaseOption{
+    "--database", "FILE",
+    "every mixer's batches from PostgreSQL, the connection string in FILE\n"
+    "                    (--database= : from KORDAVO_COLLECT_CONNINFO or libpq's PG* variables)"};
 
 // A command line after its command's name.
 struct Args {
@@ -98,6 +105,9 @@ Format FormatOf(const Args& args);
 archive::TFilter FilterOf(const Args& args);
 // The archive, read-only; throws archive::TArchiveError.
 std::unique_ptr<archive::TStore> OpenArchive(const Args& args);
+// The plant-wide database when --database is given, else nothing; throws
+// collect::TPgError, or TFault for a connection file that cannot be read.
+std::unique_ptr<collect::TPgStore> OpenDatabase(const Args& args);
 
 // Runs BODY; what it throws becomes one line "kordavo-batches: ..." on ERR
 // and the exit code: bad usage 2, any fault found 1.

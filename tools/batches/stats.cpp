@@ -13,7 +13,8 @@ namespace batches {
 namespace {
 
 constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
-constexpr TOption kStatsOptions[] = {kByOption, kSinceOption, kUntilOption, kRecipeOption, kOrderOption, kFormatOption};
+constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
+                                     kOrderOption, kFormatOption, kDatabaseOption};
 
 struct TGrouping {
     std::string_view name;
@@ -126,7 +127,9 @@ int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
         const archive::TFilter filter = FilterOf(args);
-        const std::vector<archive::TGroupStats> groups = OpenArchive(args)->Stats(filter, grouping.by);
+        const auto database = OpenDatabase(args);
+        const std::vector<archive::TGroupStats> groups =
+            database ? database->Stats(filter, grouping.by) : OpenArchive(args)->Stats(filter, grouping.by);
         if (format == Format::Json) WriteJson(groups, grouping, out);
         else if (format == Format::Csv) WriteCsv(groups, grouping, out);
         else WriteTable(groups, grouping, out);

@@ -1,0 +1,95 @@
+// kordavo-collect's rate into PostgreSQL from a simulated fleet: INSTRUMENTS
+// publishers (one MQTT client each, as many mixers) send RECORDS batch
+// records of a busy year (2,400 ticks, 600 chart steps each) at once, and the
+// clock runs until the database holds every one.
+//   build/bench_collect_fleet [RECORDS [INSTRUMENTS]]    (default 5000 50)
+// Its own PostgreSQL (fsync on) and Mosquitto, as the tests start them.
+#include "archive/recordjson.h"
+#include "busyyear.h"
+#include "tests/collect/publisher.h"
+#include "tests/e2e/process.h"
+#include "tests/support/broker.h"
+#include "tests/support/postgres.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <libpq-fe.h>
+#include <signal.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int64_t Rows(const std::string& conninfo) {
+    PGconn* conn = PQconnectdb(conninfo.c_str());
+    PGresult* result = PQexec(conn, "SELECT count(*) FROM batches");
+    const int64_t rows = PQresultStatus(result) == PGRES_TUPLES_OK ? std::atoll(PQgetvalue(result, 0, 0)) : -1;
+    PQclear(result);
+    PQfinish(conn);
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int64_t records = argc > 1 ? std::atoll(argv[1]) : 5000;
+    const int instruments = argc > 2 ? std::atoi(argv[2]) : 50;
+    testsupport::TPostgres postgres;
+    testsupport::Broker broker;
+    testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "conninfo", postgres.ConnInfo());
+    const pid_t collector = e2e::Start({KORDAVO_COLLECT_BIN, "--broker", "127.0.0.1:" + std::to_string(broker.port()),
+                                        "--conninfo-file", (dir / "conninfo").string()},
+                                       {}, dir / "collect.log");
+    for (int i = 0; testsupport::ReadFile(dir / "collect.log").find("subscribed") == std::string::npos; ++i) {
+        if (i == 1500) {
+            std::fprintf(stderr, "kordavo-collect did not subscribe:\n%s",
+                         testsupport::ReadFile(dir / "collect.log").c_str());
+            return 1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    // Made before the clock starts: the instruments' side is not measured.
+    std::vector<std::vector<std::pair<std::string, std::string>>> fleet(static_cast<size_t>(instruments));
+    std::mt19937_64 rng(19);
+    size_t bytes = 0;
+    for (int64_t n = 0; n < records; ++n) {
+        const int mixer = int(n % instruments);
+        const std::string client = "mixer-" + std::to_string(mixer + 1);
+        const archive::TBatchRecord r = bench::YearBatch(n, records, 1797422587000, rng);
+        std::string json = archive::RecordJson(r, true);
+        json.insert(json.size() - 1, ",\"client\":" + archive::JsonString(client));
+        bytes += json.size();
+        fleet[size_t(mixer)].push_back({"kordavo/" + client + "/mixer1/batch", std::move(json)});
+    }
+
+    const Clock::time_point start = Clock::now();
+    std::vector<std::thread> publishers;
+    for (const auto& messages : fleet)
+        publishers.emplace_back([&broker, &messages] { collecttests::Publish(broker.port(), messages); });
+    for (std::thread& t : publishers) t.join();
+    const double published = std::chrono::duration<double>(Clock::now() - start).count();
+    int64_t rows = 0;
+    // Gives up when the count stands still for 30 s: records lost.
+    Clock::time_point progress = Clock::now();
+    for (int64_t last = -1; (rows = Rows(postgres.ConnInfo())) < records; last = rows) {
+        if (rows != last) progress = Clock::now();
+        if (Clock::now() - progress > std::chrono::seconds(30)) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    const double stored = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::printf("%lld batch records (%.1f kB of JSON each) from %d instruments\n", static_cast<long long>(records),
+                double(bytes) / double(records) / 1000, instruments);
+    std::printf("published and acknowledged by the broker: %.2f s\n", published);
+    std::printf("all in PostgreSQL:                        %.2f s  = %.0f records/s\n", stored,
+                double(records) / stored);
+    kill(collector, SIGTERM);
+    e2e::WaitExit(collector, std::chrono::seconds(10));
+    return rows == records ? 0 : 1;
+}

@@ -1,0 +1,322 @@
+#include "publish/publisher.h"
+
+#include "archive/archive.h"
+#include "archive/recordjson.h"
+#include "kordavo_u/kordavo_u.h"
+#include "toolkit/core/osservices.h"
+
+#include <mosquitto.h>
+#include <mqtt_protocol.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace publish {
+
+namespace {
+
+// Messages of the outbox handed to the client and not yet acknowledged.
+constexpr size_t kWindow = 100;
+constexpr int kKeepAliveSeconds = 30;
+constexpr int kLoopMs = 50;
+// What Stop waits for the last acknowledgements.
+constexpr auto kGoodbyeWait = std::chrono::seconds(2);
+constexpr char kOffline[] = "offline";
+
+std::string Number(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+}  // namespace
+
+std::string WithClient(const std::string& payload, const std::string& client) {
+    const size_t comma = payload.find(',');
+    const std::string field = "\"client\":" + archive::JsonString(client);
+    if (comma == std::string::npos) return payload.substr(0, payload.size() - 1) + "," + field + "}";
+    return payload.substr(0, comma + 1) + field + "," + payload.substr(comma + 1);
+}
+
+TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing,
+                       std::function<int64_t()> utcMsNow)
+    : settings_(std::move(settings)),
+      archive_(std::move(archive)),
+      timing_(timing),
+      utcMsNow_(utcMsNow ? std::move(utcMsNow) : archive::TArchive::SystemUtcMs),
+      retry_(timing.firstRetry) {
+    static const int init = mosquitto_lib_init();
+    (void)init;
+    thread_ = std::thread([this] { Run(); });
+}
+
+TPublisher::~TPublisher() { Stop(); }
+
+std::string TPublisher::StatusJson(int32_t stage) const {
+    return WithClient("{\"schema\":1,\"stage\":" + std::to_string(stage) + "}", settings_.clientId);
+}
+
+void TPublisher::Status(int32_t stage) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.status = stage;
+    }
+    wake_.notify_one();
+}
+
+void TPublisher::Ticked(uint32_t, uint8_t, bool mixer, double plant, int32_t displayed) {
+    if (hasLines_.load(std::memory_order_relaxed)) LogLines();
+    const uint32_t now = toolkit::Os().TickCount();
+    const bool due =
+        mixer ? !consistencySent_ || now - lastConsistency_ >= uint32_t(timing_.consistencyEvery.count()) : mixer_;
+    mixer_ = mixer;
+    consistencySent_ = mixer && (consistencySent_ || due);
+    if (!due) return;
+    lastConsistency_ = now;
+    const std::string json =
+        WithClient("{\"schema\":1,\"displayed\":" + std::to_string(displayed) + ",\"plant\":" + Number(plant) +
+                       ",\"time\":" + archive::JsonString(archive::IsoText(archive::LocalWallTime(utcMsNow_()))) + "}",
+                   settings_.clientId);
+    std::lock_guard lock(mutex_);
+    pending_.consistency = json;
+}
+
+void TPublisher::Stop() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+    LogLines();
+}
+
+void TPublisher::Log(std::string line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(std::move(line));
+    hasLines_.store(true, std::memory_order_relaxed);
+}
+
+void TPublisher::LogLines() {
+    std::vector<std::string> lines;
+    {
+        std::lock_guard lock(mutex_);
+        lines.swap(lines_);
+        hasLines_.store(false, std::memory_order_relaxed);
+    }
+    for (const std::string& line : lines) kordavo_u::LOGWRITE(line);
+}
+
+void TPublisher::OnConnect(mosquitto*, void* self, int rc) { static_cast<TPublisher*>(self)->connack_ = rc; }
+
+void TPublisher::Connacked(int rc) {
+    awaitingConnack_ = false;
+    if (rc == 0) {
+        connected_ = true;
+        retry_ = timing_.firstRetry;
+        refusedLogged_ = false;
+        if (std::exchange(linkDown_, false))
+            Log("INFO: Publish: the link to broker " + settings_.host + ":" + std::to_string(settings_.port) +
+                " is back");
+        // The status the broker holds is this run's again.
+        std::lock_guard lock(mutex_);
+        if (!pending_.status && status_ != 0) pending_.status = status_;
+        return;
+    }
+    if (v5_ && (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || rc == CONNACK_REFUSED_PROTOCOL_VERSION)) {
+        v5_ = false;  // a broker of MQTT 3.1.1 only
+        Drop();
+        nextAttempt_ = Clock::now();
+        return;
+    }
+    Lost(std::string("refused the login: ") + (v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc)), true);
+}
+
+void TPublisher::OnPublish(mosquitto*, void* self, int mid) {
+    auto* p = static_cast<TPublisher*>(self);
+    if (const auto it = p->inFlight_.find(mid); it != p->inFlight_.end()) {
+        p->acked_.push_back(it->second);
+        p->inFlight_.erase(it);
+    }
+    if (mid == p->statusMid_) p->statusAcked_ = true;
+}
+
+void TPublisher::Drop() {
+    if (client_) {
+        mosquitto_destroy(client_);
+        client_ = nullptr;
+    }
+    connected_ = false;
+    awaitingConnack_ = false;
+    // What was not acknowledged goes again, in order, from the outbox.
+    inFlight_.clear();
+    after_ = 0;
+}
+
+void TPublisher::Lost(const std::string& why, bool refused) {
+    Drop();
+    const std::string broker = settings_.host + ":" + std::to_string(settings_.port);
+    if (refused) {
+        if (!std::exchange(refusedLogged_, true)) Log("# Publish: broker " + broker + " " + why);
+        linkDown_ = true;
+        nextAttempt_ = Clock::now() + timing_.refusedRetry;
+        return;
+    }
+    if (!std::exchange(linkDown_, true))
+        Log("WARNING: Publish: no link to broker " + broker + " (" + why + "); trying again");
+    nextAttempt_ = Clock::now() + retry_;
+    retry_ = std::min(retry_ * 2, timing_.lastRetry);
+}
+
+bool TPublisher::Connect() {
+    client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+    if (!client_) {
+        Lost("out of memory", false);
+        return false;
+    }
+    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, v5_ ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
+    const std::string statusTopic = settings_.topicPrefix + "/status";
+    mosquitto_will_set(client_, statusTopic.c_str(), int(sizeof kOffline - 1), kOffline, 1, true);
+    if (!settings_.username.empty())
+        mosquitto_username_pw_set(client_, settings_.username.c_str(),
+                                  settings_.password.empty() ? nullptr : settings_.password.c_str());
+    if (!settings_.caFile.empty()) {
+        const int rc = mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS) {
+            Lost(std::string("CAFile ") + settings_.caFile.string() + ": " + mosquitto_strerror(rc), true);
+            return false;
+        }
+    }
+    mosquitto_connect_callback_set(client_, OnConnect);
+    mosquitto_publish_callback_set(client_, OnPublish);
+    const int rc = mosquitto_connect(client_, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
+    if (rc == MOSQ_ERR_TLS) {
+        Lost("refused its certificate check", true);
+        return false;
+    }
+    if (rc != MOSQ_ERR_SUCCESS) {
+        Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
+        return false;
+    }
+    awaitingConnack_ = true;
+    return true;
+}
+
+bool TPublisher::Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid) {
+    const int rc = mosquitto_publish(client_, mid, topic.c_str(), int(payload.size()), payload.data(), qos, retain);
+    if (rc == MOSQ_ERR_SUCCESS) return true;
+    Lost(mosquitto_strerror(rc), false);
+    return false;
+}
+
+void TPublisher::SendPending() {
+    TPending pending;
+    {
+        std::lock_guard lock(mutex_);
+        pending = std::exchange(pending_, {});
+    }
+    if (pending.status) {
+        status_ = *pending.status;
+        statusAcked_ = false;
+        if (!Publish(settings_.topicPrefix + "/status", StatusJson(status_), 1, true, &statusMid_)) return;
+    }
+    if (pending.consistency) Publish(settings_.topicPrefix + "/consistency", *pending.consistency, 0, true, nullptr);
+}
+
+void TPublisher::SendOutbox() {
+    if (Clock::now() < nextOutbox_ || inFlight_.size() >= kWindow) return;
+    nextOutbox_ = Clock::now() + timing_.outboxEvery;
+    try {
+        if (!store_) {
+            std::error_code ec;
+            if (!std::filesystem::exists(archive_, ec)) return;  // the archive's writer makes it
+            store_ = archive::TStore::OpenForWriting(archive_, nullptr, false);
+        }
+        const int room = int(kWindow - inFlight_.size());
+        const std::vector<archive::TOutboxMessage> messages = store_->Unsent(after_, room);
+        for (const archive::TOutboxMessage& m : messages) {
+            const std::string topic = settings_.topicPrefix + (m.topic == archive::Topic::Batch ? "/batch" : "/result");
+            int mid = 0;
+            if (m.payload.empty()) {
+                acked_.push_back(m.seq);  // a record retention removed before it was sent
+                continue;
+            }
+            if (!Publish(topic, WithClient(m.payload, settings_.clientId), 1, false, &mid)) return;
+            inFlight_[mid] = m.seq;
+            after_ = m.seq;
+        }
+        if (int(messages.size()) == room) nextOutbox_ = Clock::now();  // more wait
+        outboxFailing_ = false;
+    } catch (const archive::TArchiveError& e) {
+        store_.reset();
+        if (!std::exchange(outboxFailing_, true)) Log(std::string("# Publish: outbox: ") + e.what());
+    }
+}
+
+void TPublisher::MarkAcknowledged() {
+    if (acked_.empty() || !store_) return;
+    try {
+        store_->MarkSent(acked_);
+        acknowledged_ += acked_.size();
+        acked_.clear();
+    } catch (const archive::TArchiveError& e) {
+        store_.reset();
+        if (!std::exchange(outboxFailing_, true)) Log(std::string("# Publish: outbox: ") + e.what());
+    }
+}
+
+void TPublisher::Run() {
+    Clock::time_point goodbyeBy{};
+    while (true) {
+        bool stopping;
+        {
+            std::unique_lock lock(mutex_);
+            stopping = stop_;
+            if (!client_ && !stopping) wake_.wait_until(lock, nextAttempt_, [&] { return stop_; });
+            stopping = stop_;
+        }
+        if (stopping && goodbyeBy == Clock::time_point{}) goodbyeBy = Clock::now() + kGoodbyeWait;
+        if (!client_) {
+            if (stopping) break;
+            if (Clock::now() >= nextAttempt_) Connect();
+            continue;
+        }
+        if (connected_) {
+            SendPending();
+            if (client_ && !stopping) SendOutbox();
+        }
+        if (!client_) continue;
+        const int rc = mosquitto_loop(client_, kLoopMs, 1);
+        MarkAcknowledged();
+        if (const std::optional<int> connack = std::exchange(connack_, std::nullopt)) {
+            Connacked(*connack);
+            if (!client_) continue;
+        }
+        if (rc == MOSQ_ERR_TLS) Lost("refused its certificate check", true);
+        else if (rc != MOSQ_ERR_SUCCESS)
+            Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
+        if (stopping) {
+            bool idle;
+            {
+                std::lock_guard lock(mutex_);
+                idle = !pending_.status;
+            }
+            if ((idle && inFlight_.empty() && statusAcked_) || Clock::now() >= goodbyeBy || !connected_) {
+                if (client_ && connected_) {
+                    mosquitto_disconnect(client_);
+                    mosquitto_loop(client_, kLoopMs, 1);
+                }
+                Drop();
+                break;
+            }
+        }
+    }
+    MarkAcknowledged();
+    store_.reset();
+}
+
+}  // namespace publish

@@ -1,0 +1,130 @@
+// Publishes the instrument to the plant's MQTT broker on a thread of its
+// own: the life-cycle status (retained; the broker's last will "offline"),
+// the consistency (retained, QoS 0) and, from the archive's outbox in order,
+// each result and finished batch record (QoS 1), marked sent only when the
+// broker acknowledged it. A lost link is tried again with a growing wait;
+// what waits in the outbox goes out once it is back, also after a restart.
+// Nothing here waits on the network on the tick's path.
+#pragma once
+
+#include "archive/store.h"
+#include "monitor/batchevents.h"
+#include "publish/settings.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct mosquitto;
+
+namespace publish {
+
+class TPublisher final : public monitor::TBatchEvents {
+public:
+    // ARCHIVE: the archive's file whose outbox is sent. UTCMSNOW: the wall
+    // clock of the consistency's time.
+    TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing = {},
+               std::function<int64_t()> utcMsNow = nullptr);
+    // Stop.
+    ~TPublisher() override;
+    TPublisher(const TPublisher&) = delete;
+    TPublisher& operator=(const TPublisher&) = delete;
+
+    // The life-cycle stage, as written to the status file.
+    void Status(int32_t stage);
+
+    void BatchStarted(const monitor::TBatchStart&) override {}
+    // The consistency, at most once every TPublishTiming::consistencyEvery
+    // while the mixer runs, and once when it stops; the link's log lines.
+    void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t displayed) override;
+    void ChartStepped(uint32_t, int32_t, bool) override {}
+    void ResultTaken(int, const std::string&, int32_t, uint32_t, bool) override {}
+    void ResultDelivered(int, const std::string&) override {}
+
+    // Sends the last status, waits a moment for what the broker has not yet
+    // acknowledged, says goodbye (no last will) and logs the link's lines.
+    void Stop();
+
+    // Messages of the outbox the broker acknowledged (tests, measurements).
+    uint64_t Acknowledged() const { return acknowledged_.load(); }
+    bool Connected() const { return connected_.load(); }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct TPending {
+        std::optional<int32_t> status;
+        std::optional<std::string> consistency;
+    };
+
+    void Run();
+    bool Connect();
+    void Lost(const std::string& why, bool refused);
+    void Drop();
+    void Connacked(int rc);
+    void SendPending();
+    void SendOutbox();
+    void MarkAcknowledged();
+    bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
+    std::string StatusJson(int32_t stage) const;
+    void Log(std::string line);
+    void LogLines();
+
+    // Called by libmosquitto, within Run.
+    static void OnConnect(mosquitto*, void* self, int rc);
+    static void OnPublish(mosquitto*, void* self, int mid);
+
+    const TPublishSettings settings_;
+    const std::filesystem::path archive_;
+    const TPublishTiming timing_;
+    std::function<int64_t()> utcMsNow_;
+
+    // The tick's side.
+    bool mixer_ = false;
+    uint32_t lastConsistency_ = 0;
+    bool consistencySent_ = false;
+
+    // Owned by the thread.
+    mosquitto* client_ = nullptr;
+    bool v5_ = true;  // MQTT 5, until the broker refuses it
+    bool awaitingConnack_ = false;
+    std::optional<int> connack_;  // the broker's answer to the login, handled after the loop
+    bool linkDown_ = false;       // its loss was logged
+    bool refusedLogged_ = false;
+    std::chrono::milliseconds retry_;
+    Clock::time_point nextAttempt_{};
+    Clock::time_point nextOutbox_{};
+    std::unique_ptr<archive::TStore> store_;
+    int64_t after_ = 0;                // the outbox's last seq handed to the client
+    std::map<int, int64_t> inFlight_;  // mid to the outbox's seq
+    std::vector<int64_t> acked_;       // seqs acknowledged, not yet marked sent
+    bool outboxFailing_ = false;
+    int32_t status_ = 0;
+    int statusMid_ = 0;
+    bool statusAcked_ = true;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    TPending pending_;
+    bool stop_ = false;
+    std::vector<std::string> lines_;
+    std::atomic<bool> hasLines_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<uint64_t> acknowledged_{0};
+    std::thread thread_;
+};
+
+// PAYLOAD (a JSON object that begins with its "schema") with "client":
+// CLIENT after its schema.
+std::string WithClient(const std::string& payload, const std::string& client);
+
+}  // namespace publish

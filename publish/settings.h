@@ -1,0 +1,48 @@
+// [Publish] of the main configuration: where the instrument publishes its
+// values, results and batch records, and as whom.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace toolkit {
+class TIniFile;
+}
+
+namespace publish {
+
+struct TPublishSettings {
+    std::string host;
+    uint16_t port = 1883;
+    std::string clientId;
+    std::string topicPrefix;
+    std::string username;
+    std::string password;          // read from PasswordFile; never logged
+    std::filesystem::path caFile;  // set: TLS, the broker's certificate and host name checked
+};
+
+// The waits of the link (tests shorten them).
+struct TPublishTiming {
+    std::chrono::milliseconds firstRetry{1000};  // doubled after each failed attempt
+    std::chrono::milliseconds lastRetry{60000};
+    std::chrono::milliseconds refusedRetry{300000};  // after a refused login or certificate
+    std::chrono::milliseconds consistencyEvery{1000};
+    std::chrono::milliseconds outboxEvery{200};  // looks for new messages in the outbox
+};
+
+inline constexpr uint16_t kTlsPort = 8883;
+
+// The settings, or nothing when Broker is missing or empty (publishing
+// off) or a setting cannot be used (logged as one line: publishing off).
+// HOST (this computer's name) and FOLDER (the working folder) make the
+// defaults: ClientId "HOST:FOLDER", TopicPrefix "kordavo/HOST/mixer1".
+std::optional<TPublishSettings> ReadPublishSettings(const toolkit::TIniFile& ini, const std::string& host,
+                                                    const std::filesystem::path& folder);
+
+// This computer's name.
+std::string HostName();
+
+}  // namespace publish

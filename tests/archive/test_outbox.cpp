@@ -1,0 +1,118 @@
+// The outbox: what the archive keeps for the plant's network, added in the
+// same transaction as the record, each message once, in order; and the
+// schema step that brought it to archives made before it.
+#include "archive/recordjson.h"
+#include "archive/store.h"
+#include "records.h"
+#include "tests/support/support.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+using namespace archive;
+using namespace archivetest;
+
+namespace {
+
+class Outbox : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    std::filesystem::path file = dir / "batches.db";
+    std::unique_ptr<TStore> store = TStore::OpenForWriting(file);
+
+    // The unsent messages as "batch which" ("7 T1", "7 batch").
+    std::vector<std::string> Unsent() {
+        std::vector<std::string> names;
+        for (const TOutboxMessage& m : store->Unsent(0, 1000))
+            names.push_back(std::to_string(m.batchId) + " " + (m.topic == Topic::Batch ? "batch" : m.which));
+        return names;
+    }
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Outbox, EachResultAsTakenAndTheRecordOnceEndedInTheOrderSaved) {
+    TBatchRecord r = BareRecord(7, kNowMs);
+    store->Save(r);
+    EXPECT_EQ(Unsent(), Names{});
+    r.results[T1] = TResult{"42°/6s", 42, 6, false};
+    store->Save(r);
+    store->Save(r);  // a checkpoint with nothing new
+    EXPECT_EQ(Unsent(), Names{"7 T1"});
+    r.results[T2] = TResult{"55°/21s", 55, 21, true};
+    r.outcome = Outcome::Discharged;
+    store->Save(r);
+    store->Save(BareRecord(8, kNowMs + 60'000));
+    r.results[T3] = TResult{"-3°/15s", -3, 15, true};  // late, after the end
+    store->Save(r);
+    EXPECT_EQ(Unsent(), (Names{"7 T1", "7 T2", "7 batch", "7 T3"}));
+
+    const std::vector<TOutboxMessage> messages = store->Unsent(0, 10);
+    EXPECT_TRUE(
+        std::is_sorted(messages.begin(), messages.end(), [](const auto& a, const auto& b) { return a.seq < b.seq; }));
+    EXPECT_EQ(messages[0].payload, ResultJson(r, T1));
+    EXPECT_EQ(messages[2].payload, RecordJson(r, true));  // as it is now
+    // Pages after a seq, of a limit.
+    EXPECT_EQ(store->Unsent(messages[1].seq, 1), std::vector<TOutboxMessage>{messages[2]});
+    // And kept in the file.
+    store = TStore::OpenForWriting(file);
+    EXPECT_EQ(store->Unsent(0, 10), messages);
+}
+
+TEST_F(Outbox, ASentMessageIsNeverQueuedAgain) {
+    TBatchRecord r = FullRecord(3, kNowMs);
+    r.results[T2]->taken = false;
+    store->Save(r);
+    std::vector<int64_t> sent;
+    for (const TOutboxMessage& m : store->Unsent(0, 10))
+        if (m.which != "T3") sent.push_back(m.seq);
+    store->MarkSent(sent);
+    EXPECT_EQ(Unsent(), Names{"3 T3"});
+    // The plant took T2 late; the record is saved again.
+    r.results[T2]->taken = true;
+    r.results[T3]->value = 4;
+    store->Save(r);
+    EXPECT_EQ(Unsent(), Names{"3 T3"});
+    EXPECT_EQ(store->Unsent(0, 10)[0].payload, ResultJson(r, T3));
+}
+
+TEST_F(Outbox, ResultPayload) {
+    TBatchRecord r = FullRecord(12, kNowMs);  // 2026-12-16T00:00:00Z at +01:00
+    r.results[T1]->seconds = 3661;
+    EXPECT_EQ(ResultJson(r, T1), R"({"schema":1,"batch":12,"which":"T1","text":"42°/6s","value":42,"seconds":3661,)"
+                                 R"("time":"2026-12-16T02:01:01+01:00","taken":true})");
+}
+
+TEST_F(Outbox, RetentionKeepsTheUnsentResultsOfTheBatchesItRemoves) {
+    store->Save(FullRecord(1, kNowMs - 800 * kDayMs));
+    store->Save(FullRecord(2, kNowMs - 800 * kDayMs));
+    store->Save(FullRecord(3, kNowMs));
+    std::vector<int64_t> sent;
+    for (const TOutboxMessage& m : store->Unsent(0, 100))
+        if (m.batchId != 2) sent.push_back(m.seq);
+    store->MarkSent(sent);
+    EXPECT_EQ(store->Retain(kNowMs, 730, int64_t{1} << 40), 2);
+    // Batch 2's record went with it.
+    EXPECT_EQ(Unsent(), (Names{"2 T1", "2 T2", "2 T3"}));
+    EXPECT_EQ(QueryNumber(*store, "SELECT count(*) FROM outbox WHERE batch_id = 3"), 4);
+}
+
+TEST_F(Outbox, AVersionOneArchiveGetsItsOutboxAndKeepsItsBatches) {
+    // An archive as version 1 left it: the batches and curves only.
+    for (int id = 1; id <= 3; ++id) store->Save(FullRecord(id, kNowMs + id));
+    ASSERT_EQ(sqlite3_exec(store->Handle(), "DROP TABLE outbox; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    store.reset();
+    EXPECT_EQ(TStore::OpenForReading(file)->Batch(2, true), FullRecord(2, kNowMs + 2));
+
+    store = TStore::OpenForWriting(file);
+    EXPECT_EQ(QueryNumber(*store, "PRAGMA user_version"), 2);
+    for (int id = 1; id <= 3; ++id) EXPECT_EQ(store->Batch(id, true), FullRecord(id, kNowMs + id));
+    // Batches kept before there was an outbox are not sent.
+    EXPECT_EQ(Unsent(), Names{});
+    store->Save(FullRecord(4, kNowMs + 4));
+    EXPECT_EQ(Unsent(), (Names{"4 T1", "4 T2", "4 T3", "4 batch"}));
+    EXPECT_EQ(store->LastId(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+#include "tests/collect/fixture.h"
+
+#include "archive/recordjson.h"
+#include "tests/e2e/process.h"
+
+#include <chrono>
+#include <thread>
+
+#include <signal.h>
+
+namespace collecttests {
+
+archive::TBatchRecord MakeRecord(int64_t id, int nSteps) {
+    archive::TBatchRecord r;
+    r.id = id;
+    r.start = {1797422587000 + id * 600000, 60};
+    r.end = archive::TWallTime{r.start.utcMs + 312400, 60};
+    r.batchClass = int32_t(1 + id % 4);
+    r.codes = "2 128 0";
+    r.order = "471" + std::to_string(id % 3);
+    r.recipe = id % 2 ? "R12 Körnung" : "R7";
+    r.state = "fertig";
+    r.volume = "2,5 m³";
+    r.level = 40;
+    r.time1 = 30;
+    r.time2 = 45;
+    r.range = 100;
+    r.results[archive::T1] = archive::TResult{"42°/6s", 42, 6, true};
+    r.results[archive::T2] = archive::TResult{"38°/45s", 38, 45, id % 2 == 0};
+    r.outcome = archive::Outcome::Discharged;
+    for (int i = 0; i < nSteps; ++i) {
+        r.steps.push_back({uint32_t(i * 1000 + 7), int32_t(20 + (i * 37 + id) % 60)});
+        r.ticks.push_back({uint32_t(i * 1000 + 7), 0.1f * float(i) + 12.345f});
+    }
+    return r;
+}
+
+std::string BatchPayload(const std::string& client, const archive::TBatchRecord& record) {
+    std::string json = archive::RecordJson(record, true);
+    json.pop_back();
+    return json + ",\"client\":" + archive::JsonString(client) + "}";
+}
+
+std::pair<std::string, std::string> BatchMessage(const std::string& client, const archive::TBatchRecord& record) {
+    return {"kordavo/" + client + "/mixer1/batch", BatchPayload(client, record)};
+}
+
+CollectTest::CollectTest() { testsupport::WriteFile(conninfoFile_, postgres_.ConnInfo() + "\n"); }
+
+CollectTest::~CollectTest() {
+    if (collector_ > 0) {
+        kill(collector_, SIGTERM);
+        e2e::WaitExit(collector_, std::chrono::seconds(10));
+    }
+}
+
+void CollectTest::StartCollector() {
+    const auto log = dir_ / ("collect" + std::to_string(++starts_) + ".log");
+    collector_ = e2e::Start({KORDAVO_COLLECT_BIN, "--broker", "127.0.0.1:" + std::to_string(broker_.port()),
+                             "--client-id", "collect-test", "--conninfo-file", conninfoFile_.string()},
+                            {}, log);
+    for (int i = 0; i < 1000; ++i) {
+        if (std::filesystem::exists(log) && testsupport::ReadFile(log).find("subscribed to") != std::string::npos)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    FAIL() << "kordavo-collect did not subscribe:\n" << CollectorLog();
+}
+
+void CollectTest::KillCollector() {
+    kill(collector_, SIGKILL);
+    e2e::WaitExit(collector_, std::chrono::seconds(10));
+    collector_ = -1;
+}
+
+std::vector<collect::TClientRecord> CollectTest::AwaitBatches(size_t count) {
+    std::vector<collect::TClientRecord> batches;
+    for (int i = 0; i < 600; ++i) {
+        try {
+            batches = collect::TPgStore(postgres_.ConnInfo()).List({});
+        } catch (const collect::TPgError&) {  // the schema is not made yet
+        }
+        if (batches.size() >= count) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return batches;
+}
+
+std::string CollectTest::CollectorLog() const {
+    std::string text;
+    for (int i = 1; i <= starts_; ++i) text += testsupport::ReadFile(dir_ / ("collect" + std::to_string(i) + ".log"));
+    return text;
+}
+
+}  // namespace collecttests

@@ -1,0 +1,55 @@
+// A PostgreSQL server, a broker and kordavo-collect between them, all of the
+// test's own; batch records and results published as an instrument does.
+#pragma once
+
+#include "archive/record.h"
+#include "tests/collect/publisher.h"
+#include "tests/support/broker.h"
+#include "tests/support/postgres.h"
+#include "tests/support/support.h"
+#include "tools/collect/pgstore.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/types.h>
+
+namespace collecttests {
+
+// A finished batch of a busy mixer: every field set, a curve of NSTEPS
+// steps, texts with non-ASCII letters.
+archive::TBatchRecord MakeRecord(int64_t id, int nSteps = 40);
+// RECORD as CLIENT publishes it: the record's JSON with its curve, "client" added.
+std::string BatchPayload(const std::string& client, const archive::TBatchRecord& record);
+std::pair<std::string, std::string> BatchMessage(const std::string& client, const archive::TBatchRecord& record);
+
+class CollectTest : public ::testing::Test {
+protected:
+    CollectTest();
+    ~CollectTest() override;
+
+    // Starts kordavo-collect and waits until it subscribed.
+    void StartCollector();
+    // SIGKILL, as a power cut.
+    void KillCollector();
+    bool Publish(const std::vector<std::pair<std::string, std::string>>& messages) {
+        return collecttests::Publish(broker_.port(), messages);
+    }
+    // Waits until the database holds COUNT batches; what it holds then.
+    std::vector<collect::TClientRecord> AwaitBatches(size_t count);
+    std::string CollectorLog() const;
+
+    testsupport::TempDir dir_;
+    testsupport::TPostgres postgres_;
+    testsupport::Broker broker_;
+    std::filesystem::path conninfoFile_ = dir_ / "conninfo";
+
+private:
+    pid_t collector_ = -1;
+    int starts_ = 0;
+};
+
+}  // namespace collecttests

@@ -1,0 +1,115 @@
+// kordavo-batches list and stats on the plant-wide database: the same output
+// as on an instrument's archive, a client column added to the listing.
+#include "tests/batches/fixture.h"
+#include "tests/e2e/process.h"
+#include "tests/support/postgres.h"
+#include "tools/batches/commands.h"
+#include "tools/collect/conninfo.h"
+
+#include <gtest/gtest.h>
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <sstream>
+
+namespace {
+
+class BatchesFromDatabase : public batchtests::FixtureArchive {
+protected:
+    BatchesFromDatabase() {
+        testsupport::WriteFile(conninfo_, "# the test's own server\n" + postgres_.ConnInfo() + "\n");
+        store_.Migrate();
+    }
+    // The fixture's batches as CLIENT published them.
+    void Collect(const std::string& client) {
+        for (const archive::TBatchRecord& r : batchtests::FixtureRecords()) store_.Save({client, r});
+    }
+    batchtests::TRun Database(const batches::TCommand& command, std::vector<std::string> words) const {
+        words.insert(words.end(), {"--database", conninfo_.string()});
+        return Run(command, words);
+    }
+
+    testsupport::TPostgres postgres_;
+    testsupport::TempDir dir_;
+    std::filesystem::path conninfo_ = dir_ / "conninfo";
+    collect::TPgStore store_{postgres_.ConnInfo()};
+};
+
+// TEXT's lines, each without its LF.
+std::vector<std::string> CsvLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+TEST_F(BatchesFromDatabase, StatsAreTheArchivesOwn) {
+    Collect("mixer-a");
+    for (const std::vector<std::string>& words : {std::vector<std::string>{},
+                                                  {"--by", "recipe"},
+                                                  {"--by", "class"},
+                                                  {"--by", "order"},
+                                                  {"--by", "day"},
+                                                  {"--by", "recipe", "--since", "2026-12-16"},
+                                                  {"--order", "4711", "--until", "2026-12-15 14:30"}}) {
+        SCOPED_TRACE(::testing::PrintToString(words));
+        for (const char* format : {"csv", "table"}) {
+            std::vector<std::string> all = words;
+            all.insert(all.end(), {"--format", format});
+            const batchtests::TRun archive = Run(batches::kStats, all), database = Database(batches::kStats, all);
+            EXPECT_EQ(database.code, 0) << database.err;
+            EXPECT_EQ(database.out, archive.out);
+        }
+    }
+}
+
+TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
+    Collect("mixer-b");
+    Collect("mixer-a");
+    const std::vector<std::string> archive = CsvLines(Run(batches::kList, {"--format", "csv"}).out);
+    std::vector<std::string> expected = {"client," + archive[0]};
+    for (size_t i = 1; i < archive.size(); ++i) {  // by start, then client
+        expected.push_back("mixer-a," + archive[i]);
+        expected.push_back("mixer-b," + archive[i]);
+    }
+    const batchtests::TRun database = Database(batches::kList, {"--format", "csv"});
+    EXPECT_EQ(database.code, 0) << database.err;
+    EXPECT_EQ(CsvLines(database.out), expected);
+
+    const batchtests::TRun r12 =
+        Database(batches::kList, {"--format", "json", "--recipe", "R12", "--since", "2026-12-16"});
+    EXPECT_EQ(r12.code, 0) << r12.err;
+    EXPECT_NE(r12.out.find("\"id\":3,"), std::string::npos) << r12.out;
+    EXPECT_NE(r12.out.find("\"outcome\":\"discharged\",\"client\":\"mixer-a\"}"), std::string::npos) << r12.out;
+    EXPECT_EQ(r12.out.find("\"id\":1,"), std::string::npos) << r12.out;
+}
+
+TEST_F(BatchesFromDatabase, TheProgramTakesTheConnectionFromTheEnvironment) {
+    Collect("mixer-a");
+    const auto output = dir_ / "out.txt";
+    const pid_t pid =
+        e2e::Start({KORDAVO_BATCHES_BIN, "list", "--database=", "--format", "csv"},
+                   {{collect::kConnInfoVariable, postgres_.ConnInfo()}, {"TZ", batchtests::kBerlin}}, output);
+    EXPECT_EQ(e2e::WaitExit(pid, std::chrono::seconds(30)), 0);
+    std::string expected;
+    for (const std::string& line : CsvLines(Run(batches::kList, {"--format", "csv"}).out))
+        expected += (expected.empty() ? "client," : "mixer-a,") + line + "\n";
+    EXPECT_EQ(testsupport::ReadFile(output), expected);
+}
+
+TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
+    const batchtests::TRun unreadable = Run(batches::kList, {"--database", (dir_ / "missing").string()});
+    EXPECT_EQ(unreadable.code, batches::kFaultFound);
+    EXPECT_NE(unreadable.err.find("cannot read the connection settings"), std::string::npos) << unreadable.err;
+
+    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
+    PQclear(PQexec(conn, "CREATE DATABASE bare"));
+    PQfinish(conn);
+    testsupport::WriteFile(conninfo_, postgres_.ConnInfo() + " dbname=bare");
+    const batchtests::TRun run = Database(batches::kStats, {});
+    EXPECT_EQ(run.code, batches::kFaultFound);
+    EXPECT_EQ(run.err,
+              "kordavo-batches: the database has schema version 0; this program reads 1 (kordavo-collect makes it)\n");
+}
+
+}  // namespace

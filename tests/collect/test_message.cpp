@@ -1,0 +1,62 @@
+// What the collector reads from a message: the payloads as the archive
+// writes them for the broker, and what it leaves out.
+#include "archive/recordjson.h"
+#include "tests/collect/fixture.h"
+#include "tools/collect/message.h"
+
+#include <gtest/gtest.h>
+
+namespace collecttests {
+namespace {
+
+TEST(Message, BatchAsTheArchiveWritesItReadsBackWhole) {
+    archive::TBatchRecord running = MakeRecord(8, 3);
+    running.end.reset();
+    running.results[archive::T2].reset();
+    running.start.offsetMinutes = -210;  // west of UTC, half hours
+    for (const archive::TBatchRecord& r : {MakeRecord(7), running}) {
+        const auto parsed = std::get<collect::TClientRecord>(
+            collect::ParseMessage("kordavo/pc/mixer1/batch", BatchPayload("pc-mixer1", r)));
+        EXPECT_EQ(parsed.client, "pc-mixer1");
+        EXPECT_EQ(archive::RecordJson(parsed.record, true), archive::RecordJson(r, true));
+    }
+}
+
+TEST(Message, ResultAsTheArchiveWritesItForTheBroker) {
+    const archive::TBatchRecord r = MakeRecord(9);
+    std::string payload = archive::ResultJson(r, archive::T2);
+    payload.insert(payload.size() - 1, ",\"client\":\"pc-mixer1\"");
+    const auto parsed = std::get<collect::TClientResult>(collect::ParseMessage("kordavo/pc/mixer1/result", payload));
+    EXPECT_EQ(parsed.client, "pc-mixer1");
+    EXPECT_EQ(parsed.batch, 9);
+    EXPECT_EQ(parsed.which, archive::T2);
+    EXPECT_EQ(parsed.result, *r.results[archive::T2]);
+    EXPECT_EQ(parsed.time, archive::IsoText({r.start.utcMs + 45000, 60}));
+}
+
+TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
+    const std::string good = BatchPayload("m", MakeRecord(1));
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::pair<std::string, std::string> cases[] = {
+        {"kordavo/m/mixer1/batch", "not json"},
+        {"kordavo/m/mixer1/batch", "[1,2]"},
+        {"kordavo/m/mixer1/batch", with("\"schema\":1", "\"schema\":2")},
+        {"kordavo/m/mixer1/batch", with("\"client\":\"m\"", "\"client\":\"\"")},
+        {"kordavo/m/mixer1/batch", with("\"id\":1,", "\"id\":1.5,")},
+        {"kordavo/m/mixer1/batch", with("\"id\":1,", "\"id\":0,")},
+        {"kordavo/m/mixer1/batch", with("\"outcome\":\"discharged\"", "\"outcome\":\"spilled\"")},
+        {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/status", good},
+    };
+    for (const auto& [topic, payload] : cases) {
+        SCOPED_TRACE(payload.substr(0, 60));
+        EXPECT_THROW(collect::ParseMessage(topic, payload), collect::TBadPayload);
+    }
+}
+
+}  // namespace
+}  // namespace collecttests

@@ -1,0 +1,112 @@
+// [Publish] as the configuration gives it, and the consistency's pace.
+#include "kordavo_u/kordavo_u.h"
+#include "publish/publisher.h"
+#include "publish/settings.h"
+#include "subscriber.h"
+#include "tests/support/broker.h"
+#include "tests/support/support.h"
+#include "toolkit/core/inifile.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+using namespace publish;
+
+namespace {
+
+class PublishSettings : public ::testing::Test {
+protected:
+    testsupport::TempDir dir;
+    testsupport::WorkingDir work{dir.path()};
+    void SetUp() override {
+        kordavo_u::LOGFILENAME = (dir / "kordavo.log").string();
+        testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
+    }
+    std::optional<TPublishSettings> Read(const std::string& section) {
+        testsupport::WriteFile(dir / "kordavo.ini", "[Publish]\r\n" + section);
+        return ReadPublishSettings(toolkit::TIniFile(dir / "kordavo.ini"), "plantpc", "/opt/mixer");
+    }
+};
+
+TEST_F(PublishSettings, DefaultsAndWhatIsGiven) {
+    EXPECT_EQ(Read(""), std::nullopt);
+    EXPECT_EQ(Read("Broker=\r\n"), std::nullopt);
+    const auto plain = Read("Broker=broker.plant\r\n");
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->host, "broker.plant");
+    EXPECT_EQ(plain->port, 1883);
+    EXPECT_EQ(plain->clientId, "plantpc:/opt/mixer");
+    EXPECT_EQ(plain->topicPrefix, "kordavo/plantpc/mixer1");
+    EXPECT_EQ(plain->caFile, "");
+
+    testsupport::WriteFile(dir / "secret", "p@ss word\r\n");
+    const auto full = Read(
+        "Broker=10.0.0.5:8883\r\nClientId=mixer-1\r\nTopicPrefix=site/a/m1\r\nUsername=kordavo\r\n"
+        "PasswordFile=secret\r\nCAFile=ca.crt\r\n");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->host, "10.0.0.5");
+    EXPECT_EQ(full->port, 8883);
+    EXPECT_EQ(full->clientId, "mixer-1");
+    EXPECT_EQ(full->topicPrefix, "site/a/m1");
+    EXPECT_EQ(full->username, "kordavo");
+    EXPECT_EQ(full->password, "p@ss word");
+    EXPECT_EQ(full->caFile, dir / "ca.crt");
+    // With a CA and no port: TLS's own.
+    EXPECT_EQ(Read("Broker=broker.plant\r\nCAFile=ca.crt\r\n")->port, 8883);
+    // The password is never logged.
+    EXPECT_EQ(testsupport::ReadFile(kordavo_u::LOGFILENAME).find("p@ss"), std::string::npos);
+}
+
+TEST_F(PublishSettings, WhatCannotBeUsedIsOneLineAndPublishingOff) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Broker=broker.plant:8883\r\n", "# [Publish] Broker port 8883 needs CAFile (TLS): publishing off"},
+        {"Broker=broker.plant:http\r\n",
+         "# [Publish] Broker=broker.plant:http is not host or host:port: publishing off"},
+        {"Broker=:1883\r\n", "# [Publish] Broker=:1883 is not host or host:port: publishing off"},
+        {"Broker=b\r\nPasswordFile=none\r\n",
+         "# [Publish] PasswordFile " + (dir / "none").string() + " cannot be read: publishing off"},
+    };
+    for (const auto& [section, line] : cases) {
+        SCOPED_TRACE(section);
+        testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
+        EXPECT_EQ(Read(section), std::nullopt);
+        EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME), std::vector<std::string>{line});
+    }
+}
+
+TEST(Consistency, OnceASecondWhileTheMixerRunsAndOnceWhenItStops) {
+    testsupport::FakeOs os;
+    toolkit::ScopedOs scoped(os);
+    testsupport::Broker broker;
+    publishtest::TSubscriber subscriber("127.0.0.1", broker.port(), "m");
+    TPublishSettings settings{"127.0.0.1", broker.port(), "c", "m", "", "", ""};
+    TPublisher publisher(settings, "", {}, [] { return int64_t{1'797'379'200'000}; });
+    ASSERT_TRUE(publishtest::WaitUntil([&] { return publisher.Connected(); }));
+    // (tick, mixer, displayed): displayed tells which tick was published.
+    const std::tuple<uint32_t, bool, int> ticks[] = {
+        {0, false, 1},   {100, true, 2},   {600, true, 3},   {1099, true, 4},   {1100, true, 5},  {1700, true, 6},
+        {2100, true, 7}, {2200, false, 8}, {2300, false, 9}, {5000, false, 10}, {5100, true, 11}, {5200, true, 12}};
+    std::vector<int> published;
+    for (const auto& [tick, mixer, displayed] : ticks) {
+        os.tick = tick;
+        publisher.Ticked(0, 0, mixer, 41.5, displayed);
+        // Each sent before the next tick, so none is hidden by a newer one.
+        ASSERT_TRUE(publishtest::WaitUntil([&] {
+            const size_t arrived = subscriber.On("consistency").size();
+            return arrived == published.size() || arrived == published.size() + 1;
+        }));
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        const auto arrived = subscriber.On("consistency");
+        if (arrived.size() > published.size()) {
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(arrived.back(), m, std::regex(R"re("displayed":(\d+))re")));
+            published.push_back(std::stoi(m[1]));
+        }
+    }
+    EXPECT_EQ(published, (std::vector<int>{2, 5, 7, 8, 11}));
+    EXPECT_EQ(subscriber.On("consistency")[0], R"({"schema":1,"client":"c","displayed":2,"plant":41.5,"time":")" +
+                                                   archive::IsoText(archive::LocalWallTime(1'797'379'200'000)) + "\"}");
+}
+
+}  // namespace

@@ -1,0 +1,149 @@
+#include "broker.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kMosquitto[] = "/usr/sbin/mosquitto";
+
+sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+bool Accepts(uint16_t port) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = Loopback(port);
+    const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return ok;
+}
+
+void Run(const std::string& command) {
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+// A CA in DIR named NAME: NAME.key and NAME.crt.
+void MakeCa(const fs::path& dir, const std::string& name) {
+    const std::string base = (dir / name).string();
+    Run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=" + name + " -keyout " + base + ".key -out " +
+        base + ".crt 2>/dev/null");
+}
+
+}  // namespace
+
+uint16_t FreeLoopbackPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address = Loopback(0);
+    socklen_t size = sizeof address;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        ::close(fd);
+        throw std::runtime_error("no free loopback port");
+    }
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+Broker::Broker(BrokerOptions options) : options_(options), port_(FreeLoopbackPort()) {
+    if (options_.password)
+        Run(std::string("mosquitto_passwd -b -c ") + (dir_ / "passwords").string() + " " + kUser + " " + kPassword);
+    if (options_.tls) MakeCertificates();
+    WriteConfig();
+    Start();
+}
+
+Broker::~Broker() { Stop(); }
+
+std::string Broker::Address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+std::string Broker::Log() const { return ReadFile(dir_ / "mosquitto.log"); }
+
+void Broker::MakeCertificates() {
+    MakeCa(dir_.path(), "ca");
+    const std::string d = dir_.path().string() + "/";
+    WriteFile(dir_ / "server.ext", "subjectAltName=IP:127.0.0.1,DNS:localhost\n");
+    Run("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + d + "server.key -out " + d +
+        "server.csr 2>/dev/null");
+    Run("openssl x509 -req -days 2 -in " + d + "server.csr -CA " + d + "ca.crt -CAkey " + d +
+        "ca.key -CAcreateserial -extfile " + d + "server.ext -out " + d + "server.crt 2>/dev/null");
+}
+
+fs::path Broker::UnrelatedCaFile() {
+    if (!fs::exists(dir_ / "unrelated.crt")) MakeCa(dir_.path(), "unrelated");
+    return dir_ / "unrelated.crt";
+}
+
+void Broker::WriteConfig() {
+    const passwd* user = ::getpwuid(::geteuid());
+    std::string config = "user " + std::string(user ? user->pw_name : "root") + "\n" + "listener " +
+                         std::to_string(port_) + " 127.0.0.1\n" +
+                         "persistence true\n"
+                         "persistence_location " +
+                         dir_.path().string() + "/\n" + "log_dest file " + (dir_ / "mosquitto.log").string() +
+                         "\n"
+                         "log_type all\n"
+                         "max_queued_messages 100000\n";
+    if (options_.password) config += "allow_anonymous false\npassword_file " + (dir_ / "passwords").string() + "\n";
+    else config += "allow_anonymous true\n";
+    if (options_.tls)
+        config += "cafile " + CaFile().string() + "\ncertfile " + (dir_ / "server.crt").string() + "\nkeyfile " +
+                  (dir_ / "server.key").string() + "\n";
+    WriteFile(dir_ / "mosquitto.conf", config);
+}
+
+void Broker::Start() {
+    if (pid_ > 0) return;
+    const std::string config = (dir_ / "mosquitto.conf").string();
+    const std::string output = (dir_ / "mosquitto.out").string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Its warnings (run as root) go beside its log, not into the test's.
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execl(kMosquitto, kMosquitto, "-c", config.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // It may take a moment to open its persistence and its listener.
+    for (int i = 0; i < 1000; ++i) {
+        if (Accepts(port_)) return;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = 0;
+            throw std::runtime_error("mosquitto ended at its start:\n" + Log());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Stop();
+    throw std::runtime_error("mosquitto does not accept connections on port " + std::to_string(port_));
+}
+
+void Broker::Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+}
+
+}  // namespace testsupport

@@ -1,0 +1,132 @@
+#include "tools/collect/collector.h"
+
+#include "tools/collect/message.h"
+
+#include <stdexcept>
+
+#include <mosquitto.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace collect {
+
+namespace {
+
+constexpr int kQos = 1;
+constexpr int kKeepAliveSeconds = 30;
+
+std::string MosquittoError(int rc) { return rc == MOSQ_ERR_ERRNO ? "a system error" : mosquitto_strerror(rc); }
+
+}  // namespace
+
+std::string DefaultClientId() {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    return std::string("kordavo-collect-") + host;
+}
+
+TCollector::TCollector(const TCollectOptions& options, TPgStore& store, std::ostream& log)
+    : options_(options), store_(store), log_(log) {
+    if (options_.clientId.empty()) options_.clientId = DefaultClientId();
+    mosquitto_lib_init();
+    mosq_ = mosquitto_new(options_.clientId.c_str(), /*clean_session=*/false, this);
+    if (!mosq_) throw std::runtime_error("cannot make an MQTT client");
+    mosquitto_connect_callback_set(mosq_, OnConnect);
+    mosquitto_subscribe_callback_set(mosq_, OnSubscribe);
+    mosquitto_disconnect_callback_set(mosq_, OnDisconnect);
+    mosquitto_message_callback_set(mosq_, OnMessage);
+    // The library never resets its count of attempts: a steady step keeps
+    // the wait after a later cut short.
+    mosquitto_reconnect_delay_set(mosq_, 1, 5, false);
+    if (!options_.username.empty())
+        mosquitto_username_pw_set(mosq_, options_.username.c_str(),
+                                  options_.password.empty() ? nullptr : options_.password.c_str());
+}
+
+TCollector::~TCollector() {
+    Stop();
+    mosquitto_destroy(mosq_);
+    mosquitto_lib_cleanup();
+}
+
+void TCollector::Start() {
+    const int rc = mosquitto_connect_async(mosq_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        // The network thread keeps trying.
+        brokerLost_ = true;
+        Log("no broker at " + options_.host + ":" + std::to_string(options_.port) + " yet: " + MosquittoError(rc));
+    }
+    if (mosquitto_loop_start(mosq_) != MOSQ_ERR_SUCCESS) throw std::runtime_error("cannot start the MQTT thread");
+    started_ = true;
+}
+
+void TCollector::Stop() {
+    if (!started_.exchange(false)) return;
+    mosquitto_disconnect(mosq_);
+    mosquitto_loop_stop(mosq_, false);
+}
+
+void TCollector::OnConnect(mosquitto* m, void* self, int rc) {
+    auto& c = *static_cast<TCollector*>(self);
+    if (rc != 0) {
+        if (!c.brokerLost_) c.Log(std::string("the broker refused the connection: ") + mosquitto_connack_string(rc));
+        c.brokerLost_ = true;
+        return;
+    }
+    std::vector<char*> filters;
+    for (std::string& filter : c.options_.filters) filters.push_back(filter.data());
+    mosquitto_subscribe_multiple(m, nullptr, int(filters.size()), filters.data(), kQos, 0, nullptr);
+    c.Log("connected to " + c.options_.host + ":" + std::to_string(c.options_.port) + " as " + c.options_.clientId);
+    c.brokerLost_ = false;
+}
+
+void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
+    auto& c = *static_cast<TCollector*>(self);
+    for (int i = 0; i < count; ++i)
+        if (granted[i] != kQos) c.Log("the broker granted QoS " + std::to_string(granted[i]) + " only");
+    std::string filters;
+    for (const std::string& filter : c.options_.filters) filters += " " + filter;
+    c.Log("subscribed to" + filters);
+}
+
+void TCollector::OnDisconnect(mosquitto*, void* self, int rc) {
+    auto& c = *static_cast<TCollector*>(self);
+    if (rc == 0 || c.brokerLost_ || c.databaseLost_) return;
+    c.brokerLost_ = true;
+    c.Log("lost the broker: " + MosquittoError(rc));
+}
+
+void TCollector::OnMessage(mosquitto* m, void* self, const mosquitto_message* message) {
+    auto& c = *static_cast<TCollector*>(self);
+    try {
+        c.Handle(*message);
+        return;
+    } catch (const TBadPayload& e) {
+        c.Log("left out a message on " + std::string(message->topic) + ": " + e.what());
+        return;
+    } catch (const TPgError& e) {
+        if (e.Refused()) {
+            c.Log("the database refused a message on " + std::string(message->topic) + ": " + e.what());
+            return;
+        }
+        if (!c.databaseLost_) c.Log(std::string("lost the database: ") + e.what());
+        c.databaseLost_ = true;
+    }
+    // Not committed: end the connection before the PUBACK can leave.
+    shutdown(mosquitto_socket(m), SHUT_RDWR);
+}
+
+void TCollector::Handle(const mosquitto_message& message) {
+    const TMessage parsed = ParseMessage(
+        message.topic, std::string_view(static_cast<const char*>(message.payload), size_t(message.payloadlen)));
+    std::visit([&](const auto& m) { store_.Save(m); }, parsed);
+    if (databaseLost_) Log("the database is back");
+    databaseLost_ = false;
+}
+
+void TCollector::Log(const std::string& line) {
+    std::lock_guard lock(logMutex_);
+    log_ << "kordavo-collect: " << line << std::endl;
+}
+
+}  // namespace collect

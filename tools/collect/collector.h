@@ -1,0 +1,78 @@
+// The collector: a persistent session with the broker (a fixed client id,
+// clean session off, QoS 1), every batch record and result it delivers
+// written to the database, and the message acknowledged only once its
+// transaction committed.
+//
+// How the acknowledgement waits: the session's network runs on its own
+// thread, which hands each message to OnMessage and queues the PUBACK only
+// after OnMessage returned; the queue is written on that thread's next turn.
+// When the database fails, OnMessage cuts the connection (the socket shut
+// down) before returning, so the PUBACK never leaves; the broker keeps the
+// message in the session and delivers it again once the collector is back.
+// Nothing acknowledged is uncommitted; a message can come twice (committed,
+// then the connection lost before its PUBACK), which the database's keys make
+// harmless.
+#pragma once
+
+#include "tools/collect/pgstore.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <ostream>
+#include <string>
+#include <vector>
+
+struct mosquitto;
+struct mosquitto_message;
+
+namespace collect {
+
+inline constexpr char kDefaultBatchFilter[] = "kordavo/+/+/batch";
+inline constexpr char kDefaultResultFilter[] = "kordavo/+/+/result";
+
+struct TCollectOptions {
+    std::string host = "localhost";
+    int port = 1883;
+    std::string clientId;  // empty: "kordavo-collect-<host name>"
+    std::vector<std::string> filters = {kDefaultBatchFilter, kDefaultResultFilter};
+    std::string username;
+    std::string password;
+};
+
+class TCollector {
+public:
+    // Writes into STORE; one line on LOG for each change of the links'
+    // state and for each message left out.
+    TCollector(const TCollectOptions& options, TPgStore& store, std::ostream& log);
+    ~TCollector();
+    TCollector(const TCollector&) = delete;
+    TCollector& operator=(const TCollector&) = delete;
+
+    // Connects in the background and keeps connecting (1 s, one more each time, up to 5 s).
+    void Start();
+    // Says goodbye to the broker and waits for the network thread.
+    void Stop();
+
+private:
+    static void OnConnect(mosquitto* m, void* self, int rc);
+    static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* granted);
+    static void OnDisconnect(mosquitto* m, void* self, int rc);
+    static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
+    void Handle(const mosquitto_message& message);
+    void Log(const std::string& line);
+
+    TCollectOptions options_;
+    TPgStore& store_;
+    std::ostream& log_;
+    std::mutex logMutex_;
+    mosquitto* mosq_ = nullptr;
+    bool brokerLost_ = false;
+    bool databaseLost_ = false;
+    std::atomic<bool> started_{false};
+};
+
+// The client id when none is given: "kordavo-collect-<host name>".
+std::string DefaultClientId();
+
+}  // namespace collect

@@ -1,0 +1,153 @@
+// kordavo-collect: takes every mixer's batch records and results from the
+// plant's MQTT broker and keeps them in PostgreSQL.
+#include "tools/collect/collector.h"
+#include "tools/collect/conninfo.h"
+
+#include <csignal>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <span>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace collect;
+
+constexpr int kDone = 0;
+constexpr int kFault = 1;
+constexpr int kBadUsage = 2;
+
+constexpr char kUsage[] =
+    "Usage: kordavo-collect [OPTIONS]\n"
+    "       kordavo-collect --help | --version\n"
+    "\n"
+    "Takes every mixer's batch records and results from the plant's MQTT broker and\n"
+    "keeps them in PostgreSQL, each once. A message is acknowledged to the broker only\n"
+    "after its transaction committed; the broker keeps what is not yet acknowledged\n"
+    "(a persistent session), so that a database or collector restart loses nothing.\n"
+    "The schema is made, or migrated, at the start. Runs until SIGTERM or SIGINT.\n"
+    "\n"
+    "Options:\n"
+    "  --broker HOST[:PORT]   the broker (default localhost:1883)\n"
+    "  --client-id ID         the session's client id (default kordavo-collect-<host>);\n"
+    "                         keep it across restarts: the broker keeps the session by it\n"
+    "  --filter F             a topic filter to take (again for more); default\n"
+    "                         kordavo/+/+/batch and kordavo/+/+/result\n"
+    "  --username U           the broker login\n"
+    "  --password-file FILE   the broker password: the file's first line\n"
+    "  --conninfo-file FILE   the database: a libpq connection string in FILE\n"
+    "\n"
+    "Without --conninfo-file the connection string is KORDAVO_COLLECT_CONNINFO, and\n"
+    "without that libpq's own variables (PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
+    "PGPASSFILE). Never on the command line: other users see it there.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0  stopped by SIGTERM or SIGINT\n"
+    "  1  the database could not be reached or migrated at the start, or a file\n"
+    "     could not be read\n"
+    "  2  bad usage: an unknown option, a missing or malformed value\n";
+
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct TCommandLine {
+    TCollectOptions collect;
+    std::optional<std::filesystem::path> conninfoFile, passwordFile;
+};
+
+TCommandLine Parse(std::span<const std::string> words) {
+    TCommandLine line;
+    bool filtersGiven = false;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& name = words[i];
+        if (i + 1 >= words.size()) throw TUsageError("unknown option or one without its value: '" + name + "'");
+        const std::string& value = words[++i];
+        if (name == "--broker") {
+            const size_t colon = value.rfind(':');
+            line.collect.host = value.substr(0, colon);
+            if (colon != std::string::npos) {
+                size_t end = 0;
+                int port = 0;
+                try {
+                    port = std::stoi(value.substr(colon + 1), &end);
+                } catch (const std::exception&) {}
+                if (end != value.size() - colon - 1 || port < 1 || port > 65535)
+                    throw TUsageError("malformed --broker '" + value + "': give HOST or HOST:PORT");
+                line.collect.port = port;
+            }
+        } else if (name == "--client-id") {
+            line.collect.clientId = value;
+        } else if (name == "--filter") {
+            if (!filtersGiven) line.collect.filters.clear();
+            filtersGiven = true;
+            line.collect.filters.push_back(value);
+        } else if (name == "--username") {
+            line.collect.username = value;
+        } else if (name == "--password-file") {
+            line.passwordFile = value;
+        } else if (name == "--conninfo-file") {
+            line.conninfoFile = value;
+        } else {
+            throw TUsageError("unknown option '" + name + "' (kordavo-collect --help)");
+        }
+    }
+    return line;
+}
+
+std::string Password(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::string password;
+    if (!in || !std::getline(in, password)) throw std::runtime_error("cannot read the password in " + file.string());
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
+int Run(const TCommandLine& line) {
+    // Blocked before any thread starts: every thread inherits the mask, and
+    // only sigwait below takes the signals.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    TCollectOptions options = line.collect;
+    if (line.passwordFile) options.password = Password(*line.passwordFile);
+    TPgStore store(ConnInfo(line.conninfoFile));
+    store.Migrate();
+    TCollector collector(options, store, std::cerr);
+    collector.Start();
+    int signal = 0;
+    sigwait(&stop, &signal);
+    collector.Stop();
+    return kDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    if (words.size() == 1 && (words[0] == "--help" || words[0] == "-h")) {
+        std::cout << kUsage;
+        return kDone;
+    }
+    if (words.size() == 1 && words[0] == "--version") {
+        std::cout << "kordavo-collect " KORDAVO_VERSION "\n";
+        return kDone;
+    }
+    try {
+        return Run(Parse(words));
+    } catch (const TUsageError& e) {
+        std::cerr << "kordavo-collect: " << e.what() << "\n";
+        return kBadUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "kordavo-collect: " << e.what() << "\n";
+        return kFault;
+    }
+}

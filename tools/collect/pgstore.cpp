@@ -1,0 +1,327 @@
+#include "tools/collect/pgstore.h"
+
+#include <array>
+#include <charconv>
+#include <cstdlib>
+
+#include <libpq-fe.h>
+
+namespace collect {
+
+namespace {
+
+// The schema, one step per version: step N takes a database of version N
+// to version N + 1. A new version appends a step; none is ever changed.
+constexpr std::array<const char*, kPgSchemaVersion> kMigrations = {
+    R"sql(
+    CREATE TABLE batches (
+        client TEXT NOT NULL, id BIGINT NOT NULL,
+        start_ms BIGINT NOT NULL, start_offset INTEGER NOT NULL,
+        end_ms BIGINT, end_offset INTEGER,
+        class INTEGER NOT NULL, codes TEXT NOT NULL,
+        order_code TEXT NOT NULL, recipe TEXT NOT NULL, state TEXT NOT NULL, volume TEXT NOT NULL,
+        level INTEGER NOT NULL, time1 INTEGER NOT NULL, time2 INTEGER NOT NULL, range INTEGER NOT NULL,
+        t1 TEXT, t1_value INTEGER, t1_seconds BIGINT, t1_taken BOOLEAN,
+        t2 TEXT, t2_value INTEGER, t2_seconds BIGINT, t2_taken BOOLEAN,
+        t3 TEXT, t3_value INTEGER, t3_seconds BIGINT, t3_taken BOOLEAN,
+        outcome TEXT NOT NULL,
+        step_ms BIGINT[] COMPRESSION lz4 NOT NULL, step_displayed INTEGER[] COMPRESSION lz4 NOT NULL,
+        tick_ms BIGINT[] COMPRESSION lz4 NOT NULL, tick_plant REAL[] COMPRESSION lz4 NOT NULL,
+        received TIMESTAMPTZ NOT NULL DEFAULT now(),
+        PRIMARY KEY (client, id));
+    CREATE INDEX batches_start ON batches(start_ms);
+    CREATE INDEX batches_recipe ON batches(recipe, start_ms);
+    CREATE INDEX batches_order ON batches(order_code, start_ms);
+    CREATE TABLE results (
+        client TEXT NOT NULL, batch BIGINT NOT NULL,
+        which TEXT NOT NULL CHECK (which IN ('T1', 'T2', 'T3')),
+        text TEXT NOT NULL, value INTEGER NOT NULL, seconds BIGINT NOT NULL, taken BOOLEAN NOT NULL,
+        time TIMESTAMPTZ NOT NULL,
+        received TIMESTAMPTZ NOT NULL DEFAULT now(),
+        PRIMARY KEY (client, batch, which));
+    CREATE INDEX results_time ON results(time);
+    )sql",
+};
+
+constexpr char kColumns[] =
+    "client, id, start_ms, start_offset, end_ms, end_offset, class, codes, order_code, recipe, state, volume, "
+    "level, time1, time2, range, t1, t1_value, t1_seconds, t1_taken, t2, t2_value, t2_seconds, t2_taken, "
+    "t3, t3_value, t3_seconds, t3_taken, outcome";
+constexpr int kColumnCount = 29;
+
+using Params = std::vector<std::optional<std::string>>;
+
+std::string Text(int64_t value) { return std::to_string(value); }
+
+std::string Text(float value) {
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, end);
+}
+
+// An array literal, "{1,2,3}", of each point's FIELD.
+template <typename Point, typename Value>
+std::string ArrayText(const std::vector<Point>& points, Value Point::*field) {
+    std::string out = "{";
+    for (const Point& p : points) {
+        if (out.size() > 1) out += ',';
+        if constexpr (std::is_floating_point_v<Value>) out += Text(p.*field);
+        else out += Text(int64_t{p.*field});
+    }
+    return out + "}";
+}
+
+// The numbers of an array literal as PostgreSQL writes one.
+template <typename Number>
+std::vector<Number> ArrayNumbers(std::string_view text) {
+    std::vector<Number> out;
+    text.remove_prefix(std::min<size_t>(1, text.size()));
+    while (!text.empty() && text.front() != '}') {
+        Number value{};
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc()) throw TPgError("a curve in the database is not a list of numbers");
+        out.push_back(value);
+        text.remove_prefix(size_t(end - text.data()));
+        if (!text.empty() && text.front() == ',') text.remove_prefix(1);
+    }
+    return out;
+}
+
+std::string Where(const archive::TFilter& f, Params& params) {
+    std::string sql;
+    auto add = [&](const char* test, std::string value) {
+        params.emplace_back(std::move(value));
+        sql += (sql.empty() ? " WHERE " : " AND ") + std::string(test) + " $" + std::to_string(params.size());
+    };
+    if (f.sinceUtcMs) add("start_ms >=", Text(*f.sinceUtcMs));
+    if (f.untilUtcMs) add("start_ms <", Text(*f.untilUtcMs));
+    if (f.recipe) add("recipe =", *f.recipe);
+    if (f.order) add("order_code =", *f.order);
+    return sql;
+}
+
+constexpr std::array<const char*, 5> kGroupKey = {
+    "''", "recipe", "class::text", "order_code",
+    "to_char(to_timestamp((start_ms + start_offset * 60000) / 1000) AT TIME ZONE 'UTC', 'YYYY-MM-DD')"};
+
+}  // namespace
+
+// A result of PQexecParams, cleared with its scope.
+struct TPgStore::TResultSet {
+    PGresult* result;
+    ~TResultSet() { PQclear(result); }
+    int Rows() const { return PQntuples(result); }
+    bool Null(int row, int column) const { return PQgetisnull(result, row, column); }
+    std::string Text(int row, int column) const { return PQgetvalue(result, row, column); }
+    int64_t Int(int row, int column) const { return std::strtoll(PQgetvalue(result, row, column), nullptr, 10); }
+    double Real(int row, int column) const { return std::strtod(PQgetvalue(result, row, column), nullptr); }
+};
+
+TPgStore::TPgStore(const std::string& conninfo) : conninfo_(conninfo) { Connect(); }
+
+TPgStore::~TPgStore() { PQfinish(conn_); }
+
+void TPgStore::Connect() {
+    PQfinish(conn_);
+    conn_ = PQconnectdb(conninfo_.c_str());
+    if (PQstatus(conn_) == CONNECTION_OK) return;
+    std::string why = PQerrorMessage(conn_);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw TPgError("cannot connect to the database: " + why);
+}
+
+TPgStore::TResultSet TPgStore::Exec(const std::string& sql, const Params& params) {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) Connect();
+    std::vector<const char*> values;
+    for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
+    // Without parameters several statements may go at once (the migrations).
+    TResultSet set{params.empty() ? PQexec(conn_, sql.c_str())
+                                  : PQexecParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(),
+                                                 nullptr, nullptr, 0)};
+    const ExecStatusType status = PQresultStatus(set.result);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return set;
+    std::string why = PQresultErrorMessage(set.result);
+    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    const char* state = PQresultErrorField(set.result, PG_DIAG_SQLSTATE);
+    throw TPgError("database: " + why, state ? state : "");
+}
+
+void TPgStore::Migrate() {
+    Exec("BEGIN", {});
+    try {
+        // One collector migrates at a time; the others wait here.
+        Exec("SELECT pg_advisory_xact_lock(7301900)", {});
+        Exec("CREATE TABLE IF NOT EXISTS kordavo_schema (version INTEGER NOT NULL)", {});
+        const TResultSet v = Exec("SELECT max(version) FROM kordavo_schema", {});
+        const int version = v.Null(0, 0) ? 0 : int(v.Int(0, 0));
+        if (version > kPgSchemaVersion)
+            throw TPgError("the database has schema version " + std::to_string(version) + "; this program knows " +
+                           std::to_string(kPgSchemaVersion));
+        for (int step = version; step < kPgSchemaVersion; ++step) Exec(kMigrations[size_t(step)], {});
+        if (version < kPgSchemaVersion) {
+            Exec("DELETE FROM kordavo_schema", {});
+            Exec("INSERT INTO kordavo_schema VALUES ($1)", {Text(int64_t{kPgSchemaVersion})});
+        }
+        Exec("COMMIT", {});
+    } catch (const TPgError&) {
+        if (conn_) PQclear(PQexec(conn_, "ROLLBACK"));
+        throw;
+    }
+}
+
+void TPgStore::CheckSchema() {
+    const TResultSet t = Exec("SELECT to_regclass('kordavo_schema') IS NOT NULL", {});
+    const int version = t.Text(0, 0) == "t" ? int(Exec("SELECT max(version) FROM kordavo_schema", {}).Int(0, 0)) : 0;
+    if (version != kPgSchemaVersion)
+        throw TPgError("the database has schema version " + std::to_string(version) + "; this program reads " +
+                       std::to_string(kPgSchemaVersion) + " (kordavo-collect makes it)");
+}
+
+void TPgStore::Save(const TClientRecord& batch) {
+    const archive::TBatchRecord& r = batch.record;
+    Params p = {batch.client,
+                Text(r.id),
+                Text(r.start.utcMs),
+                Text(int64_t{r.start.offsetMinutes}),
+                r.end ? std::optional(Text(r.end->utcMs)) : std::nullopt,
+                r.end ? std::optional(Text(int64_t{r.end->offsetMinutes})) : std::nullopt,
+                Text(int64_t{r.batchClass}),
+                r.codes,
+                r.order,
+                r.recipe,
+                r.state,
+                r.volume,
+                Text(int64_t{r.level}),
+                Text(int64_t{r.time1}),
+                Text(int64_t{r.time2}),
+                Text(int64_t{r.range})};
+    for (const auto& result : r.results) {
+        if (!result) {
+            p.insert(p.end(), 4, std::nullopt);
+            continue;
+        }
+        p.insert(p.end(), {result->text, Text(int64_t{result->value}), Text(int64_t{result->seconds}),
+                           result->taken ? "true" : "false"});
+    }
+    p.insert(p.end(), {std::string(archive::OutcomeText(r.outcome)), ArrayText(r.steps, &archive::TStep::ms),
+                       ArrayText(r.steps, &archive::TStep::displayed), ArrayText(r.ticks, &archive::TTick::ms),
+                       ArrayText(r.ticks, &archive::TTick::plant)});
+    std::string sql =
+        std::string("INSERT INTO batches (") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant) VALUES (";
+    for (size_t i = 1; i <= p.size(); ++i) sql += (i > 1 ? ", $" : "$") + std::to_string(i);
+    Exec(sql + ") ON CONFLICT DO NOTHING", p);
+}
+
+void TPgStore::Save(const TClientResult& r) {
+    Exec(
+        "INSERT INTO results (client, batch, which, text, value, seconds, taken, time) "
+        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING",
+        {r.client, Text(r.batch), std::string(archive::kWhichName[r.which]), r.result.text,
+         Text(int64_t{r.result.value}), Text(int64_t{r.result.seconds}), r.result.taken ? "true" : "false", r.time});
+}
+
+namespace {
+
+// The row of kColumns at ROW of SET into OUT.
+template <typename Set>
+void ReadRow(const Set& s, int row, TClientRecord& out) {
+    archive::TBatchRecord& r = out.record;
+    out.client = s.Text(row, 0);
+    r.id = s.Int(row, 1);
+    r.start = {s.Int(row, 2), int32_t(s.Int(row, 3))};
+    if (!s.Null(row, 4)) r.end = archive::TWallTime{s.Int(row, 4), int32_t(s.Int(row, 5))};
+    r.batchClass = int32_t(s.Int(row, 6));
+    r.codes = s.Text(row, 7);
+    r.order = s.Text(row, 8);
+    r.recipe = s.Text(row, 9);
+    r.state = s.Text(row, 10);
+    r.volume = s.Text(row, 11);
+    r.level = int32_t(s.Int(row, 12));
+    r.time1 = int32_t(s.Int(row, 13));
+    r.time2 = int32_t(s.Int(row, 14));
+    r.range = int32_t(s.Int(row, 15));
+    for (int w = 0; w < 3; ++w) {
+        const int c = 16 + 4 * w;
+        if (s.Null(row, c)) continue;
+        r.results[size_t(w)] = archive::TResult{s.Text(row, c), int32_t(s.Int(row, c + 1)), uint32_t(s.Int(row, c + 2)),
+                                                s.Text(row, c + 3) == "t"};
+    }
+    r.outcome = archive::OutcomeFromText(s.Text(row, 28)).value_or(archive::Outcome::Interrupted);
+}
+
+}  // namespace
+
+std::vector<TClientRecord> TPgStore::List(const archive::TFilter& filter) {
+    Params params;
+    const std::string sql =
+        std::string("SELECT ") + kColumns + " FROM batches" + Where(filter, params) + " ORDER BY start_ms, client, id";
+    const TResultSet s = Exec(sql, params);
+    std::vector<TClientRecord> out(size_t(s.Rows()));
+    for (int row = 0; row < s.Rows(); ++row) ReadRow(s, row, out[size_t(row)]);
+    return out;
+}
+
+std::optional<archive::TBatchRecord> TPgStore::Batch(const std::string& client, int64_t id) {
+    const TResultSet s =
+        Exec(std::string("SELECT ") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant FROM batches " +
+                 "WHERE client = $1 AND id = $2",
+             {client, Text(id)});
+    if (s.Rows() == 0) return std::nullopt;
+    TClientRecord out;
+    ReadRow(s, 0, out);
+    const auto stepMs = ArrayNumbers<uint32_t>(s.Text(0, kColumnCount));
+    const auto displayed = ArrayNumbers<int32_t>(s.Text(0, kColumnCount + 1));
+    const auto tickMs = ArrayNumbers<uint32_t>(s.Text(0, kColumnCount + 2));
+    const auto plant = ArrayNumbers<float>(s.Text(0, kColumnCount + 3));
+    if (stepMs.size() != displayed.size() || tickMs.size() != plant.size())
+        throw TPgError("the curve of batch " + std::to_string(id) + " of " + client + " is damaged");
+    for (size_t i = 0; i < stepMs.size(); ++i) out.record.steps.push_back({stepMs[i], displayed[i]});
+    for (size_t i = 0; i < tickMs.size(); ++i) out.record.ticks.push_back({tickMs[i], plant[i]});
+    return out.record;
+}
+
+std::vector<archive::TGroupStats> TPgStore::Stats(const archive::TFilter& filter, archive::GroupBy by) {
+    std::string sql = std::string("SELECT ") + kGroupKey[size_t(by)] +
+                      ", count(*), count(*) FILTER (WHERE outcome = 'discharged'), count(*) FILTER (WHERE "
+                      "coalesce(t1_value > level, false) OR coalesce(t2_value > level, false) OR "
+                      "coalesce(t3_value > level, false))";
+    for (const char* t : {"t1", "t2", "t3"}) {
+        const std::string v = std::string(t) + "_value", s = std::string(t) + "_seconds";
+        sql += ", count(" + v + ")";
+        for (const std::string& q : {v, s})
+            sql += ", avg(" + q + "), stddev_samp(" + q + "), min(" + q + "), max(" + q + ")";
+        sql += ", count(*) FILTER (WHERE " + v + " > level)";
+    }
+    Params params;
+    sql += " FROM batches" + Where(filter, params) + " GROUP BY 1 ORDER BY 1";
+    const TResultSet s = Exec(sql, params);
+    std::vector<archive::TGroupStats> out;
+    for (int row = 0; row < s.Rows(); ++row) {
+        archive::TGroupStats& g = out.emplace_back();
+        g.group = s.Text(row, 0);
+        g.batches = s.Int(row, 1);
+        g.discharged = s.Int(row, 2);
+        g.above = s.Int(row, 3);
+        for (int w = 0; w < 3; ++w) {
+            const int c = 4 + 10 * w;
+            const int64_t count = s.Int(row, c);
+            auto summary = [&](int first) {
+                archive::TSummary m{count, 0, std::nullopt, 0, 0};
+                if (count == 0) return m;
+                m.mean = s.Real(row, first);
+                if (!s.Null(row, first + 1)) m.deviation = s.Real(row, first + 1);
+                m.min = s.Int(row, first + 2);
+                m.max = s.Int(row, first + 3);
+                return m;
+            };
+            g.results[size_t(w)].value = summary(c + 1);
+            g.results[size_t(w)].seconds = summary(c + 5);
+            g.results[size_t(w)].above = s.Int(row, c + 9);
+        }
+    }
+    return out;
+}
+
+}  // namespace collect
