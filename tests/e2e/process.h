@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, st
 // The exit code, or nothing if the process had not ended in time (it is then
 // killed).
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
+
+// Whether CONDITION came true within TIMEOUT, asked every 20 ms.
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Ends every process that Start began and no WaitExit saw end: a test that
 // failed half-way leaves nothing of its own running.

@@ -90,14 +90,6 @@ protected:
             count += r.outcome == Outcome::Discharged;
         return count;
     }
-    bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
-    }
 
     testsupport::TempDir work;
     testsupport::TempDir root;
@@ -120,7 +112,7 @@ TEST_F(ArchiveEndToEnd, AKillAtAnyInstantLosesNoFinishedBatch) {
         if (duringStart) {
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs / 8));
         } else {
-            ASSERT_TRUE(WaitFor([&] { return Running(); }, 20s));
+            ASSERT_TRUE(e2e::WaitFor([&] { return Running(); }, 20s));
             std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
         }
         ::kill(instrument, SIGKILL);
@@ -131,8 +123,8 @@ TEST_F(ArchiveEndToEnd, AKillAtAnyInstantLosesNoFinishedBatch) {
     // The next run marks what the kills cut short, and finishes a batch.
     fs::remove(work / "status.ini");
     const pid_t instrument = StartInstrument();
-    ASSERT_TRUE(WaitFor([&] { return Running(); }, 20s));
-    EXPECT_TRUE(WaitFor([&] { return Discharged() > discharged; }, 30s));
+    ASSERT_TRUE(e2e::WaitFor([&] { return Running(); }, 20s));
+    EXPECT_TRUE(e2e::WaitFor([&] { return Discharged() > discharged; }, 30s));
     testsupport::WriteFile(work / "quit", "");
     ASSERT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0));
     EXPECT_EQ(CheckArchive(), 0);

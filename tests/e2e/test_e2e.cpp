@@ -62,12 +62,7 @@ protected:
     }
 
     bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(20ms);
-        }
-        return true;
+        return e2e::WaitFor(condition, timeout);
     }
 
     testsupport::TempDir work;
