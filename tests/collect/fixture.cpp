@@ -73,12 +73,12 @@ void CollectTest::KillCollector() {
     collector_ = -1;
 }
 
-std::vector<collect::TClientRecord> CollectTest::AwaitBatches(size_t count) {
-    std::vector<collect::TClientRecord> batches;
+std::vector<plantdb::TClientRecord> CollectTest::AwaitBatches(size_t count) {
+    std::vector<plantdb::TClientRecord> batches;
     for (int i = 0; i < 600; ++i) {
         try {
-            batches = collect::TPgStore(postgres_.ConnInfo()).List({});
-        } catch (const collect::TPgError&) {  // the schema is not made yet
+            batches = plantdb::TPgStore(postgres_.ConnInfo()).List({});
+        } catch (const plantdb::TPgError&) {  // the schema is not made yet
         }
         if (batches.size() >= count) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -3,11 +3,11 @@
 #pragma once
 
 #include "archive/record.h"
+#include "plantdb/pgstore.h"
 #include "tests/collect/publisher.h"
 #include "tests/support/broker.h"
 #include "tests/support/postgres.h"
 #include "tests/support/support.h"
-#include "tools/collect/pgstore.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +39,7 @@ protected:
         return collecttests::Publish(broker_.port(), messages);
     }
     // Waits until the database holds COUNT batches; what it holds then.
-    std::vector<collect::TClientRecord> AwaitBatches(size_t count);
+    std::vector<plantdb::TClientRecord> AwaitBatches(size_t count);
     std::string CollectorLog() const;
 
     testsupport::TempDir dir_;

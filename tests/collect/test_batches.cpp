@@ -1,10 +1,11 @@
 // kordavo-batches list and stats on the plant-wide database: the same output
 // as on an instrument's archive, a client column added to the listing.
+#include "plantdb/conninfo.h"
+#include "plantdb/pgstore.h"
 #include "tests/batches/fixture.h"
 #include "tests/e2e/process.h"
 #include "tests/support/postgres.h"
-#include "tools/batches/commands.h"
-#include "tools/collect/conninfo.h"
+#include "tools/batches/database.h"
 
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
@@ -24,15 +25,16 @@ protected:
     void Collect(const std::string& client) {
         for (const archive::TBatchRecord& r : batchtests::FixtureRecords()) store_.Save({client, r});
     }
+    // COMMAND (list or stats) over the database, as kordavo-batches-database runs it.
     batchtests::TRun Database(const batches::TCommand& command, std::vector<std::string> words) const {
         words.insert(words.end(), {"--database", conninfo_.string()});
-        return Run(command, words);
+        return Run(&command == &batches::kList ? batches::kListOnDatabase : batches::kStatsOnDatabase, words);
     }
 
     testsupport::TPostgres postgres_;
     testsupport::TempDir dir_;
     std::filesystem::path conninfo_ = dir_ / "conninfo";
-    collect::TPgStore store_{postgres_.ConnInfo()};
+    plantdb::TPgStore store_{postgres_.ConnInfo()};
 };
 
 // TEXT's lines, each without its LF.
@@ -89,7 +91,7 @@ TEST_F(BatchesFromDatabase, TheProgramTakesTheConnectionFromTheEnvironment) {
     const auto output = dir_ / "out.txt";
     const pid_t pid =
         e2e::Start({KORDAVO_BATCHES_BIN, "list", "--database=", "--format", "csv"},
-                   {{collect::kConnInfoVariable, postgres_.ConnInfo()}, {"TZ", batchtests::kBerlin}}, output);
+                   {{plantdb::kConnInfoVariable, postgres_.ConnInfo()}, {"TZ", batchtests::kBerlin}}, output);
     EXPECT_EQ(e2e::WaitExit(pid, std::chrono::seconds(30)), 0);
     std::string expected;
     for (const std::string& line : CsvLines(Run(batches::kList, {"--format", "csv"}).out))
@@ -98,7 +100,7 @@ TEST_F(BatchesFromDatabase, TheProgramTakesTheConnectionFromTheEnvironment) {
 }
 
 TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
-    const batchtests::TRun unreadable = Run(batches::kList, {"--database", (dir_ / "missing").string()});
+    const batchtests::TRun unreadable = Run(batches::kListOnDatabase, {"--database", (dir_ / "missing").string()});
     EXPECT_EQ(unreadable.code, batches::kFaultFound);
     EXPECT_NE(unreadable.err.find("cannot read the connection settings"), std::string::npos) << unreadable.err;
 
@@ -110,6 +112,14 @@ TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
     EXPECT_EQ(run.code, batches::kFaultFound);
     EXPECT_EQ(run.err,
               "kordavo-batches: the database has schema version 0; this program reads 1 (kordavo-collect makes it)\n");
+}
+
+TEST_F(BatchesFromDatabase, AServerThatCannotBeReachedIsOneLine) {
+    testsupport::WriteFile(conninfo_, "host=127.0.0.1 port=1 connect_timeout=5");
+    const batchtests::TRun run = Database(batches::kList, {});
+    EXPECT_EQ(run.code, batches::kFaultFound);
+    EXPECT_EQ(run.err.rfind("kordavo-batches: cannot connect to the database: ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
 }  // namespace

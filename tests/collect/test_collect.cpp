@@ -20,7 +20,7 @@ Messages Batches(const std::string& client, int64_t first, int64_t last) {
 }
 
 // The (client, id) of each batch, as many times as the database holds it.
-std::multiset<std::pair<std::string, int64_t>> Keys(const std::vector<collect::TClientRecord>& batches) {
+std::multiset<std::pair<std::string, int64_t>> Keys(const std::vector<plantdb::TClientRecord>& batches) {
     std::multiset<std::pair<std::string, int64_t>> keys;
     for (const auto& b : batches) keys.insert({b.client, b.record.id});
     return keys;
@@ -58,7 +58,7 @@ TEST_F(CollectTest, EveryMixersRecordsLandOnceWithEveryField) {
         keys.merge(KeyRange("mixer-b", 1, 3));
         return keys;
     }()) << CollectorLog();
-    collect::TPgStore store(postgres_.ConnInfo());
+    plantdb::TPgStore store(postgres_.ConnInfo());
     for (const auto& [client, id] : Keys(batches)) {
         SCOPED_TRACE(client + " " + std::to_string(id));
         const auto stored = store.Batch(client, id);

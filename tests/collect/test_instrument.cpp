@@ -32,7 +32,7 @@ TEST_F(CollectTest, TheInstrumentsBatchesArriveWithEveryFieldEqual) {
     publisher.Stop();
 
     ASSERT_EQ(batches.size(), 3u) << CollectorLog();
-    collect::TPgStore store(postgres_.ConnInfo());
+    plantdb::TPgStore store(postgres_.ConnInfo());
     for (const auto& b : batches) {
         EXPECT_EQ(b.client, settings.clientId);
         EXPECT_EQ(archive::RecordJson(*store.Batch(b.client, b.record.id), true),

@@ -15,7 +15,7 @@ TEST(Message, BatchAsTheArchiveWritesItReadsBackWhole) {
     running.results[archive::T2].reset();
     running.start.offsetMinutes = -210;  // west of UTC, half hours
     for (const archive::TBatchRecord& r : {MakeRecord(7), running}) {
-        const auto parsed = std::get<collect::TClientRecord>(
+        const auto parsed = std::get<plantdb::TClientRecord>(
             collect::ParseMessage("kordavo/pc/mixer1/batch", BatchPayload("pc-mixer1", r)));
         EXPECT_EQ(parsed.client, "pc-mixer1");
         EXPECT_EQ(archive::RecordJson(parsed.record, true), archive::RecordJson(r, true));
@@ -26,7 +26,7 @@ TEST(Message, ResultAsTheArchiveWritesItForTheBroker) {
     const archive::TBatchRecord r = MakeRecord(9);
     std::string payload = archive::ResultJson(r, archive::T2);
     payload.insert(payload.size() - 1, ",\"client\":\"pc-mixer1\"");
-    const auto parsed = std::get<collect::TClientResult>(collect::ParseMessage("kordavo/pc/mixer1/result", payload));
+    const auto parsed = std::get<plantdb::TClientResult>(collect::ParseMessage("kordavo/pc/mixer1/result", payload));
     EXPECT_EQ(parsed.client, "pc-mixer1");
     EXPECT_EQ(parsed.batch, 9);
     EXPECT_EQ(parsed.which, archive::T2);

@@ -3,6 +3,7 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/texttable.h"
 
 namespace batches {
@@ -12,10 +13,10 @@ namespace {
 constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,  kRecipeOption,
                                     kOrderOption, kFormatOption, kDatabaseOption};
 
-// The rows in FORMAT; with CLIENTS (the database's listing) each row starts
-// with the instrument it came from.
-void Write(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients, Format format,
-           std::ostream& out) {
+}  // namespace
+
+void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
+               Format format, std::ostream& out) {
     std::vector<std::string> header = BatchHeader();
     if (clients) header.insert(header.begin(), "client");
     auto row = [&](size_t i) {
@@ -41,23 +42,11 @@ void Write(const std::vector<archive::TBatchRecord>& records, const std::vector<
     }
 }
 
-}  // namespace
-
 int RunList(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const archive::TFilter filter = FilterOf(args);
-        if (const auto database = OpenDatabase(args)) {
-            std::vector<archive::TBatchRecord> records;
-            std::vector<std::string> clients;
-            for (collect::TClientRecord& r : database->List(filter)) {
-                records.push_back(std::move(r.record));
-                clients.push_back(std::move(r.client));
-            }
-            Write(records, &clients, format, out);
-        } else {
-            Write(OpenArchive(args)->List(filter), nullptr, format, out);
-        }
+        WriteList(OpenArchive(args)->List(filter), nullptr, format, out);
         return kDone;
     });
 }

@@ -2,7 +2,7 @@
 // archive. Opens the archive read-only and never writes to it.
 #include "tools/batches/commands.h"
 #include "tools/batches/options.h"
-#include "tools/batches/pictures.h"
+#include "tools/batches/programs.h"
 
 #include <algorithm>
 #include <iostream>
@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
         for (const TCommand* command : kCommands) {
             if (command->name != words[0]) continue;
             const Args args = ParseArgs(*command, std::span(words).subspan(1), NowUtcMs());
-            if (!command->run) RunPictures(argv);
+            if (!command->run) Become(kPicturesProgram, argv);
+            if (args.Value(kDatabaseOption.name)) Become(kDatabaseProgram, argv);
             return command->run(args, std::cout, std::cerr);
         }
         throw TUsageError("unknown command '" + words[0] + "' (kordavo-batches --help)");

@@ -1,7 +1,6 @@
 #include "tools/batches/options.h"
 
 #include "tools/batches/when.h"
-#include "tools/collect/conninfo.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,20 +86,6 @@ archive::TFilter FilterOf(const Args& args) {
 }
 
 std::unique_ptr<archive::TStore> OpenArchive(const Args& args) { return archive::TStore::OpenForReading(args.archive); }
-
-std::unique_ptr<collect::TPgStore> OpenDatabase(const Args& args) {
-    const auto file = args.Value(kDatabaseOption.name);
-    if (!file) return nullptr;
-    std::string conninfo;
-    try {
-        conninfo = collect::ConnInfo(file->empty() ? std::nullopt : std::optional<std::filesystem::path>(*file));
-    } catch (const std::runtime_error& e) {
-        throw TFault(e.what());
-    }
-    auto store = std::make_unique<collect::TPgStore>(conninfo);
-    store->CheckSchema();
-    return store;
-}
 
 int Guarded(std::ostream& err, const std::function<int()>& body) {
     try {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include "archive/store.h"
-#include "tools/collect/pgstore.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -88,9 +87,14 @@ struct TCommand {
     std::string_view summary;   // one line
     std::span<const TOption> options;
     // Nothing for a picture command: those run in a program of their own
-    // (pictures.h), so that the other commands never load Qt.
+    // (programs.h), as list and stats do with --database (database.h).
     int (*run)(const Args& args, std::ostream& out, std::ostream& err);
 };
+
+// COMMAND with RUN: as the program that runs it knows it (programs.h).
+constexpr TCommand Runnable(const TCommand& command, decltype(TCommand::run) run) {
+    return {command.name, command.operands, command.summary, command.options, run};
+}
 
 // WORDS, the command line after COMMAND's name, as "--name VALUE" or
 // "--name=VALUE" options, flags and operands. Throws TUsageError for an
@@ -105,9 +109,6 @@ Format FormatOf(const Args& args);
 archive::TFilter FilterOf(const Args& args);
 // The archive, read-only; throws archive::TArchiveError.
 std::unique_ptr<archive::TStore> OpenArchive(const Args& args);
-// The plant-wide database when --database is given, else nothing; throws
-// collect::TPgError, or TFault for a connection file that cannot be read.
-std::unique_ptr<collect::TPgStore> OpenDatabase(const Args& args);
 
 // Runs BODY; what it throws becomes one line "kordavo-batches: ..." on ERR
 // and the exit code: bad usage 2, any fault found 1.

@@ -1,5 +1,5 @@
 // The picture commands as the command line knows them; they run in the
-// pictures library (pictures.h).
+// pictures library (programs.h).
 #include "tools/batches/commands.h"
 
 namespace batches {

@@ -1,5 +1,5 @@
 // The picture commands with what runs them: the pictures program's own
-// (pictures.h), and the tests'.
+// (programs.h), and the tests'.
 #pragma once
 
 #include "tools/batches/commands.h"

@@ -3,6 +3,7 @@
 #include "archive/recordjson.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/texttable.h"
 
 #include <charconv>
@@ -16,22 +17,10 @@ constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, clas
 constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
                                      kOrderOption, kFormatOption, kDatabaseOption};
 
-struct TGrouping {
-    std::string_view name;
-    archive::GroupBy by;
-};
 constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
                                     {"class", archive::GroupBy::Class},
                                     {"order", archive::GroupBy::Order},
                                     {"day", archive::GroupBy::Day}};
-
-TGrouping GroupingOf(const Args& args) {
-    const auto by = args.Value(kByOption.name);
-    if (!by) return {"all", archive::GroupBy::All};
-    for (const TGrouping& g : kGroupings)
-        if (g.name == *by) return g;
-    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order or day");
-}
 
 std::string Fixed(double value) {
     char text[32];
@@ -122,17 +111,26 @@ void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping&
 
 }  // namespace
 
+TGrouping GroupingOf(const Args& args) {
+    const auto by = args.Value(kByOption.name);
+    if (!by) return {"all", archive::GroupBy::All};
+    for (const TGrouping& g : kGroupings)
+        if (g.name == *by) return g;
+    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order or day");
+}
+
+void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
+                std::ostream& out) {
+    if (format == Format::Json) WriteJson(groups, grouping, out);
+    else if (format == Format::Csv) WriteCsv(groups, grouping, out);
+    else WriteTable(groups, grouping, out);
+}
+
 int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
-        const archive::TFilter filter = FilterOf(args);
-        const auto database = OpenDatabase(args);
-        const std::vector<archive::TGroupStats> groups =
-            database ? database->Stats(filter, grouping.by) : OpenArchive(args)->Stats(filter, grouping.by);
-        if (format == Format::Json) WriteJson(groups, grouping, out);
-        else if (format == Format::Csv) WriteCsv(groups, grouping, out);
-        else WriteTable(groups, grouping, out);
+        WriteStats(OpenArchive(args)->Stats(FilterOf(args), grouping.by), grouping, format, out);
         return kDone;
     });
 }

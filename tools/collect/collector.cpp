@@ -25,7 +25,7 @@ std::string DefaultClientId() {
     return std::string("kordavo-collect-") + host;
 }
 
-TCollector::TCollector(const TCollectOptions& options, TPgStore& store, std::ostream& log)
+TCollector::TCollector(const TCollectOptions& options, plantdb::TPgStore& store, std::ostream& log)
     : options_(options), store_(store), log_(log) {
     if (options_.clientId.empty()) options_.clientId = DefaultClientId();
     mosquitto_lib_init();
@@ -104,7 +104,7 @@ void TCollector::OnMessage(mosquitto* m, void* self, const mosquitto_message* me
     } catch (const TBadPayload& e) {
         c.Log("left out a message on " + std::string(message->topic) + ": " + e.what());
         return;
-    } catch (const TPgError& e) {
+    } catch (const plantdb::TPgError& e) {
         if (e.Refused()) {
             c.Log("the database refused a message on " + std::string(message->topic) + ": " + e.what());
             return;

@@ -14,7 +14,7 @@
 // harmless.
 #pragma once
 
-#include "tools/collect/pgstore.h"
+#include "plantdb/pgstore.h"
 
 #include <atomic>
 #include <cstdint>
@@ -44,7 +44,7 @@ class TCollector {
 public:
     // Writes into STORE; one line on LOG for each change of the links'
     // state and for each message left out.
-    TCollector(const TCollectOptions& options, TPgStore& store, std::ostream& log);
+    TCollector(const TCollectOptions& options, plantdb::TPgStore& store, std::ostream& log);
     ~TCollector();
     TCollector(const TCollector&) = delete;
     TCollector& operator=(const TCollector&) = delete;
@@ -63,7 +63,7 @@ private:
     void Log(const std::string& line);
 
     TCollectOptions options_;
-    TPgStore& store_;
+    plantdb::TPgStore& store_;
     std::ostream& log_;
     std::mutex logMutex_;
     mosquitto* mosq_ = nullptr;

@@ -1,7 +1,7 @@
 // kordavo-collect: takes every mixer's batch records and results from the
 // plant's MQTT broker and keeps them in PostgreSQL.
+#include "plantdb/conninfo.h"
 #include "tools/collect/collector.h"
-#include "tools/collect/conninfo.h"
 
 #include <csignal>
 #include <fstream>
@@ -119,7 +119,7 @@ int Run(const TCommandLine& line) {
 
     TCollectOptions options = line.collect;
     if (line.passwordFile) options.password = Password(*line.passwordFile);
-    TPgStore store(ConnInfo(line.conninfoFile));
+    plantdb::TPgStore store(plantdb::ConnInfo(line.conninfoFile));
     store.Migrate();
     TCollector collector(options, store, std::cerr);
     collector.Start();

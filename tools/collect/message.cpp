@@ -88,8 +88,8 @@ std::vector<Point> Curve(const QJsonObject& o, const char* key) {
     return points;
 }
 
-TClientRecord Batch(const QJsonObject& o) {
-    TClientRecord out{String(o, "client"), {}};
+plantdb::TClientRecord Batch(const QJsonObject& o) {
+    plantdb::TClientRecord out{String(o, "client"), {}};
     archive::TBatchRecord& r = out.record;
     r.id = Integer(o, "id", 1, kMaxMs);
     r.start = *Time(o, "start", true);
@@ -118,8 +118,9 @@ TClientRecord Batch(const QJsonObject& o) {
     return out;
 }
 
-TClientResult ResultMessage(const QJsonObject& o) {
-    TClientResult out{String(o, "client"), Integer(o, "batch", 1, kMaxMs), archive::T1, Result(o), String(o, "time")};
+plantdb::TClientResult ResultMessage(const QJsonObject& o) {
+    plantdb::TClientResult out{String(o, "client"), Integer(o, "batch", 1, kMaxMs), archive::T1, Result(o),
+                               String(o, "time")};
     const std::string which = String(o, "which");
     const auto it = std::find(archive::kWhichName.begin(), archive::kWhichName.end(), which);
     if (it == archive::kWhichName.end()) throw TBadPayload("\"which\" is not T1, T2 or T3");

@@ -2,7 +2,7 @@
 // instruments publish them (UTF-8 JSON, "schema": 1, "client").
 #pragma once
 
-#include "tools/collect/pgstore.h"
+#include "plantdb/pgstore.h"
 
 #include <stdexcept>
 #include <string_view>
@@ -19,7 +19,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-using TMessage = std::variant<TClientRecord, TClientResult>;
+using TMessage = std::variant<plantdb::TClientRecord, plantdb::TClientResult>;
 
 // PAYLOAD as what its TOPIC's last level names ("batch" or "result");
 // throws TBadPayload.

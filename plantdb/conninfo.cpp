@@ -1,10 +1,10 @@
-#include "tools/collect/conninfo.h"
+#include "plantdb/conninfo.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
 
-namespace collect {
+namespace plantdb {
 
 std::string ConnInfo(const std::optional<std::filesystem::path>& file) {
     if (!file) {
@@ -23,4 +23,4 @@ std::string ConnInfo(const std::optional<std::filesystem::path>& file) {
     return conninfo;
 }
 
-}  // namespace collect
+}  // namespace plantdb

@@ -1,12 +1,13 @@
-#include "tools/collect/pgstore.h"
+#include "plantdb/pgstore.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cstdlib>
 
 #include <libpq-fe.h>
 
-namespace collect {
+namespace plantdb {
 
 namespace {
 
@@ -104,6 +105,22 @@ constexpr std::array<const char*, 5> kGroupKey = {
     "''", "recipe", "class::text", "order_code",
     "to_char(to_timestamp((start_ms + start_offset * 60000) / 1000) AT TIME ZONE 'UTC', 'YYYY-MM-DD')"};
 
+// libpq's message (lines, a hint indented below) as one line.
+std::string OneLine(const char* message) {
+    std::string line;
+    bool space = false;
+    for (const char* c = message; *c; ++c) {
+        if (std::isspace(static_cast<unsigned char>(*c))) {
+            space = !line.empty();
+        } else {
+            if (space) line += ' ';
+            line += *c;
+            space = false;
+        }
+    }
+    return line;
+}
+
 }  // namespace
 
 // A result of PQexecParams, cleared with its scope.
@@ -125,8 +142,7 @@ void TPgStore::Connect() {
     PQfinish(conn_);
     conn_ = PQconnectdb(conninfo_.c_str());
     if (PQstatus(conn_) == CONNECTION_OK) return;
-    std::string why = PQerrorMessage(conn_);
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    const std::string why = OneLine(PQerrorMessage(conn_));
     PQfinish(conn_);
     conn_ = nullptr;
     throw TPgError("cannot connect to the database: " + why);
@@ -142,8 +158,7 @@ TPgStore::TResultSet TPgStore::Exec(const std::string& sql, const Params& params
                                                  nullptr, nullptr, 0)};
     const ExecStatusType status = PQresultStatus(set.result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return set;
-    std::string why = PQresultErrorMessage(set.result);
-    while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();
+    const std::string why = OneLine(PQresultErrorMessage(set.result));
     const char* state = PQresultErrorField(set.result, PG_DIAG_SQLSTATE);
     throw TPgError("database: " + why, state ? state : "");
 }
@@ -324,4 +339,4 @@ std::vector<archive::TGroupStats> TPgStore::Stats(const archive::TFilter& filter
     return out;
 }
 
-}  // namespace collect
+}  // namespace plantdb

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace collect {
+namespace plantdb {
 
 inline constexpr char kConnInfoVariable[] = "KORDAVO_COLLECT_CONNINFO";
 
@@ -16,4 +16,4 @@ inline constexpr char kConnInfoVariable[] = "KORDAVO_COLLECT_CONNINFO";
 // PGPASSFILE...). Throws std::runtime_error for a file that cannot be read.
 std::string ConnInfo(const std::optional<std::filesystem::path>& file);
 
-}  // namespace collect
+}  // namespace plantdb

@@ -17,7 +17,7 @@
 
 struct pg_conn;
 
-namespace collect {
+namespace plantdb {
 
 // The schema version this build writes and reads.
 inline constexpr int kPgSchemaVersion = 1;
@@ -83,4 +83,4 @@ private:
     std::string conninfo_;
 };
 
-}  // namespace collect
+}  // namespace plantdb

@@ -1,0 +1,31 @@
+// What list and stats write, wherever the batches come from: the archive
+// (list.cpp, stats.cpp) or the plant-wide database (database.h).
+#pragma once
+
+#include "archive/record.h"
+#include "archive/store.h"
+#include "tools/batches/options.h"
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace batches {
+
+// The listing's rows in FORMAT; with CLIENTS (the database's listing) each
+// row starts with the instrument it came from.
+void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
+               Format format, std::ostream& out);
+
+// stats --by: the groups' name and how the store forms them.
+struct TGrouping {
+    std::string_view name;
+    archive::GroupBy by;
+};
+// --by; throws TUsageError for an unknown grouping.
+TGrouping GroupingOf(const Args& args);
+void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
+                std::ostream& out);
+
+}  // namespace batches
