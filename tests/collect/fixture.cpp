@@ -54,17 +54,17 @@ CollectTest::~CollectTest() {
     }
 }
 
-void CollectTest::StartCollector() {
+void CollectTest::StartCollector(const std::vector<std::string>& more, const std::string& until) {
     const auto log = dir_ / ("collect" + std::to_string(++starts_) + ".log");
-    collector_ = e2e::Start({KORDAVO_COLLECT_BIN, "--broker", "127.0.0.1:" + std::to_string(broker_.port()),
-                             "--client-id", "collect-test", "--conninfo-file", conninfoFile_.string()},
-                            {}, log);
+    std::vector<std::string> command = {KORDAVO_COLLECT_BIN, "--broker",        broker_.Address(),     "--client-id",
+                                        "collect-test",      "--conninfo-file", conninfoFile_.string()};
+    command.insert(command.end(), more.begin(), more.end());
+    collector_ = e2e::Start(command, {}, log);
     for (int i = 0; i < 1000; ++i) {
-        if (std::filesystem::exists(log) && testsupport::ReadFile(log).find("subscribed to") != std::string::npos)
-            return;
+        if (std::filesystem::exists(log) && testsupport::ReadFile(log).find(until) != std::string::npos) return;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    FAIL() << "kordavo-collect did not subscribe:\n" << CollectorLog();
+    FAIL() << "kordavo-collect's log did not say '" << until << "':\n" << CollectorLog();
 }
 
 void CollectTest::KillCollector() {

@@ -31,8 +31,9 @@ protected:
     CollectTest();
     ~CollectTest() override;
 
-    // Starts kordavo-collect and waits until it subscribed.
-    void StartCollector();
+    // Starts kordavo-collect on broker_, or as MORE says (a later --broker
+    // counts), and waits until its log says UNTIL.
+    void StartCollector(const std::vector<std::string>& more = {}, const std::string& until = "subscribed to");
     // SIGKILL, as a power cut.
     void KillCollector();
     bool Publish(const std::vector<std::pair<std::string, std::string>>& messages) {

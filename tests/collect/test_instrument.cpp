@@ -10,8 +10,17 @@
 
 #include <libpq-fe.h>
 
+#include <chrono>
+#include <thread>
+
 namespace collecttests {
 namespace {
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
 
 TEST_F(CollectTest, TheInstrumentsBatchesArriveWithEveryFieldEqual) {
     kordavo_u::LOGFILENAME = (dir_ / "kordavo.log").string();
@@ -43,6 +52,50 @@ TEST_F(CollectTest, TheInstrumentsBatchesArriveWithEveryFieldEqual) {
     EXPECT_STREQ(PQgetvalue(count, 0, 0), "9") << CollectorLog();
     PQclear(count);
     PQfinish(conn);
+}
+
+// The broker over TLS with a login: the collector checks the broker's
+// certificate and host name, and a CA that did not sign it is one line
+// however often the collector tries again.
+TEST_F(CollectTest, OverTlsWithALoginTheCertificateChecked) {
+    testsupport::Broker secure({true, true});
+    const auto passwordFile = dir_ / "password";
+    testsupport::WriteFile(passwordFile, std::string(testsupport::Broker::kPassword) + "\n");
+    const std::string address = "localhost:" + std::to_string(secure.port());
+    const std::vector<std::string> login = {
+        "--broker", address, "--username", testsupport::Broker::kUser, "--password-file", passwordFile.string()};
+    auto with = [&](const std::filesystem::path& ca) {
+        std::vector<std::string> more = login;
+        more.insert(more.end(), {"--cafile", ca.string()});
+        return more;
+    };
+
+    StartCollector(with(secure.UnrelatedCaFile()), "the TLS handshake failed");
+    for (int i = 0; i < 600 && Count(secure.Log(), "New connection") < 3; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    KillCollector();
+    EXPECT_GE(Count(secure.Log(), "New connection"), size_t(3));
+    EXPECT_EQ(Count(CollectorLog(), "\n"), size_t(1)) << CollectorLog();
+    EXPECT_NE(CollectorLog().find("the TLS handshake failed (the broker's certificate or host name against --cafile)"),
+              std::string::npos)
+        << CollectorLog();
+
+    StartCollector(with(secure.CaFile()));
+    const auto file = dir_ / "batches.db";
+    archive::TStore::OpenForWriting(file)->Save(archivetest::FullRecord(1, archivetest::kNowMs, 50));
+    publish::TPublishSettings settings;
+    settings.host = "localhost";
+    settings.port = secure.port();
+    settings.caFile = secure.CaFile();
+    settings.username = testsupport::Broker::kUser;
+    settings.password = testsupport::Broker::kPassword;
+    settings.clientId = "plant-pc:/home/op/kordavo";
+    settings.topicPrefix = "kordavo/plant-pc/mixer1";
+    publish::TPublisher publisher(settings, file);
+    const auto batches = AwaitBatches(1);
+    publisher.Stop();
+    ASSERT_EQ(batches.size(), 1u) << CollectorLog();
+    EXPECT_EQ(batches[0].client, settings.clientId);
 }
 
 }  // namespace

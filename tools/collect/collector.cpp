@@ -2,6 +2,7 @@
 
 #include "tools/collect/message.h"
 
+#include <chrono>
 #include <stdexcept>
 
 #include <mosquitto.h>
@@ -14,8 +15,12 @@ namespace {
 
 constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
+constexpr auto kRetryAfterGivingUp = std::chrono::seconds(5);
 
-std::string MosquittoError(int rc) { return rc == MOSQ_ERR_ERRNO ? "a system error" : mosquitto_strerror(rc); }
+std::string MosquittoError(int rc) {
+    if (rc == MOSQ_ERR_TLS) return "the TLS handshake failed (the broker's certificate or host name against --cafile)";
+    return rc == MOSQ_ERR_ERRNO ? "a system error" : mosquitto_strerror(rc);
+}
 
 }  // namespace
 
@@ -38,6 +43,11 @@ TCollector::TCollector(const TCollectOptions& options, plantdb::TPgStore& store,
     // The library never resets its count of attempts: a steady step keeps
     // the wait after a later cut short.
     mosquitto_reconnect_delay_set(mosq_, 1, 5, false);
+    if (!options_.caFile.empty()) {
+        const int rc = mosquitto_tls_set(mosq_, options_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        if (rc != MOSQ_ERR_SUCCESS)
+            throw std::runtime_error("cannot use the CA file " + options_.caFile + ": " + MosquittoError(rc));
+    }
     if (!options_.username.empty())
         mosquitto_username_pw_set(mosq_, options_.username.c_str(),
                                   options_.password.empty() ? nullptr : options_.password.c_str());
@@ -56,14 +66,39 @@ void TCollector::Start() {
         brokerLost_ = true;
         Log("no broker at " + options_.host + ":" + std::to_string(options_.port) + " yet: " + MosquittoError(rc));
     }
-    if (mosquitto_loop_start(mosq_) != MOSQ_ERR_SUCCESS) throw std::runtime_error("cannot start the MQTT thread");
+    mosquitto_threaded_set(mosq_, true);
+    stopping_ = false;
+    thread_ = std::thread([this] { Run(); });
     started_ = true;
 }
 
 void TCollector::Stop() {
     if (!started_.exchange(false)) return;
+    {
+        std::lock_guard lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
     mosquitto_disconnect(mosq_);
-    mosquitto_loop_stop(mosq_, false);
+    thread_.join();
+}
+
+// The network thread. The library's loop connects again after a lost link,
+// but gives up for good on what it takes for lasting: a certificate that
+// fails the check, a host name that does not resolve. A plant's broker gets
+// those mended, so the loop is started again, slowly, until the collector
+// is stopped.
+void TCollector::Run() {
+    for (;;) {
+        const int rc = mosquitto_loop_forever(mosq_, -1, 1);
+        std::unique_lock lock(stopMutex_);
+        if (stopping_) return;
+        if (!brokerLost_) Log("lost the broker: " + MosquittoError(rc));
+        brokerLost_ = true;
+        if (stopped_.wait_for(lock, kRetryAfterGivingUp, [this] { return stopping_; })) return;
+        lock.unlock();
+        mosquitto_reconnect_async(mosq_);  // a failure: the loop tries again itself
+    }
 }
 
 void TCollector::OnConnect(mosquitto* m, void* self, int rc) {

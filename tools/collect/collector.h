@@ -17,10 +17,12 @@
 #include "plantdb/pgstore.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct mosquitto;
@@ -30,26 +32,31 @@ namespace collect {
 
 inline constexpr char kDefaultBatchFilter[] = "kordavo/+/+/batch";
 inline constexpr char kDefaultResultFilter[] = "kordavo/+/+/result";
+inline constexpr int kPlainPort = 1883;
+inline constexpr int kTlsPort = 8883;
 
 struct TCollectOptions {
     std::string host = "localhost";
-    int port = 1883;
+    int port = kPlainPort;
     std::string clientId;  // empty: "kordavo-collect-<host name>"
     std::vector<std::string> filters = {kDefaultBatchFilter, kDefaultResultFilter};
     std::string username;
     std::string password;
+    std::string caFile;  // set: TLS, the broker's certificate and host name checked against this CA
 };
 
 class TCollector {
 public:
     // Writes into STORE; one line on LOG for each change of the links'
-    // state and for each message left out.
+    // state and for each message left out. Throws std::runtime_error for a
+    // CA file that cannot be used.
     TCollector(const TCollectOptions& options, plantdb::TPgStore& store, std::ostream& log);
     ~TCollector();
     TCollector(const TCollector&) = delete;
     TCollector& operator=(const TCollector&) = delete;
 
-    // Connects in the background and keeps connecting (1 s, one more each time, up to 5 s).
+    // Connects in the background and keeps connecting (1 s, one more each
+    // time, up to 5 s), also after what the MQTT library gives up on.
     void Start();
     // Says goodbye to the broker and waits for the network thread.
     void Stop();
@@ -61,6 +68,7 @@ private:
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
     void Handle(const mosquitto_message& message);
     void Log(const std::string& line);
+    void Run();
 
     TCollectOptions options_;
     plantdb::TPgStore& store_;
@@ -70,6 +78,10 @@ private:
     bool brokerLost_ = false;
     bool databaseLost_ = false;
     std::atomic<bool> started_{false};
+    std::thread thread_;
+    std::mutex stopMutex_;
+    std::condition_variable stopped_;
+    bool stopping_ = false;
 };
 
 // The client id when none is given: "kordavo-collect-<host name>".

@@ -32,13 +32,15 @@ constexpr char kUsage[] =
     "The schema is made, or migrated, at the start. Runs until SIGTERM or SIGINT.\n"
     "\n"
     "Options:\n"
-    "  --broker HOST[:PORT]   the broker (default localhost:1883)\n"
+    "  --broker HOST[:PORT]   the broker (default localhost:1883; port 8883 needs --cafile)\n"
     "  --client-id ID         the session's client id (default kordavo-collect-<host>);\n"
     "                         keep it across restarts: the broker keeps the session by it\n"
     "  --filter F             a topic filter to take (again for more); default\n"
     "                         kordavo/+/+/batch and kordavo/+/+/result\n"
     "  --username U           the broker login\n"
     "  --password-file FILE   the broker password: the file's first line\n"
+    "  --cafile FILE          TLS: the broker's certificate and host name checked\n"
+    "                         against the CA in FILE (default port then 8883)\n"
     "  --conninfo-file FILE   the database: a libpq connection string in FILE\n"
     "\n"
     "Without --conninfo-file the connection string is KORDAVO_COLLECT_CONNINFO, and\n"
@@ -64,6 +66,7 @@ struct TCommandLine {
 TCommandLine Parse(std::span<const std::string> words) {
     TCommandLine line;
     bool filtersGiven = false;
+    bool portGiven = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& name = words[i];
         if (i + 1 >= words.size()) throw TUsageError("unknown option or one without its value: '" + name + "'");
@@ -80,6 +83,7 @@ TCommandLine Parse(std::span<const std::string> words) {
                 if (end != value.size() - colon - 1 || port < 1 || port > 65535)
                     throw TUsageError("malformed --broker '" + value + "': give HOST or HOST:PORT");
                 line.collect.port = port;
+                portGiven = true;
             }
         } else if (name == "--client-id") {
             line.collect.clientId = value;
@@ -91,12 +95,18 @@ TCommandLine Parse(std::span<const std::string> words) {
             line.collect.username = value;
         } else if (name == "--password-file") {
             line.passwordFile = value;
+        } else if (name == "--cafile") {
+            line.collect.caFile = value;
         } else if (name == "--conninfo-file") {
             line.conninfoFile = value;
         } else {
             throw TUsageError("unknown option '" + name + "' (kordavo-collect --help)");
         }
     }
+    if (!portGiven && !line.collect.caFile.empty()) line.collect.port = kTlsPort;
+    // The password would cross the network in the clear where TLS is meant.
+    if (line.collect.port == kTlsPort && line.collect.caFile.empty())
+        throw TUsageError("the broker's port 8883 is its TLS port: give --cafile");
     return line;
 }
 
