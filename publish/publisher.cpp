@@ -8,6 +8,7 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -21,7 +22,10 @@ namespace {
 // Messages of the outbox handed to the client and not yet acknowledged.
 constexpr size_t kWindow = 100;
 constexpr int kKeepAliveSeconds = 30;
-constexpr int kLoopMs = 50;
+// The longest wait of the network thread: the keep-alive's resolution.
+constexpr auto kLongestTurn = std::chrono::milliseconds(1000);
+// While stopping: how often it looks whether all is acknowledged.
+constexpr auto kGoodbyeTurn = std::chrono::milliseconds(50);
 // What Stop waits for the last acknowledgements.
 constexpr auto kGoodbyeWait = std::chrono::seconds(2);
 constexpr char kOffline[] = "offline";
@@ -66,6 +70,7 @@ void TPublisher::Status(int32_t stage) {
         pending_.status = stage;
     }
     wake_.notify_one();
+    socketWait_.Wake();
 }
 
 void TPublisher::Ticked(uint32_t, uint8_t, bool mixer, double plant, int32_t displayed) {
@@ -81,8 +86,11 @@ void TPublisher::Ticked(uint32_t, uint8_t, bool mixer, double plant, int32_t dis
         WithClient("{\"schema\":1,\"displayed\":" + std::to_string(displayed) + ",\"plant\":" + Number(plant) +
                        ",\"time\":" + archive::JsonString(archive::IsoText(archive::LocalWallTime(utcMsNow_()))) + "}",
                    settings_.clientId);
-    std::lock_guard lock(mutex_);
-    pending_.consistency = json;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.consistency = json;
+    }
+    socketWait_.Wake();
 }
 
 void TPublisher::Stop() {
@@ -91,6 +99,7 @@ void TPublisher::Stop() {
         stop_ = true;
     }
     wake_.notify_one();
+    socketWait_.Wake();
     if (thread_.joinable()) thread_.join();
     LogLines();
 }
@@ -269,6 +278,20 @@ void TPublisher::MarkAcknowledged() {
     }
 }
 
+// One turn of the client: waits for its socket, for work handed over or
+// until DUE, then reads, writes and keeps the link alive.
+int TPublisher::Turn(Clock::time_point due) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+    const toolkit::TSocketWait::TReady ready =
+        socketWait_.Wait(mosquitto_socket(client_), mosquitto_want_write(client_),
+                         std::clamp(wait, std::chrono::milliseconds(0), kLongestTurn));
+    int rc = MOSQ_ERR_SUCCESS;
+    if (ready.readable) rc = mosquitto_loop_read(client_, 1);
+    if (rc == MOSQ_ERR_SUCCESS && ready.writable) rc = mosquitto_loop_write(client_, 1);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(client_);
+    return rc;
+}
+
 void TPublisher::Run() {
     Clock::time_point goodbyeBy{};
     while (true) {
@@ -290,7 +313,10 @@ void TPublisher::Run() {
             if (client_ && !stopping) SendOutbox();
         }
         if (!client_) continue;
-        const int rc = mosquitto_loop(client_, kLoopMs, 1);
+        Clock::time_point due = Clock::now() + kLongestTurn;
+        if (stopping) due = Clock::now() + kGoodbyeTurn;
+        else if (connected_ && inFlight_.size() < kWindow) due = std::min(due, nextOutbox_);
+        const int rc = Turn(due);
         MarkAcknowledged();
         if (const std::optional<int> connack = std::exchange(connack_, std::nullopt)) {
             Connacked(*connack);
@@ -308,7 +334,7 @@ void TPublisher::Run() {
             if ((idle && inFlight_.empty() && statusAcked_) || Clock::now() >= goodbyeBy || !connected_) {
                 if (client_ && connected_) {
                     mosquitto_disconnect(client_);
-                    mosquitto_loop(client_, kLoopMs, 1);
+                    mosquitto_loop(client_, int(kGoodbyeTurn.count()), 1);
                 }
                 Drop();
                 break;

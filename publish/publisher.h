@@ -10,6 +10,7 @@
 #include "archive/store.h"
 #include "monitor/batchevents.h"
 #include "publish/settings.h"
+#include "toolkit/core/socketwait.h"
 
 #include <atomic>
 #include <chrono>
@@ -74,6 +75,7 @@ private:
     void SendPending();
     void SendOutbox();
     void MarkAcknowledged();
+    int Turn(Clock::time_point due);
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
     std::string StatusJson(int32_t stage) const;
     void Log(std::string line);
@@ -113,7 +115,8 @@ private:
     bool statusAcked_ = true;
 
     std::mutex mutex_;
-    std::condition_variable wake_;
+    std::condition_variable wake_;     // while there is no client
+    toolkit::TSocketWait socketWait_;  // while there is one
     TPending pending_;
     bool stop_ = false;
     std::vector<std::string> lines_;

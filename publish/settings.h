@@ -30,7 +30,7 @@ struct TPublishTiming {
     std::chrono::milliseconds lastRetry{60000};
     std::chrono::milliseconds refusedRetry{300000};  // after a refused login or certificate
     std::chrono::milliseconds consistencyEvery{1000};
-    std::chrono::milliseconds outboxEvery{200};  // looks for new messages in the outbox
+    std::chrono::milliseconds outboxEvery{1000};  // looks for new messages in the outbox
 };
 
 inline constexpr uint16_t kTlsPort = 8883;
