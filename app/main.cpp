@@ -1,9 +1,9 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
-#include "app/fanout.h"
 #include "archive/archive.h"
 #include "kordavo_u/kordavo_u.h"
 #include "monitor/batchevents.h"
+#include "monitor/fanout.h"
 #include "publish/publisher.h"
 #include "toolkit/core/folderlock.h"
 #include "toolkit/core/inifile.h"
@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
         std::vector<monitor::TBatchEvents*> listeners;
         if (batches) listeners.push_back(batches.get());
         if (publisher) listeners.push_back(publisher.get());
-        app::TFanOut fanOut(listeners);
+        monitor::TFanOut fanOut(listeners);
         monitor::SetBatchEvents(listeners.size() > 1 ? &fanOut : listeners.empty() ? nullptr : listeners[0]);
         // A lost display ends the run there and then; the window's destroy handler
         // touches no window system, so it runs first (unless the window is gone).

@@ -8,9 +8,12 @@
 #include "dial/dial.h"
 #include "monitor/batchevents.h"
 #include "monitor/cycle.h"
+#include "monitor/fanout.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 #include "plantlink/plantvars.h"
+#include "publish/publisher.h"
+#include "tests/support/broker.h"
 #include "tests/support/cyclewindow.h"
 #include "tests/support/plant.h"
 #include "tests/support/runstate.h"
@@ -143,6 +146,30 @@ void BM_Timer1Timer_BatchArchived(benchmark::State& state) {
 }
 BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(0);
 BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(1)->MeasureProcessCPUTime();
+
+// The same archived batch also published to a broker of its own: the
+// consistency once a second, the results and records from the outbox.
+void BM_Timer1Timer_BatchPublished(benchmark::State& state) {
+    testsupport::FakeOs clock;
+    toolkit::ScopedOs os(clock);
+    testsupport::TempDir dir;
+    testsupport::Broker broker;
+    archive::TArchiveSettings settings;
+    settings.path = dir / "batches.db";
+    publish::TPublishSettings publishing{"127.0.0.1", broker.port(), "bench", "kordavo/bench/mixer1", "", "", ""};
+    Plant plant;
+    {
+        archive::TArchive batches(
+            settings, [] { return 100; }, [&clock] { return 1'797'000'000'000 + int64_t{clock.tick}; });
+        publish::TPublisher publisher(publishing, settings.path);
+        monitor::TFanOut both({&batches, &publisher});
+        monitor::SetBatchEvents(&both);
+        BatchTicks(state, clock, plant);
+        monitor::SetBatchEvents(nullptr);
+    }
+}
+BENCHMARK(BM_Timer1Timer_BatchPublished);
+BENCHMARK(BM_Timer1Timer_BatchPublished)->MeasureProcessCPUTime();
 
 void BM_STUPNICE(benchmark::State& state) {
     QWidget widget;

@@ -4,16 +4,17 @@
 
 #include "monitor/batchevents.h"
 
+#include <utility>
 #include <vector>
 
-namespace app {
+namespace monitor {
 
-class TFanOut final : public monitor::TBatchEvents {
+class TFanOut final : public TBatchEvents {
 public:
     // LISTENERS: none of them nullptr.
-    explicit TFanOut(std::vector<monitor::TBatchEvents*> listeners) : listeners_(std::move(listeners)) {}
+    explicit TFanOut(std::vector<TBatchEvents*> listeners) : listeners_(std::move(listeners)) {}
 
-    void BatchStarted(const monitor::TBatchStart& start) override {
+    void BatchStarted(const TBatchStart& start) override {
         for (auto* l : listeners_) l->BatchStarted(start);
     }
     void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t displayed) override {
@@ -30,7 +31,7 @@ public:
     }
 
 private:
-    std::vector<monitor::TBatchEvents*> listeners_;
+    std::vector<TBatchEvents*> listeners_;
 };
 
-}  // namespace app
+}  // namespace monitor
