@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
         return kordavo_u::NoDisplay(display);
 
     // Every batch kept, unless the configuration switched the archive off;
-    // published to the plant's broker when the configuration names one.
+    // published to the plant's broker when the configuration names one (from
+    // the archive's outbox, or, with the archive off, from one in memory).
     const toolkit::TIniFile ini(kordavo_u::INIFILENAME);
     const auto archiveSettings = archive::ReadArchiveSettings(ini);
     std::unique_ptr<publish::TPublisher> publisher;
@@ -54,8 +55,9 @@ int main(int argc, char** argv) {
         toolkit::WindowKeys keys;
         auto form = std::make_unique<ui::TForm1>(keys);
         std::unique_ptr<archive::TArchive> batches;
-        if (archiveSettings)
-            batches = std::make_unique<archive::TArchive>(*archiveSettings, [&form] { return form->Rozsah(); });
+        const auto range = [&form] { return form->Rozsah(); };
+        if (archiveSettings) batches = std::make_unique<archive::TArchive>(*archiveSettings, range);
+        else if (publisher) batches = std::make_unique<archive::TArchive>(*publisher->Memory(), range);
         std::vector<monitor::TBatchEvents*> listeners;
         if (batches) listeners.push_back(batches.get());
         if (publisher) listeners.push_back(publisher.get());

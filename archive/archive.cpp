@@ -53,14 +53,18 @@ TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> ra
     options.utcMsNow = [this] { return handedUtcMs_.load(std::memory_order_relaxed); };
     options.retryEvery = settings.retryEvery;
     writer_ = std::make_unique<TWriter>(std::move(options));
+    sink_ = writer_.get();
 }
+
+TArchive::TArchive(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow)
+    : range_(std::move(range)), utcMsNow_(std::move(utcMsNow)), sink_(&sink) {}
 
 TArchive::~TArchive() { Stop(); }
 
 void TArchive::Hand() {
-    if (!writer_) return;  // stopped
+    if (!sink_) return;  // stopped
     handedUtcMs_.store(utcMsNow_(), std::memory_order_relaxed);
-    writer_->Put(seq_, batch_);
+    sink_->Put(seq_, batch_);
 }
 
 void TArchive::End(Outcome outcome) {
@@ -135,8 +139,10 @@ void TArchive::ResultDelivered(int which, const std::string& text) {
 }
 
 void TArchive::Stop() {
-    if (!writer_) return;
+    if (!sink_) return;
     if (running_) End(Outcome::Stopped);
+    sink_ = nullptr;
+    if (!writer_) return;
     writer_->Finish();
     LogWriterLines();
     writer_.reset();

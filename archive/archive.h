@@ -1,10 +1,13 @@
 // The instrument's batch archive: keeps the record of every batch the cycle
 // starts, in memory while it runs, and hands it to the writer at its start,
-// at least every 5 seconds of it and at its end. Every call comes on the
-// tick's path and costs no more than appending to memory.
+// at least every 5 seconds of it and at its end. With the archive switched
+// off, the same records go to another sink (the memory outbox publishing
+// sends from). Every call comes on the tick's path and costs no more than
+// appending to memory.
 #pragma once
 
 #include "archive/record.h"
+#include "archive/recordsink.h"
 #include "archive/writer.h"
 #include "monitor/batchevents.h"
 
@@ -43,6 +46,9 @@ public:
     // RANGE answers the dial's range in force; UTCMSNOW the wall clock.
     TArchive(const TArchiveSettings& settings, std::function<int32_t()> range,
              std::function<int64_t()> utcMsNow = SystemUtcMs);
+    // The records kept without an archive, handed to SINK (which outlives
+    // the keeper or its Stop).
+    TArchive(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow = SystemUtcMs);
     // Stop.
     ~TArchive() override;
 
@@ -79,7 +85,8 @@ private:
     uint32_t handedMs_ = 0;  // the tick of its last save
     uint8_t lastCode_ = 0;
     std::atomic<int64_t> handedUtcMs_{0};
-    std::unique_ptr<TWriter> writer_;
+    std::unique_ptr<TWriter> writer_;  // none without an archive
+    TRecordSink* sink_ = nullptr;      // nullptr once stopped
 };
 
 }  // namespace archive

@@ -4,6 +4,7 @@
 // and statistics never read a curve.
 #pragma once
 
+#include "archive/outbox.h"
 #include "archive/record.h"
 
 #include <array>
@@ -64,20 +65,7 @@ struct TGroupStats {
     std::array<TResultStats, 3> results;  // T1, T2, T3
 };
 
-// A message the outbox holds for the plant's network: a result as it was
-// taken, or the record of a finished batch with its curve, in JSON.
-enum class Topic { Result, Batch };
-
-struct TOutboxMessage {
-    int64_t seq = 0;  // the order of sending
-    Topic topic = Topic::Result;
-    int64_t batchId = 0;
-    std::string which;    // "T1" to "T3" for a result, empty for a batch
-    std::string payload;  // ResultJson, or RecordJson with the curve
-    bool operator==(const TOutboxMessage&) const = default;
-};
-
-class TStore {
+class TStore final : public TOutbox {
 public:
     // For the instrument: opens PATH for writing, making it and its folder
     // (0755, the file 0644) when missing. A file that fails its integrity
@@ -110,10 +98,9 @@ public:
     // messages and the sent results of the batches removed; answers how many
     // batches went.
     int Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes);
-    // Up to LIMIT messages not yet sent, after AFTERSEQ, in order.
-    std::vector<TOutboxMessage> Unsent(int64_t afterSeq, int limit);
-    // Marks the messages of SEQS sent, in one transaction.
-    void MarkSent(const std::vector<int64_t>& seqs);
+    std::vector<TOutboxMessage> Unsent(int64_t afterSeq, int limit) override;
+    // In one transaction.
+    void MarkSent(const std::vector<int64_t>& seqs) override;
     // The highest id ever given, 0 for a new archive.
     int64_t LastId();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/record.h"
+#include "archive/recordsink.h"
 #include "archive/store.h"
 
 #include <sys/types.h>
@@ -34,7 +35,7 @@ struct TWriterOptions {
     std::chrono::milliseconds retainEvery{3'600'000};
 };
 
-class TWriter {
+class TWriter final : public TRecordSink {
 public:
     explicit TWriter(TWriterOptions options);
     // Finish.
@@ -42,10 +43,9 @@ public:
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
 
-    // Queues batch number SEQ (the owner's count of batches this run) to be
-    // saved; a newer copy of a batch replaces one still waiting. The writer
-    // gives each batch its archive id.
-    void Put(uint64_t seq, TBatchRecord record);
+    // Queues the record to be saved; a newer copy of a batch replaces one
+    // still waiting. The id goes on from the archive's highest.
+    void Put(uint64_t seq, TBatchRecord record) override;
     // Whether log lines wait; cheap, for every tick.
     bool HasLines() const { return hasLines_.load(std::memory_order_relaxed); }
     std::vector<std::string> TakeLines();

@@ -55,6 +55,7 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
       retry_(timing.firstRetry) {
     static const int init = mosquitto_lib_init();
     (void)init;
+    if (archive_.empty()) memory_ = std::make_unique<archive::TMemoryOutbox>(settings_.memoryQueue, utcMsNow_());
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -120,6 +121,8 @@ void TPublisher::LogLines() {
     for (const std::string& line : lines) kordavo_u::LOGWRITE(line);
 }
 
+std::string TPublisher::Broker() const { return settings_.host + ":" + std::to_string(settings_.port); }
+
 void TPublisher::OnConnect(mosquitto*, void* self, int rc) { static_cast<TPublisher*>(self)->connack_ = rc; }
 
 void TPublisher::Connacked(int rc) {
@@ -128,9 +131,12 @@ void TPublisher::Connacked(int rc) {
         connected_ = true;
         retry_ = timing_.firstRetry;
         refusedLogged_ = false;
-        if (std::exchange(linkDown_, false))
-            Log("INFO: Publish: the link to broker " + settings_.host + ":" + std::to_string(settings_.port) +
-                " is back");
+        if (std::exchange(linkDown_, false)) {
+            CountDropped();
+            Log("INFO: Publish: the link to broker " + Broker() + " is back" +
+                (dropped_ != 0 ? "; " + std::to_string(std::exchange(dropped_, 0)) + " message(s) were lost meanwhile"
+                               : ""));
+        }
         // The status the broker holds is this run's again.
         std::lock_guard lock(mutex_);
         if (!pending_.status && status_ != 0) pending_.status = status_;
@@ -168,7 +174,7 @@ void TPublisher::Drop() {
 
 void TPublisher::Lost(const std::string& why, bool refused) {
     Drop();
-    const std::string broker = settings_.host + ":" + std::to_string(settings_.port);
+    const std::string broker = Broker();
     if (refused) {
         if (!std::exchange(refusedLogged_, true)) Log("# Publish: broker " + broker + " " + why);
         linkDown_ = true;
@@ -236,17 +242,22 @@ void TPublisher::SendPending() {
     if (pending.consistency) Publish(settings_.topicPrefix + "/consistency", *pending.consistency, 0, true, nullptr);
 }
 
+archive::TOutbox* TPublisher::Outbox() {
+    if (memory_) return memory_.get();
+    return store_.get();
+}
+
 void TPublisher::SendOutbox() {
     if (Clock::now() < nextOutbox_ || inFlight_.size() >= kWindow) return;
     nextOutbox_ = Clock::now() + timing_.outboxEvery;
     try {
-        if (!store_) {
+        if (!store_ && !memory_) {
             std::error_code ec;
             if (!std::filesystem::exists(archive_, ec)) return;  // the archive's writer makes it
             store_ = archive::TStore::OpenForWriting(archive_, nullptr, false);
         }
         const int room = int(kWindow - inFlight_.size());
-        const std::vector<archive::TOutboxMessage> messages = store_->Unsent(after_, room);
+        const std::vector<archive::TOutboxMessage> messages = Outbox()->Unsent(after_, room);
         for (const archive::TOutboxMessage& m : messages) {
             const std::string topic = settings_.topicPrefix + (m.topic == archive::Topic::Batch ? "/batch" : "/result");
             int mid = 0;
@@ -267,9 +278,9 @@ void TPublisher::SendOutbox() {
 }
 
 void TPublisher::MarkAcknowledged() {
-    if (acked_.empty() || !store_) return;
+    if (acked_.empty() || !Outbox()) return;
     try {
-        store_->MarkSent(acked_);
+        Outbox()->MarkSent(acked_);
         acknowledged_ += acked_.size();
         acked_.clear();
     } catch (const archive::TArchiveError& e) {
@@ -292,6 +303,16 @@ int TPublisher::Turn(Clock::time_point due) {
     return rc;
 }
 
+void TPublisher::CountDropped() {
+    if (!memory_) return;
+    const size_t dropped = memory_->TakeDropped();
+    if (dropped == 0) return;
+    if (dropped_ == 0)
+        Log("# Publish: more than " + std::to_string(settings_.memoryQueue) + " message(s) wait for broker " +
+            Broker() + " (MemoryQueue): the oldest are dropped");
+    dropped_ += dropped;
+}
+
 void TPublisher::Run() {
     Clock::time_point goodbyeBy{};
     while (true) {
@@ -302,7 +323,11 @@ void TPublisher::Run() {
             if (!client_ && !stopping) wake_.wait_until(lock, nextAttempt_, [&] { return stop_; });
             stopping = stop_;
         }
-        if (stopping && goodbyeBy == Clock::time_point{}) goodbyeBy = Clock::now() + kGoodbyeWait;
+        if (stopping && goodbyeBy == Clock::time_point{}) {
+            goodbyeBy = Clock::now() + kGoodbyeWait;
+            nextOutbox_ = Clock::now();  // what the stop itself put in the memory outbox
+        }
+        CountDropped();
         if (!client_) {
             if (stopping) break;
             if (Clock::now() >= nextAttempt_) Connect();
@@ -310,7 +335,8 @@ void TPublisher::Run() {
         }
         if (connected_) {
             SendPending();
-            if (client_ && !stopping) SendOutbox();
+            // What is kept in memory goes while the goodbye waits.
+            if (client_ && (!stopping || memory_)) SendOutbox();
         }
         if (!client_) continue;
         Clock::time_point due = Clock::now() + kLongestTurn;
@@ -331,7 +357,8 @@ void TPublisher::Run() {
                 std::lock_guard lock(mutex_);
                 idle = !pending_.status;
             }
-            if ((idle && inFlight_.empty() && statusAcked_) || Clock::now() >= goodbyeBy || !connected_) {
+            idle = idle && inFlight_.empty() && statusAcked_ && (!memory_ || memory_->Waiting() == 0);
+            if (idle || Clock::now() >= goodbyeBy || !connected_) {
                 if (client_ && connected_) {
                     mosquitto_disconnect(client_);
                     mosquitto_loop(client_, int(kGoodbyeTurn.count()), 1);
@@ -343,6 +370,11 @@ void TPublisher::Run() {
     }
     MarkAcknowledged();
     store_.reset();
+    if (!memory_) return;
+    CountDropped();
+    if (dropped_ != 0) Log("# Publish: " + std::to_string(dropped_) + " message(s) were lost beyond MemoryQueue");
+    if (const size_t waiting = memory_->Waiting(); waiting != 0)
+        Log("# Publish: " + std::to_string(waiting) + " message(s) not sent at stop");
 }
 
 }  // namespace publish

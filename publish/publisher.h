@@ -4,9 +4,12 @@
 // each result and finished batch record (QoS 1), marked sent only when the
 // broker acknowledged it. A lost link is tried again with a growing wait;
 // what waits in the outbox goes out once it is back, also after a restart.
+// With the archive switched off, the outbox is kept in memory, up to
+// MemoryQueue messages, and ends with the instrument.
 // Nothing here waits on the network on the tick's path.
 #pragma once
 
+#include "archive/memoryoutbox.h"
 #include "archive/store.h"
 #include "monitor/batchevents.h"
 #include "publish/settings.h"
@@ -32,8 +35,10 @@ namespace publish {
 
 class TPublisher final : public monitor::TBatchEvents {
 public:
-    // ARCHIVE: the archive's file whose outbox is sent. UTCMSNOW: the wall
-    // clock of the consistency's time.
+    // ARCHIVE: the archive's file whose outbox is sent; empty: the archive
+    // is off, and the outbox is kept in memory (Memory). UTCMSNOW: the wall
+    // clock of the consistency's time and of the ids of batches kept in
+    // memory.
     TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing = {},
                std::function<int64_t()> utcMsNow = nullptr);
     // Stop.
@@ -56,6 +61,10 @@ public:
     // acknowledged, says goodbye (no last will) and logs the link's lines.
     void Stop();
 
+    // Where the keeper of the batches hands their records when the archive
+    // is off; nullptr with an archive.
+    archive::TRecordSink* Memory() { return memory_.get(); }
+
     // Messages of the outbox the broker acknowledged (tests, measurements).
     uint64_t Acknowledged() const { return acknowledged_.load(); }
     bool Connected() const { return connected_.load(); }
@@ -73,9 +82,13 @@ private:
     void Drop();
     void Connacked(int rc);
     void SendPending();
+    // The memory outbox, or the archive's once opened.
+    archive::TOutbox* Outbox();
     void SendOutbox();
     void MarkAcknowledged();
     int Turn(Clock::time_point due);
+    void CountDropped();
+    std::string Broker() const;
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
     std::string StatusJson(int32_t stage) const;
     void Log(std::string line);
@@ -89,6 +102,9 @@ private:
     const std::filesystem::path archive_;
     const TPublishTiming timing_;
     std::function<int64_t()> utcMsNow_;
+    // The outbox without an archive: filled by the keeper on the tick's
+    // path, sent from by the thread.
+    std::unique_ptr<archive::TMemoryOutbox> memory_;
 
     // The tick's side.
     bool mixer_ = false;
@@ -110,6 +126,7 @@ private:
     std::map<int, int64_t> inFlight_;  // mid to the outbox's seq
     std::vector<int64_t> acked_;       // seqs acknowledged, not yet marked sent
     bool outboxFailing_ = false;
+    size_t dropped_ = 0;  // by the memory outbox, not yet counted in the log
     int32_t status_ = 0;
     int statusMid_ = 0;
     bool statusAcked_ = true;

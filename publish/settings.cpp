@@ -52,6 +52,11 @@ std::optional<TPublishSettings> ReadPublishSettings(const toolkit::TIniFile& ini
     s.topicPrefix = ini.ReadString(kSection, "TopicPrefix", "");
     if (s.topicPrefix.empty()) s.topicPrefix = "kordavo/" + host + "/mixer1";
     s.username = ini.ReadString(kSection, "Username", "");
+    if (const int32_t queue = ini.ReadInteger(kSection, "MemoryQueue", int32_t(s.memoryQueue)); queue >= 1)
+        s.memoryQueue = size_t(queue);
+    else
+        kordavo_u::LOGWRITE("WARNING: [Publish] MemoryQueue " + std::to_string(queue) +
+                            " is below 1, publishing uses " + std::to_string(s.memoryQueue));
     const std::string passwordFile = ini.ReadString(kSection, "PasswordFile", "");
     if (!passwordFile.empty()) {
         const std::filesystem::path file = toolkit::FullPath(passwordFile);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,6 +23,9 @@ struct TPublishSettings {
     std::string username;
     std::string password;          // read from PasswordFile; never logged
     std::filesystem::path caFile;  // set: TLS, the broker's certificate and host name checked
+    // With the archive off: the results and records kept in memory for the
+    // broker; the oldest beyond are dropped.
+    size_t memoryQueue = 1000;
 };
 
 // The waits of the link (tests shorten them).

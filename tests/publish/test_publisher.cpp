@@ -1,6 +1,9 @@
 // Publishing against a real Mosquitto broker started by the test: what the
 // archive holds arrives whole and in order, nothing is lost while the broker
 // or the instrument is away, and a refused login or certificate is said once.
+// With the archive off, the same results and records from memory, up to
+// MemoryQueue.
+#include "archive/archive.h"
 #include "archive/recordjson.h"
 #include "archive/store.h"
 #include "kordavo_u/kordavo_u.h"
@@ -17,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 using namespace archive;
@@ -247,6 +251,181 @@ TEST_F(Publishing, ALoginAndTlsAsConfigured) {
     TPublisher publisher(settings, file, Quick());
     ASSERT_TRUE(subscriber.WaitFor([](const auto& m) { return Arrived(m).size() == Expected(1).size(); }));
     EXPECT_EQ(Arrived(subscriber.Messages()), Expected(1));
+}
+
+// With the archive off: the batches kept by a keeper whose records go to the
+// publisher's memory outbox and, to compare with, by one that archives them
+// in the fixture's file. Both hear the same events on the same clock.
+class MemoryPublishing : public Publishing {
+protected:
+    int64_t now = archivetest::kNowMs;
+    std::unique_ptr<TPublisher> publisher;
+    std::unique_ptr<TArchive> kept, archived;
+    int64_t batches = 0;
+    std::vector<std::string> expected;  // what must arrive, as Arrived names it
+
+    void Start(const Broker& broker, size_t memoryQueue = 1000) {
+        TPublishSettings settings = Settings(broker);
+        settings.memoryQueue = memoryQueue;
+        const auto clock = [this] { return now; };
+        publisher = std::make_unique<TPublisher>(settings, std::filesystem::path(), Quick(), clock);
+        kept = std::make_unique<TArchive>(
+            *publisher->Memory(), [] { return 100; }, clock);
+        TArchiveSettings archive;
+        archive.path = file;
+        archived = std::make_unique<TArchive>(
+            archive, [] { return 100; }, clock);
+    }
+    void Each(const std::function<void(TArchive&)>& event) {
+        event(*kept);
+        event(*archived);
+    }
+    // The id the memory outbox gives batch N of the run: from the wall clock
+    // at the publisher's start.
+    static int64_t Id(int64_t n) { return archivetest::kNowMs + n - 1; }
+    // A batch of a second, T2 (discharge) ending it. LATE: the plant takes T1
+    // only later, and T3 comes after the end.
+    void Batch(bool late = false) {
+        const int64_t n = ++batches;
+        const std::string order = "ORD-" + std::to_string(n);
+        Each([&](TArchive& a) { a.BatchStarted({2, 80, 6, 15, order, "C25/30", "mixing", "2.50 m3"}); });
+        for (uint32_t ms = 50; ms <= 1000; ms += 50) {
+            now += 50;
+            Each([&](TArchive& a) {
+                a.Ticked(ms, 2, true, 40.0 + ms / 80.0, 40 + int32_t(ms / 100));
+                if (ms % 200 == 0) a.ChartStepped(ms, 40 + int32_t(ms / 100), false);
+            });
+        }
+        Each([&](TArchive& a) {
+            a.ResultTaken(T1, "42\xC2\xB0/6s", 42, 6, !late);
+            if (!late) a.ResultTaken(T3, "-3\xC2\xB0/15s", -3, 15, true);
+            a.ResultTaken(T2, "55\xC2\xB0/21s", 55, 21, true);
+        });
+        now += 50;
+        Each([&](TArchive& a) { a.Ticked(1050, 0, true, 41, 41); });
+        const std::string id = std::to_string(Id(n));
+        expected.insert(expected.end(), {"result " + id + " T1", "result " + id + " T2"});
+        if (!late) expected.push_back("result " + id + " T3");
+        expected.push_back("batch " + id);
+        if (!late) return;
+        Each([&](TArchive& a) {
+            a.ResultDelivered(T1, "42\xC2\xB0/6s");
+            a.ResultTaken(T3, "-3\xC2\xB0/15s", -3, 15, true);
+        });
+        expected.push_back("result " + id + " T3");
+    }
+    // Each result and record of MESSAGES is what the archive holds for its
+    // batch, in the same JSON, but for the id.
+    void ExpectAsTheArchiveHoldsThem(const std::vector<TMessage>& messages) {
+        archived->Drain();
+        static const std::regex batchId(R"re("id":(\d+))re");
+        static const std::regex result(R"re("batch":(\d+),"which":"T(\d)")re");
+        for (const TMessage& m : messages) {
+            std::smatch match;
+            if (m.topic != "batch" && m.topic != "result") continue;
+            ASSERT_TRUE(std::regex_search(m.payload, match, m.topic == "batch" ? batchId : result)) << m.payload;
+            const int64_t id = std::stoll(match[1].str());
+            std::optional<TBatchRecord> record = store->Batch(id - Id(1) + 1, true);
+            ASSERT_TRUE(record) << m.payload;
+            record->id = id;
+            const std::string json =
+                m.topic == "batch" ? RecordJson(*record, true) : ResultJson(*record, Which(std::stoi(match[2]) - 1));
+            EXPECT_EQ(m.payload, WithClient(json, kClient));
+        }
+    }
+    // Waits until the log holds N publishing lines (the tick logs them).
+    bool WaitForLines(size_t n) {
+        return WaitUntil([&] {
+            publisher->Ticked(0, 0, false, 0, 0);
+            return Lines().size() == n;
+        });
+    }
+    // The log's publishing lines: the link's loss (its cause aside), then THEN.
+    void ExpectLinkLostThen(const Broker& broker, const std::vector<std::string>& then) {
+        const std::vector<std::string> lines = Lines();
+        ASSERT_EQ(lines.size(), then.size() + 1) << testing::PrintToString(lines);
+        EXPECT_EQ(lines[0].rfind("WARNING: Publish: no link to broker " + broker.Address(), 0), 0u) << lines[0];
+        EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.end()), then);
+    }
+};
+
+TEST_F(MemoryPublishing, ResultsAndRecordsArriveAsTheArchiveWouldHoldThem) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    Start(broker);
+    Batch();
+    Batch();
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == expected.size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), expected);
+    // The instrument stops during a batch: its record, ended "stopped", still
+    // goes out before the goodbye.
+    Each([&](TArchive& a) { a.BatchStarted({3, 90, 6, 15, "ORD-3", "C30/37", "mixing", "1.00 m3"}); });
+    kept->Stop();
+    archived->Stop();
+    publisher->Stop();
+    expected.push_back("batch " + std::to_string(Id(3)));
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == expected.size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), expected);
+    EXPECT_NE(subscriber.On("batch").back().find(R"("outcome":"stopped")"), std::string::npos);
+    ExpectAsTheArchiveHoldsThem(subscriber.Messages());
+    EXPECT_EQ(publisher->Acknowledged(), 9u);
+    EXPECT_EQ(Lines(), std::vector<std::string>{});
+}
+
+TEST_F(MemoryPublishing, ABrokerAwayGetsEveryMessageOnceInOrderWhenItIsBack) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    Start(broker);
+    Batch();
+    Batch();
+    ASSERT_TRUE(WaitUntil([&] { return publisher->Acknowledged() == 8; }));
+    broker.Stop();
+    for (int i = 0; i < 3; ++i) Batch(true);
+    ASSERT_TRUE(WaitForLines(1));
+    broker.Start();
+    Batch();
+    Batch();
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == expected.size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), expected);
+    ExpectAsTheArchiveHoldsThem(subscriber.Messages());
+    ASSERT_TRUE(WaitUntil([&] { return publisher->Acknowledged() == 28; }));
+    publisher->Stop();
+    ExpectLinkLostThen(broker, {"INFO: Publish: the link to broker " + broker.Address() + " is back"});
+}
+
+TEST_F(MemoryPublishing, BeyondTheMemoryQueueTheOldestAreDroppedAndTheLossSaidOnce) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    broker.Stop();
+    Start(broker, 6);
+    ASSERT_TRUE(WaitForLines(1));         // no link
+    for (int i = 0; i < 3; ++i) Batch();  // twelve messages
+    ASSERT_TRUE(WaitForLines(2));
+    broker.Start();
+    const std::vector<std::string> newest(expected.end() - 6, expected.end());
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == newest.size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), newest);
+    ASSERT_TRUE(WaitUntil([&] { return publisher->Acknowledged() == 6; }));
+    publisher->Stop();
+    ExpectLinkLostThen(broker, {"# Publish: more than 6 message(s) wait for broker " + broker.Address() +
+                                    " (MemoryQueue): the oldest are dropped",
+                                "INFO: Publish: the link to broker " + broker.Address() +
+                                    " is back; 6 message(s) were lost meanwhile"});
+}
+
+TEST_F(MemoryPublishing, WhatTheBrokerHasNotTakenAtTheStopIsSaidLost) {
+    Broker broker;
+    broker.Stop();
+    Start(broker);
+    ASSERT_TRUE(WaitForLines(1));  // no link
+    Batch();
+    kept->Stop();
+    publisher->Stop();
+    ExpectLinkLostThen(broker, {"# Publish: 4 message(s) not sent at stop"});
 }
 
 }  // namespace

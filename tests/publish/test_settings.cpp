@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <tuple>
 
 using namespace publish;
 
@@ -72,6 +73,22 @@ TEST_F(PublishSettings, WhatCannotBeUsedIsOneLineAndPublishingOff) {
         testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
         EXPECT_EQ(Read(section), std::nullopt);
         EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME), std::vector<std::string>{line});
+    }
+}
+
+TEST_F(PublishSettings, TheMemoryQueueWithTheArchiveOff) {
+    const std::tuple<std::string, size_t, std::vector<std::string>> cases[] = {
+        {"", 1000, {}},
+        {"MemoryQueue=25\r\n", 25, {}},
+        {"MemoryQueue=0\r\n", 1000, {"WARNING: [Publish] MemoryQueue 0 is below 1, publishing uses 1000"}},
+    };
+    for (const auto& [line, queue, log] : cases) {
+        SCOPED_TRACE(line);
+        testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
+        const auto settings = Read("Broker=broker.plant\r\n" + line);
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->memoryQueue, queue);
+        EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME), log);
     }
 }
 
