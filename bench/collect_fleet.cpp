@@ -1,8 +1,10 @@
 // kordavo-collect's rate into PostgreSQL from a simulated fleet: INSTRUMENTS
 // publishers (one MQTT client each, as many mixers) send RECORDS batch
 // records of a busy year (2,400 ticks, 600 chart steps each) at once, and the
-// clock runs until the database holds every one.
-//   build/bench_collect_fleet [RECORDS [INSTRUMENTS]]    (default 5000 50)
+// clock runs until the database holds every one. With COLLECTORS above 1, as
+// many kordavo-collect share the stream through a shared subscription, each
+// with a session of its own.
+//   build/bench_collect_fleet [RECORDS [INSTRUMENTS [COLLECTORS]]]    (default 5000 50 1)
 // Its own PostgreSQL (fsync on) and Mosquitto, as the tests start them.
 #include "archive/recordjson.h"
 #include "busyyear.h"
@@ -38,20 +40,28 @@ int64_t Rows(const std::string& conninfo) {
 int main(int argc, char** argv) {
     const int64_t records = argc > 1 ? std::atoll(argv[1]) : 5000;
     const int instruments = argc > 2 ? std::atoi(argv[2]) : 50;
+    const int collectors = argc > 3 ? std::atoi(argv[3]) : 1;
     testsupport::TPostgres postgres;
     testsupport::Broker broker;
     testsupport::TempDir dir;
     testsupport::WriteFile(dir / "conninfo", postgres.ConnInfo());
-    const pid_t collector = e2e::Start({KORDAVO_COLLECT_BIN, "--broker", "127.0.0.1:" + std::to_string(broker.port()),
-                                        "--conninfo-file", (dir / "conninfo").string()},
-                                       {}, dir / "collect.log");
-    for (int i = 0; testsupport::ReadFile(dir / "collect.log").find("subscribed") == std::string::npos; ++i) {
-        if (i == 1500) {
-            std::fprintf(stderr, "kordavo-collect did not subscribe:\n%s",
-                         testsupport::ReadFile(dir / "collect.log").c_str());
-            return 1;
+    std::vector<pid_t> running;
+    for (int c = 1; c <= collectors; ++c) {
+        std::vector<std::string> command = {KORDAVO_COLLECT_BIN, "--broker",
+                                            "127.0.0.1:" + std::to_string(broker.port()), "--conninfo-file",
+                                            (dir / "conninfo").string()};
+        if (collectors > 1)
+            command.insert(command.end(), {"--client-id", "kordavo-collect-" + std::to_string(c), "--filter",
+                                           "$share/kordavo-collect/kordavo/+/+/batch"});
+        const std::filesystem::path log = dir / ("collect" + std::to_string(c) + ".log");
+        running.push_back(e2e::Start(command, {}, log));
+        for (int i = 0; testsupport::ReadFile(log).find("subscribed") == std::string::npos; ++i) {
+            if (i == 1500) {
+                std::fprintf(stderr, "kordavo-collect did not subscribe:\n%s", testsupport::ReadFile(log).c_str());
+                return 1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
 
     // Made before the clock starts: the instruments' side is not measured.
@@ -84,12 +94,12 @@ int main(int argc, char** argv) {
     }
     const double stored = std::chrono::duration<double>(Clock::now() - start).count();
 
-    std::printf("%lld batch records (%.1f kB of JSON each) from %d instruments\n", static_cast<long long>(records),
-                double(bytes) / double(records) / 1000, instruments);
+    std::printf("%lld batch records (%.1f kB of JSON each) from %d instruments, %d collector(s)\n",
+                static_cast<long long>(records), double(bytes) / double(records) / 1000, instruments, collectors);
     std::printf("published and acknowledged by the broker: %.2f s\n", published);
     std::printf("all in PostgreSQL:                        %.2f s  = %.0f records/s\n", stored,
                 double(records) / stored);
-    kill(collector, SIGTERM);
-    e2e::WaitExit(collector, std::chrono::seconds(10));
+    for (const pid_t collector : running) kill(collector, SIGTERM);
+    for (const pid_t collector : running) e2e::WaitExit(collector, std::chrono::seconds(10));
     return rows == records ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "plantdb/pgstore.h"
 
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -54,22 +55,37 @@ using Params = std::vector<std::optional<std::string>>;
 
 std::string Text(int64_t value) { return std::to_string(value); }
 
-std::string Text(float value) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end);
+// The element types of the curve columns, as PostgreSQL numbers them.
+constexpr Oid kInt8 = 20, kInt4 = 23, kFloat4 = 700;
+constexpr Oid kInt8Array = 1016, kInt4Array = 1007, kFloat4Array = 1021;
+
+void PutBigEndian(std::string& out, uint64_t value, int bytes) {
+    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += char((value >> shift) & 0xFF);
 }
 
-// An array literal, "{1,2,3}", of each point's FIELD.
-template <typename Point, typename Value>
-std::string ArrayText(const std::vector<Point>& points, Value Point::*field) {
-    std::string out = "{";
-    for (const Point& p : points) {
-        if (out.size() > 1) out += ',';
-        if constexpr (std::is_floating_point_v<Value>) out += Text(p.*field);
-        else out += Text(int64_t{p.*field});
+// Each point's FIELD as PostgreSQL's binary form of a one-dimensional
+// array of ELEMENT: the number of dimensions (none when empty), no nulls,
+// the element type, the length and lower bound 1, then each element as its
+// length and its bytes, all most significant byte first. The backend takes
+// it as it is, with no text to read.
+template <typename Element, typename Point, typename Value>
+std::string ArrayBinary(const std::vector<Point>& points, Value Point::*field, Oid element) {
+    std::string out;
+    out.reserve(20 + points.size() * (4 + sizeof(Element)));
+    PutBigEndian(out, points.empty() ? 0 : 1, 4);
+    PutBigEndian(out, 0, 4);
+    PutBigEndian(out, element, 4);
+    if (!points.empty()) {
+        PutBigEndian(out, points.size(), 4);
+        PutBigEndian(out, 1, 4);
     }
-    return out + "}";
+    for (const Point& p : points) {
+        PutBigEndian(out, sizeof(Element), 4);
+        if constexpr (std::is_floating_point_v<Element>)
+            PutBigEndian(out, std::bit_cast<uint32_t>(Element(p.*field)), sizeof(Element));
+        else PutBigEndian(out, uint64_t(Element(p.*field)), sizeof(Element));
+    }
+    return out;
 }
 
 // The numbers of an array literal as PostgreSQL writes one.
@@ -140,6 +156,7 @@ TPgStore::~TPgStore() { PQfinish(conn_); }
 
 void TPgStore::Connect() {
     PQfinish(conn_);
+    prepared_.clear();
     conn_ = PQconnectdb(conninfo_.c_str());
     if (PQstatus(conn_) == CONNECTION_OK) return;
     const std::string why = OneLine(PQerrorMessage(conn_));
@@ -153,9 +170,30 @@ TPgStore::TResultSet TPgStore::Exec(const std::string& sql, const Params& params
     std::vector<const char*> values;
     for (const auto& p : params) values.push_back(p ? p->c_str() : nullptr);
     // Without parameters several statements may go at once (the migrations).
-    TResultSet set{params.empty() ? PQexec(conn_, sql.c_str())
+    return Checked(params.empty() ? PQexec(conn_, sql.c_str())
                                   : PQexecParams(conn_, sql.c_str(), int(values.size()), nullptr, values.data(),
-                                                 nullptr, nullptr, 0)};
+                                                 nullptr, nullptr, 0));
+}
+
+TPgStore::TResultSet TPgStore::ExecPrepared(const char* name, const std::string& sql, const Params& params,
+                                            const std::vector<unsigned>& types) {
+    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) Connect();
+    if (!prepared_.contains(name)) {
+        Checked(PQprepare(conn_, name, sql.c_str(), int(types.size()), types.data()));
+        prepared_.insert(name);
+    }
+    std::vector<const char*> values;
+    std::vector<int> lengths, formats;
+    for (size_t i = 0; i < params.size(); ++i) {
+        values.push_back(params[i] ? params[i]->data() : nullptr);
+        lengths.push_back(params[i] ? int(params[i]->size()) : 0);
+        formats.push_back(i < types.size() && types[i] != 0 ? 1 : 0);
+    }
+    return Checked(PQexecPrepared(conn_, name, int(values.size()), values.data(), lengths.data(), formats.data(), 0));
+}
+
+TPgStore::TResultSet TPgStore::Checked(PGresult* result) {
+    TResultSet set{result};
     const ExecStatusType status = PQresultStatus(set.result);
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return set;
     const std::string why = OneLine(PQresultErrorMessage(set.result));
@@ -220,21 +258,28 @@ void TPgStore::Save(const TClientRecord& batch) {
         p.insert(p.end(), {result->text, Text(int64_t{result->value}), Text(int64_t{result->seconds}),
                            result->taken ? "true" : "false"});
     }
-    p.insert(p.end(), {std::string(archive::OutcomeText(r.outcome)), ArrayText(r.steps, &archive::TStep::ms),
-                       ArrayText(r.steps, &archive::TStep::displayed), ArrayText(r.ticks, &archive::TTick::ms),
-                       ArrayText(r.ticks, &archive::TTick::plant)});
+    p.insert(p.end(),
+             {std::string(archive::OutcomeText(r.outcome)), ArrayBinary<int64_t>(r.steps, &archive::TStep::ms, kInt8),
+              ArrayBinary<int32_t>(r.steps, &archive::TStep::displayed, kInt4),
+              ArrayBinary<int64_t>(r.ticks, &archive::TTick::ms, kInt8),
+              ArrayBinary<float>(r.ticks, &archive::TTick::plant, kFloat4)});
+    // The curves in binary form, the rest as text.
+    std::vector<unsigned> types(p.size() - 4, 0);
+    types.insert(types.end(), {kInt8Array, kInt4Array, kInt8Array, kFloat4Array});
     std::string sql =
         std::string("INSERT INTO batches (") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant) VALUES (";
     for (size_t i = 1; i <= p.size(); ++i) sql += (i > 1 ? ", $" : "$") + std::to_string(i);
-    Exec(sql + ") ON CONFLICT DO NOTHING", p);
+    ExecPrepared("save_batch", sql + ") ON CONFLICT DO NOTHING", p, types);
 }
 
 void TPgStore::Save(const TClientResult& r) {
-    Exec(
+    ExecPrepared(
+        "save_result",
         "INSERT INTO results (client, batch, which, text, value, seconds, taken, time) "
         "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING",
         {r.client, Text(r.batch), std::string(archive::kWhichName[r.which]), r.result.text,
-         Text(int64_t{r.result.value}), Text(int64_t{r.result.seconds}), r.result.taken ? "true" : "false", r.time});
+         Text(int64_t{r.result.value}), Text(int64_t{r.result.seconds}), r.result.taken ? "true" : "false", r.time},
+        {});
 }
 
 namespace {

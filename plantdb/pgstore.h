@@ -11,11 +11,13 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 struct pg_conn;
+struct pg_result;
 
 namespace plantdb {
 
@@ -77,9 +79,18 @@ public:
 
 private:
     struct TResultSet;
+    // SQL with PARAMS, all as text.
     TResultSet Exec(const std::string& sql, const std::vector<std::optional<std::string>>& params);
+    // The statement NAME, SQL prepared on the connection at its first use,
+    // with PARAMS: those with a type in TYPES (PostgreSQL's number of it, 0:
+    // none) in that type's binary form, the others as text.
+    TResultSet ExecPrepared(const char* name, const std::string& sql,
+                            const std::vector<std::optional<std::string>>& params, const std::vector<unsigned>& types);
+    // RESULT, or its error thrown as TPgError.
+    TResultSet Checked(pg_result* result);
     void Connect();
     pg_conn* conn_ = nullptr;
+    std::set<std::string, std::less<>> prepared_;  // on this connection
     std::string conninfo_;
 };
 
