@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QPointer>
 
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -56,7 +57,12 @@ int main(int argc, char** argv) {
         auto form = std::make_unique<ui::TForm1>(keys);
         std::unique_ptr<archive::TArchive> batches;
         const auto range = [&form] { return form->Rozsah(); };
-        if (archiveSettings) batches = std::make_unique<archive::TArchive>(*archiveSettings, range);
+        // Each save of the archive has the publisher look in its outbox.
+        std::function<void()> saved;
+        if (publisher) saved = [p = publisher.get()] { p->OutboxChanged(); };
+        if (archiveSettings)
+            batches =
+                std::make_unique<archive::TArchive>(*archiveSettings, range, archive::TArchive::SystemUtcMs, saved);
         else if (publisher) batches = std::make_unique<archive::TArchive>(*publisher->Memory(), range);
         std::vector<monitor::TBatchEvents*> listeners;
         if (batches) listeners.push_back(batches.get());

@@ -42,7 +42,8 @@ int64_t TArchive::SystemUtcMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> range, std::function<int64_t()> utcMsNow)
+TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> range, std::function<int64_t()> utcMsNow,
+                   std::function<void()> saved)
     : range_(std::move(range)), utcMsNow_(std::move(utcMsNow)) {
     TWriterOptions options;
     options.path = settings.path;
@@ -52,6 +53,7 @@ TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> ra
     handedUtcMs_ = utcMsNow_();
     options.utcMsNow = [this] { return handedUtcMs_.load(std::memory_order_relaxed); };
     options.retryEvery = settings.retryEvery;
+    options.saved = std::move(saved);
     writer_ = std::make_unique<TWriter>(std::move(options));
     sink_ = writer_.get();
 }

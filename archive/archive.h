@@ -43,9 +43,10 @@ std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini
 
 class TArchive final : public monitor::TBatchEvents {
 public:
-    // RANGE answers the dial's range in force; UTCMSNOW the wall clock.
+    // RANGE answers the dial's range in force; UTCMSNOW the wall clock;
+    // SAVED is called on the writer's thread after each save.
     TArchive(const TArchiveSettings& settings, std::function<int32_t()> range,
-             std::function<int64_t()> utcMsNow = SystemUtcMs);
+             std::function<int64_t()> utcMsNow = SystemUtcMs, std::function<void()> saved = nullptr);
     // The records kept without an archive, handed to SINK (which outlives
     // the keeper or its Stop).
     TArchive(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow = SystemUtcMs);

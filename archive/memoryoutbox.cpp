@@ -20,27 +20,32 @@ void TMemoryOutbox::Put(uint64_t seq, TBatchRecord record) {
     auto shared = std::make_shared<const TBatchRecord>(std::move(record));
     // What the tick releases is freed after the lock.
     std::vector<std::shared_ptr<const TBatchRecord>> released;
-    std::lock_guard lock(mutex_);
-    if (seq != batch_) {
-        batch_ = seq;
-        queued_ = 0;
+    bool queuedAny = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (seq != batch_) {
+            batch_ = seq;
+            batchQueued_ = 0;
+        }
+        // Only the newest batch is put again; its messages are the last ones.
+        for (auto it = entries_.rbegin(); it != entries_.rend() && it->record->id == id; ++it)
+            released.push_back(std::exchange(it->record, shared));
+        auto queue = [&](unsigned bit, Topic topic, Which which) {
+            if (batchQueued_ & bit) return;
+            batchQueued_ |= bit;
+            entries_.push_back({++lastSeq_, topic, which, shared});
+            queuedAny = true;
+        };
+        for (Which w : {T1, T2, T3})
+            if (shared->results[w]) queue(1u << w, Topic::Result, w);
+        if (shared->outcome != Outcome::Running) queue(kRecordQueued, Topic::Batch, T1);
+        while (entries_.size() > bound_) {
+            released.push_back(std::move(entries_.front().record));
+            entries_.pop_front();
+            dropped_.fetch_add(1, std::memory_order_relaxed);
+        }
     }
-    // Only the newest batch is put again; its messages are the last ones.
-    for (auto it = entries_.rbegin(); it != entries_.rend() && it->record->id == id; ++it)
-        released.push_back(std::exchange(it->record, shared));
-    auto queue = [&](unsigned bit, Topic topic, Which which) {
-        if (queued_ & bit) return;
-        queued_ |= bit;
-        entries_.push_back({++lastSeq_, topic, which, shared});
-    };
-    for (Which w : {T1, T2, T3})
-        if (shared->results[w]) queue(1u << w, Topic::Result, w);
-    if (shared->outcome != Outcome::Running) queue(kRecordQueued, Topic::Batch, T1);
-    while (entries_.size() > bound_) {
-        released.push_back(std::move(entries_.front().record));
-        entries_.pop_front();
-        dropped_.fetch_add(1, std::memory_order_relaxed);
-    }
+    if (queuedAny && queued_) queued_();
 }
 
 std::vector<TOutboxMessage> TMemoryOutbox::Unsent(int64_t afterSeq, int limit) {

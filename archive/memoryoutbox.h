@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -26,7 +27,9 @@ public:
     // FIRSTID: the id of the run's first batch, the next ones counting on;
     // a number no earlier run gave (the wall clock's milliseconds at the
     // start: a run gives fewer batches than milliseconds pass).
-    TMemoryOutbox(size_t bound, int64_t firstId) : bound_(bound), firstId_(firstId) {}
+    // QUEUED, when given, is called after a Put that queued a message.
+    TMemoryOutbox(size_t bound, int64_t firstId, std::function<void()> queued = nullptr)
+        : bound_(bound), firstId_(firstId), queued_(std::move(queued)) {}
 
     // Batches come in the order of SEQ; only the newest is put again.
     void Put(uint64_t seq, TBatchRecord record) override;
@@ -48,11 +51,12 @@ private:
 
     const size_t bound_;
     const int64_t firstId_;
+    const std::function<void()> queued_;
     std::mutex mutex_;
     std::deque<TEntry> entries_;  // by seq
     int64_t lastSeq_ = 0;
-    uint64_t batch_ = 0;   // the keeper's seq of the last batch put
-    unsigned queued_ = 0;  // its messages queued so far: bit WHICH, and kRecordQueued
+    uint64_t batch_ = 0;        // the keeper's seq of the last batch put
+    unsigned batchQueued_ = 0;  // its messages queued so far: bit WHICH, and kRecordQueued
     std::atomic<size_t> dropped_{0};
 };
 

@@ -116,13 +116,20 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
             nextRetain_ = Clock::now() + options_.retainEvery;
         }
         lock.lock();
+        bool saved = false;
         while (!waiting_.empty()) {
             TWaiting next = waiting_.front();
             lock.unlock();
             next.record.id = IdOf(next.seq);
             store_->Save(next.record);
+            saved = true;
             lock.lock();
             if (!waiting_.empty() && waiting_.front().version == next.version) waiting_.pop_front();
+        }
+        if (saved && options_.saved) {
+            lock.unlock();
+            options_.saved();
+            lock.lock();
         }
     } catch (const TArchiveError& e) {
         if (e.Damaged()) checkNext_ = true;

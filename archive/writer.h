@@ -33,6 +33,8 @@ struct TWriterOptions {
     std::function<int64_t()> utcMsNow;  // the wall clock
     std::chrono::milliseconds retryEvery{5000};
     std::chrono::milliseconds retainEvery{3'600'000};
+    // After each save, on the writer's thread: publishing then reads the outbox.
+    std::function<void()> saved;
 };
 
 class TWriter final : public TRecordSink {

@@ -55,7 +55,9 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
       retry_(timing.firstRetry) {
     static const int init = mosquitto_lib_init();
     (void)init;
-    if (archive_.empty()) memory_ = std::make_unique<archive::TMemoryOutbox>(settings_.memoryQueue, utcMsNow_());
+    if (archive_.empty())
+        memory_ =
+            std::make_unique<archive::TMemoryOutbox>(settings_.memoryQueue, utcMsNow_(), [this] { OutboxChanged(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -130,6 +132,7 @@ void TPublisher::Connacked(int rc) {
     if (rc == 0) {
         connected_ = true;
         retry_ = timing_.firstRetry;
+        outboxChanged_ = true;  // what waits goes again, from the first unsent
         refusedLogged_ = false;
         if (std::exchange(linkDown_, false)) {
             CountDropped();
@@ -247,8 +250,14 @@ archive::TOutbox* TPublisher::Outbox() {
     return store_.get();
 }
 
+void TPublisher::OutboxChanged() {
+    outboxChanged_.store(true);
+    socketWait_.Wake();
+}
+
 void TPublisher::SendOutbox() {
-    if (Clock::now() < nextOutbox_ || inFlight_.size() >= kWindow) return;
+    if (inFlight_.size() >= kWindow) return;
+    if (!outboxChanged_.exchange(false) && Clock::now() < nextOutbox_) return;
     nextOutbox_ = Clock::now() + timing_.outboxEvery;
     try {
         if (!store_ && !memory_) {
@@ -325,7 +334,7 @@ void TPublisher::Run() {
         }
         if (stopping && goodbyeBy == Clock::time_point{}) {
             goodbyeBy = Clock::now() + kGoodbyeWait;
-            nextOutbox_ = Clock::now();  // what the stop itself put in the memory outbox
+            outboxChanged_ = true;  // what the stop itself put in the memory outbox
         }
         CountDropped();
         if (!client_) {

@@ -61,6 +61,9 @@ public:
     // acknowledged, says goodbye (no last will) and logs the link's lines.
     void Stop();
 
+    // The archive saved: new messages may wait in its outbox. From any thread.
+    void OutboxChanged();
+
     // Where the keeper of the batches hands their records when the archive
     // is off; nullptr with an archive.
     archive::TRecordSink* Memory() { return memory_.get(); }
@@ -139,6 +142,7 @@ private:
     std::vector<std::string> lines_;
     std::atomic<bool> hasLines_{false};
     std::atomic<bool> connected_{false};
+    std::atomic<bool> outboxChanged_{true};
     std::atomic<uint64_t> acknowledged_{0};
     std::thread thread_;
 };

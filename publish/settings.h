@@ -34,7 +34,10 @@ struct TPublishTiming {
     std::chrono::milliseconds lastRetry{60000};
     std::chrono::milliseconds refusedRetry{300000};  // after a refused login or certificate
     std::chrono::milliseconds consistencyEvery{1000};
-    std::chrono::milliseconds outboxEvery{1000};  // looks for new messages in the outbox
+    // Looks in the outbox at the latest this long after its last look; a
+    // save of the archive (OutboxChanged) or a message kept in memory has it
+    // look at once.
+    std::chrono::milliseconds outboxEvery{30'000};
 };
 
 inline constexpr uint16_t kTlsPort = 8883;

@@ -22,6 +22,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -67,8 +68,8 @@ public:
 
     void StartKeeper() {
         keeper = std::make_unique<archive::TArchive>(
-            settings, [] { return 150; },
-            [this] { return kUtcAtFirstTick + int64_t(uint32_t(fake.tick - firstTick)); });
+            settings, [] { return 150; }, [this] { return kUtcAtFirstTick + int64_t(uint32_t(fake.tick - firstTick)); },
+            [this] { ++saves; });
         monitor::SetBatchEvents(keeper.get());
     }
     void Set(const char* name, uint8_t value) { ASSERT_EQ(store->Put(store->Ident(name), &value, 1), 0); }
@@ -104,6 +105,7 @@ public:
     testsupport::CycleWindow window;
     archive::TArchiveSettings settings;
     std::unique_ptr<archive::TArchive> keeper;
+    std::atomic<int> saves{0};  // told by the writer, for publishing
 };
 
 TEST_F(Keeper, ABatchIsKeptWholeWithWhatTheChartDrew) {
@@ -130,6 +132,7 @@ TEST_F(Keeper, ABatchIsKeptWholeWithWhatTheChartDrew) {
 
     const std::vector<TBatchRecord> saved = Saved();
     ASSERT_EQ(saved.size(), 1u);
+    EXPECT_GT(saves.load(), 0);
     const TBatchRecord& r = saved[0];
     EXPECT_EQ(r.id, 1);
     EXPECT_EQ(archive::IsoText(r.start), "2026-12-11T16:40:00+02:00");

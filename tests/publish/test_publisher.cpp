@@ -133,6 +133,23 @@ TEST_F(Publishing, EveryResultAndRecordArrivesAsTheArchiveHoldsIt) {
     EXPECT_EQ(Lines(), std::vector<std::string>{});
 }
 
+// A save of the archive has the publisher look in the outbox at once, not
+// at its next look (here an hour away).
+TEST_F(Publishing, WhatASaveAddsGoesAtOnce) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    TPublishTiming timing = Quick();
+    timing.outboxEvery = std::chrono::hours(1);
+    Batch();
+    TPublisher publisher(Settings(broker), file, timing);
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& m) { return Arrived(m).size() == Expected(1).size(); }));
+    Batch();
+    publisher.OutboxChanged();
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& m) { return Arrived(m).size() == Expected(2).size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), Expected(2));
+}
+
 TEST_F(Publishing, ABrokerStoppedAndStartedAgainGetsEveryMessageOnceInOrder) {
     Broker broker;
     TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
