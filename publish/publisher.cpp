@@ -22,8 +22,9 @@ namespace {
 // Messages of the outbox handed to the client and not yet acknowledged.
 constexpr size_t kWindow = 100;
 constexpr int kKeepAliveSeconds = 30;
-// The longest wait of the network thread: the keep-alive's resolution.
-constexpr auto kLongestTurn = std::chrono::milliseconds(1000);
+// The longest wait of the network thread: the keep-alive's resolution (the
+// broker gives up after one and a half keep-alives without a packet).
+constexpr auto kLongestTurn = std::chrono::milliseconds(5000);
 // While stopping: how often it looks whether all is acknowledged.
 constexpr auto kGoodbyeTurn = std::chrono::milliseconds(50);
 // What Stop waits for the last acknowledgements.
