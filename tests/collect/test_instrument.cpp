@@ -16,6 +16,16 @@
 namespace collecttests {
 namespace {
 
+// An instrument publishing to the broker on HOST:PORT.
+publish::TPublishSettings Instrument(const std::string& host, uint16_t port) {
+    publish::TPublishSettings settings;
+    settings.host = host;
+    settings.port = port;
+    settings.clientId = "plant-pc:/home/op/kordavo";
+    settings.topicPrefix = "kordavo/plant-pc/mixer1";
+    return settings;
+}
+
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
     for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -31,11 +41,7 @@ TEST_F(CollectTest, TheInstrumentsBatchesArriveWithEveryFieldEqual) {
         archive->Save(archivetest::FullRecord(id, archivetest::kNowMs + id * 120'000, 50));
     StartCollector();
 
-    publish::TPublishSettings settings;
-    settings.host = "127.0.0.1";
-    settings.port = broker_.port();
-    settings.clientId = "plant-pc:/home/op/kordavo";
-    settings.topicPrefix = "kordavo/plant-pc/mixer1";
+    const publish::TPublishSettings settings = Instrument("127.0.0.1", broker_.port());
     publish::TPublisher publisher(settings, file);
     const auto batches = AwaitBatches(3);
     publisher.Stop();
@@ -83,14 +89,10 @@ TEST_F(CollectTest, OverTlsWithALoginTheCertificateChecked) {
     StartCollector(with(secure.CaFile()));
     const auto file = dir_ / "batches.db";
     archive::TStore::OpenForWriting(file)->Save(archivetest::FullRecord(1, archivetest::kNowMs, 50));
-    publish::TPublishSettings settings;
-    settings.host = "localhost";
-    settings.port = secure.port();
+    publish::TPublishSettings settings = Instrument("localhost", secure.port());
     settings.caFile = secure.CaFile();
     settings.username = testsupport::Broker::kUser;
     settings.password = testsupport::Broker::kPassword;
-    settings.clientId = "plant-pc:/home/op/kordavo";
-    settings.topicPrefix = "kordavo/plant-pc/mixer1";
     publish::TPublisher publisher(settings, file);
     const auto batches = AwaitBatches(1);
     publisher.Stop();
