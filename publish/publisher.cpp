@@ -73,7 +73,6 @@ void TPublisher::Status(int32_t stage) {
         std::lock_guard lock(mutex_);
         pending_.status = stage;
     }
-    wake_.notify_one();
     socketWait_.Wake();
 }
 
@@ -102,7 +101,6 @@ void TPublisher::Stop() {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
-    wake_.notify_one();
     socketWait_.Wake();
     if (thread_.joinable()) thread_.join();
     LogLines();
@@ -299,13 +297,17 @@ void TPublisher::MarkAcknowledged() {
     }
 }
 
+// The wait until DUE, at most a turn.
+std::chrono::milliseconds TPublisher::Until(Clock::time_point due) {
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+    return std::clamp(wait, std::chrono::milliseconds(0), kLongestTurn);
+}
+
 // One turn of the client: waits for its socket, for work handed over or
 // until DUE, then reads, writes and keeps the link alive.
 int TPublisher::Turn(Clock::time_point due) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
     const toolkit::TSocketWait::TReady ready =
-        socketWait_.Wait(mosquitto_socket(client_), mosquitto_want_write(client_),
-                         std::clamp(wait, std::chrono::milliseconds(0), kLongestTurn));
+        socketWait_.Wait(mosquitto_socket(client_), mosquitto_want_write(client_), Until(due));
     int rc = MOSQ_ERR_SUCCESS;
     if (ready.readable) rc = mosquitto_loop_read(client_, 1);
     if (rc == MOSQ_ERR_SUCCESS && ready.writable) rc = mosquitto_loop_write(client_, 1);
@@ -326,12 +328,14 @@ void TPublisher::CountDropped() {
 void TPublisher::Run() {
     Clock::time_point goodbyeBy{};
     while (true) {
-        bool stopping;
-        {
-            std::unique_lock lock(mutex_);
-            stopping = stop_;
-            if (!client_ && !stopping) wake_.wait_until(lock, nextAttempt_, [&] { return stop_; });
-            stopping = stop_;
+        const auto stopAsked = [this] {
+            std::lock_guard lock(mutex_);
+            return stop_;
+        };
+        bool stopping = stopAsked();
+        if (!client_ && !stopping) {
+            socketWait_.Wait(-1, false, Until(nextAttempt_));
+            stopping = stopAsked();
         }
         if (stopping && goodbyeBy == Clock::time_point{}) {
             goodbyeBy = Clock::now() + kGoodbyeWait;

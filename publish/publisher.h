@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -89,6 +88,7 @@ private:
     archive::TOutbox* Outbox();
     void SendOutbox();
     void MarkAcknowledged();
+    static std::chrono::milliseconds Until(Clock::time_point due);
     int Turn(Clock::time_point due);
     void CountDropped();
     std::string Broker() const;
@@ -135,8 +135,7 @@ private:
     bool statusAcked_ = true;
 
     std::mutex mutex_;
-    std::condition_variable wake_;     // while there is no client
-    toolkit::TSocketWait socketWait_;  // while there is one
+    toolkit::TSocketWait socketWait_;  // the network thread's wait, cut short by the others
     TPending pending_;
     bool stop_ = false;
     std::vector<std::string> lines_;
