@@ -434,17 +434,22 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
             ASSERT_EQ(ftruncate(fd, i % 2 ? 0 : 4096), 0);
             ASSERT_EQ(ftruncate(fd, whole), 0);
             ASSERT_EQ(pwrite(fd, saved.data(), saved.size(), 0), whole);
+            // Now and then the store stands whole for a while, as a plant's
+            // would between restarts: a cutter that never rests, on a core
+            // of its own, would leave the link nothing whole to find.
+            if (i % 32 == 31) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         close(fd);
     });
-    // Until the calls met both the whole store and the cut one often: a
-    // read that counts is one of the two texts whole, never the zeroes of a
-    // store grown back or a part of a text.
+    // Until the calls met both the whole store and its cut often: a read
+    // that answers 0 has filled its buffer with one of the two texts whole,
+    // never the zeroes of a store grown back, a part of a text, or nothing.
     const std::string written = "45\xC2\xB0/12s";
-    int wholeReads = 0, refused = 0;
+    int wholeReads = 0, cutsMet = 0;
+    bool answered = false;  // the last call was transferred
     const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    for (int n = 0; (wholeReads < 50 || refused < 50) && std::chrono::steady_clock::now() < giveUp; ++n) {
-        char buffer[64];
+    for (int n = 1; (wholeReads < 50 || cutsMet < 20) && std::chrono::steady_clock::now() < giveUp; ++n) {
+        char buffer[64] = "unread";
         const int32_t read = MemShReadVar(text, buffer);
         if (read == 0) {
             ++wholeReads;
@@ -452,15 +457,21 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
         }
         const int32_t write = MemShWriteVar(text, written.c_str());
         for (int32_t status : {read, write}) {
-            if (status == memsh::kNoStore || status == memsh::kBusy) ++refused;
-            else if (status != 0) ADD_FAILURE() << status;
+            if (status == memsh::kNoStore || status == memsh::kBusy) {
+                cutsMet += answered;
+                answered = false;
+            } else if (status == 0) {
+                answered = true;
+            } else {
+                ADD_FAILURE() << status;
+            }
         }
         if (n % 100 == 0) std::this_thread::yield();
     }
     stop = true;
     cutter.join();
     EXPECT_GE(wholeReads, 50);
-    EXPECT_GE(refused, 50);
+    EXPECT_GE(cutsMet, 20);
     // The store stands whole again: the link finds it at its next look.
     char buffer[64];
     ASSERT_EQ(ReadOnceBack(text, buffer), 0);
