@@ -50,11 +50,40 @@ TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
         {"kordavo/m/mixer1/batch", with("\"id\":1,", "\"id\":0,")},
         {"kordavo/m/mixer1/batch", with("\"outcome\":\"discharged\"", "\"outcome\":\"spilled\"")},
         {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "+xx:00\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/batch", with("\"ticks\":[", "\"ticks\":[[0,\"12\"],")},
+        {"kordavo/m/mixer1/batch", with("\"steps\":[", "\"steps\":[[0,1],7,")},
+        {"kordavo/m/mixer1/batch", good.substr(0, good.size() / 2)},
         {"kordavo/m/mixer1/status", good},
     };
     for (const auto& [topic, payload] : cases) {
         SCOPED_TRACE(payload.substr(0, 60));
         EXPECT_THROW(collect::ParseMessage(topic, payload), collect::TBadPayload);
+    }
+}
+
+TEST(Message, AnyCutOrDamagedByteIsReadOrLeftOutAndNothingWorse) {
+    // What comes off the network may be anything: whatever a message holds,
+    // the collector reads it or leaves it out, and never stops over it.
+    std::string result = archive::ResultJson(MakeRecord(2), archive::T1);
+    result.insert(result.size() - 1, ",\"client\":\"m\"");
+    const std::pair<std::string, std::string> goods[] = {
+        {"kordavo/m/mixer1/batch", BatchPayload("m", MakeRecord(1, 3))}, {"kordavo/m/mixer1/result", result}};
+    auto readOrLeftOut = [](const std::string& topic, const std::string& payload) {
+        try {
+            collect::ParseMessage(topic, payload);
+        } catch (const collect::TBadPayload&) {}
+    };
+    for (const auto& [topic, good] : goods) {
+        for (size_t at = 0; at < good.size(); ++at) {
+            SCOPED_TRACE(good.substr(0, at + 1));
+            EXPECT_NO_THROW(readOrLeftOut(topic, good.substr(0, at)));
+            for (const char c : {'x', '9', '-', '"', '\0'}) {
+                std::string damaged = good;
+                damaged[at] = c;
+                EXPECT_NO_THROW(readOrLeftOut(topic, damaged));
+            }
+        }
     }
 }
 

@@ -1,10 +1,9 @@
 #include "tools/collect/message.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
+#include <simdjson.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -12,83 +11,114 @@ namespace collect {
 
 namespace {
 
-QJsonValue Field(const QJsonObject& o, const char* key) {
-    const QJsonValue value = o.value(QLatin1String(key));
-    if (value.isUndefined()) throw TBadPayload(std::string("no \"") + key + "\"");
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+std::string Quoted(std::string_view key) { return "\"" + std::string(key) + "\""; }
+
+element Field(const object& o, std::string_view key) {
+    element value;
+    if (o.at_key(key).get(value) != simdjson::SUCCESS) throw TBadPayload("no " + Quoted(key));
     return value;
 }
 
-std::string String(const QJsonObject& o, const char* key) {
-    const QJsonValue value = Field(o, key);
-    if (!value.isString()) throw TBadPayload(std::string("\"") + key + "\" is not a text");
-    return value.toString().toStdString();
+std::string String(const element& value, std::string_view key) {
+    std::string_view text;
+    if (value.get(text) != simdjson::SUCCESS) throw TBadPayload(Quoted(key) + " is not a text");
+    return std::string(text);
 }
 
-// A whole number in [LOW, HIGH].
-int64_t Integer(const QJsonValue& value, const char* key, double low, double high) {
-    const double number = value.toDouble(std::nan(""));
-    if (!value.isDouble() || number != std::floor(number) || number < low || number > high)
-        throw TBadPayload(std::string("\"") + key + "\" is not a whole number in range");
-    return int64_t(number);
+std::string String(const object& o, std::string_view key) { return String(Field(o, key), key); }
+
+// A whole number in [LOW, HIGH]: written as one, or with a fraction of zero.
+int64_t Integer(const element& value, std::string_view key, int64_t low, int64_t high) {
+    bool whole = false;
+    int64_t number = 0;
+    if (value.type() == element_type::INT64) {
+        number = value.get_int64().value_unsafe();
+        whole = true;
+    } else if (value.type() == element_type::DOUBLE) {
+        const double real = value.get_double().value_unsafe();
+        whole = real == std::floor(real) && std::abs(real) < 0x1p62;
+        if (whole) number = int64_t(real);
+    }
+    // An unsigned number beyond int64_t's range is beyond every range here.
+    if (!whole || number < low || number > high) throw TBadPayload(Quoted(key) + " is not a whole number in range");
+    return number;
 }
 
-int64_t Integer(const QJsonObject& o, const char* key, double low = std::numeric_limits<int32_t>::min(),
-                double high = std::numeric_limits<int32_t>::max()) {
+int64_t Integer(const object& o, std::string_view key, int64_t low = std::numeric_limits<int32_t>::min(),
+                int64_t high = std::numeric_limits<int32_t>::max()) {
     return Integer(Field(o, key), key, low, high);
 }
 
-constexpr double kMaxMs = 9007199254740992.0;  // what a JSON number carries exactly
+constexpr int64_t kMaxMs = int64_t{1} << 53;  // what a JSON number carries exactly
 
-bool Bool(const QJsonObject& o, const char* key) {
-    const QJsonValue value = Field(o, key);
-    if (!value.isBool()) throw TBadPayload(std::string("\"") + key + "\" is not true or false");
-    return value.toBool();
+bool Bool(const object& o, std::string_view key) {
+    bool value = false;
+    if (Field(o, key).get(value) != simdjson::SUCCESS) throw TBadPayload(Quoted(key) + " is not true or false");
+    return value;
 }
 
 // The offset of an ISO 8601 time, "...+01:00" or "...Z", in minutes.
 int32_t OffsetMinutes(const std::string& iso) {
     if (!iso.empty() && iso.back() == 'Z') return 0;
     const size_t n = iso.size();
+    auto digits = [&](size_t at) {
+        if (!std::isdigit(static_cast<unsigned char>(iso[at])) ||
+            !std::isdigit(static_cast<unsigned char>(iso[at + 1])))
+            throw TBadPayload("a time without its offset: " + iso);
+        return (iso[at] - '0') * 10 + (iso[at + 1] - '0');
+    };
     if (n < 6 || (iso[n - 6] != '+' && iso[n - 6] != '-') || iso[n - 3] != ':')
         throw TBadPayload("a time without its offset: " + iso);
-    const int minutes = std::stoi(iso.substr(n - 5, 2)) * 60 + std::stoi(iso.substr(n - 2, 2));
+    const int minutes = digits(n - 5) * 60 + digits(n - 2);
     return iso[n - 6] == '-' ? -minutes : minutes;
 }
 
-std::optional<archive::TWallTime> Time(const QJsonObject& o, const char* key, bool required) {
-    const QJsonValue ms = Field(o, (std::string(key) + "UtcMs").c_str());
-    if (ms.isNull() && !required) return std::nullopt;
-    return archive::TWallTime{Integer(ms, key, -kMaxMs, kMaxMs), OffsetMinutes(String(o, key))};
+std::optional<archive::TWallTime> Time(const object& o, std::string_view key, bool required) {
+    const std::string msKey = std::string(key) + "UtcMs";
+    const element ms = Field(o, msKey);
+    if (ms.is_null() && !required) return std::nullopt;
+    return archive::TWallTime{Integer(ms, msKey, -kMaxMs, kMaxMs), OffsetMinutes(String(o, key))};
 }
 
-archive::TResult Result(const QJsonObject& o) {
+archive::TResult Result(const object& o) {
     return {String(o, "text"), int32_t(Integer(o, "value")),
             uint32_t(Integer(o, "seconds", 0, std::numeric_limits<uint32_t>::max())), Bool(o, "taken")};
 }
 
 template <typename Point, typename Value>
-std::vector<Point> Curve(const QJsonObject& o, const char* key) {
-    const QJsonValue value = o.value(QLatin1String(key));
-    if (value.isUndefined()) return {};  // a record without its curve
-    if (!value.isArray()) throw TBadPayload(std::string("\"") + key + "\" is not a list");
+std::vector<Point> Curve(const object& o, std::string_view key) {
+    element value;
+    if (o.at_key(key).get(value) != simdjson::SUCCESS) return {};  // a record without its curve
+    simdjson::dom::array list;
+    if (value.get(list) != simdjson::SUCCESS) throw TBadPayload(Quoted(key) + " is not a list");
     std::vector<Point> points;
-    for (const QJsonValue& p : value.toArray()) {
-        const QJsonArray pair = p.toArray();
-        if (pair.size() != 2) throw TBadPayload(std::string("a point of \"") + key + "\" is not a pair");
-        const auto ms = uint32_t(Integer(pair[0], key, 0, std::numeric_limits<uint32_t>::max()));
+    points.reserve(list.size());
+    for (const element p : list) {
+        simdjson::dom::array pair;
+        if (p.get(pair) != simdjson::SUCCESS || pair.size() != 2)
+            throw TBadPayload("a point of " + Quoted(key) + " is not a pair");
+        auto at = pair.begin();
+        const auto ms = uint32_t(Integer(*at, key, 0, std::numeric_limits<uint32_t>::max()));
+        const element v = *++at;
         if constexpr (std::is_floating_point_v<Value>) {
             // JSON has no NaN: the record writes null for a value it cannot carry.
-            points.push_back(
-                {ms, pair[1].isNull() ? std::numeric_limits<float>::quiet_NaN() : float(pair[1].toDouble())});
+            double number = std::numeric_limits<double>::quiet_NaN();
+            if (!v.is_null() && v.get(number) != simdjson::SUCCESS)
+                throw TBadPayload("a value of " + Quoted(key) + " is not a number or null");
+            points.push_back({ms, float(number)});
         } else {
-            points.push_back({ms, Value(Integer(pair[1], key, std::numeric_limits<int32_t>::min(),
-                                                std::numeric_limits<int32_t>::max()))});
+            points.push_back(
+                {ms, Value(Integer(v, key, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()))});
         }
     }
     return points;
 }
 
-plantdb::TClientRecord Batch(const QJsonObject& o) {
+plantdb::TClientRecord Batch(const object& o) {
     plantdb::TClientRecord out{String(o, "client"), {}};
     archive::TBatchRecord& r = out.record;
     r.id = Integer(o, "id", 1, kMaxMs);
@@ -106,9 +136,10 @@ plantdb::TClientRecord Batch(const QJsonObject& o) {
     r.range = int32_t(Integer(o, "range"));
     for (size_t w = 0; w < 3; ++w) {
         const std::string key = "t" + std::to_string(w + 1);
-        const QJsonValue result = Field(o, key.c_str());
-        if (result.isObject()) r.results[w] = Result(result.toObject());
-        else if (!result.isNull()) throw TBadPayload("\"" + key + "\" is not a result or null");
+        const element result = Field(o, key);
+        object fields;
+        if (result.get(fields) == simdjson::SUCCESS) r.results[w] = Result(fields);
+        else if (!result.is_null()) throw TBadPayload(Quoted(key) + " is not a result or null");
     }
     const auto outcome = archive::OutcomeFromText(String(o, "outcome"));
     if (!outcome) throw TBadPayload("an unknown outcome");
@@ -118,7 +149,7 @@ plantdb::TClientRecord Batch(const QJsonObject& o) {
     return out;
 }
 
-plantdb::TClientResult ResultMessage(const QJsonObject& o) {
+plantdb::TClientResult ResultMessage(const object& o) {
     plantdb::TClientResult out{String(o, "client"), Integer(o, "batch", 1, kMaxMs), archive::T1, Result(o),
                                String(o, "time")};
     const std::string which = String(o, "which");
@@ -132,13 +163,17 @@ plantdb::TClientResult ResultMessage(const QJsonObject& o) {
 }  // namespace
 
 TMessage ParseMessage(std::string_view topic, std::string_view payload) {
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromRawData(payload.data(), qsizetype(payload.size())), &error);
-    if (!document.isObject()) throw TBadPayload("not a JSON object: " + error.errorString().toStdString());
-    const QJsonObject o = document.object();
-    if (Integer(o, "schema") != kPayloadSchema)
-        throw TBadPayload("schema " + std::to_string(Integer(o, "schema")) + ", not " + std::to_string(kPayloadSchema));
+    // Kept for the thread's next message: its buffers grow to the largest
+    // record once.
+    thread_local simdjson::dom::parser parser;
+    element document;
+    if (const auto error = parser.parse(payload.data(), payload.size()).get(document); error != simdjson::SUCCESS)
+        throw TBadPayload(std::string("not JSON: ") + simdjson::error_message(error));
+    object o;
+    if (document.get(o) != simdjson::SUCCESS) throw TBadPayload("not a JSON object");
+    const int64_t schema = Integer(o, "schema");
+    if (schema != kPayloadSchema)
+        throw TBadPayload("schema " + std::to_string(schema) + ", not " + std::to_string(kPayloadSchema));
     if (String(o, "client").empty()) throw TBadPayload("an empty \"client\"");
     const std::string_view kind = topic.substr(topic.rfind('/') + 1);
     if (kind == "batch") return Batch(o);
