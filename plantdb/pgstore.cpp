@@ -59,8 +59,10 @@ std::string Text(int64_t value) { return std::to_string(value); }
 constexpr Oid kInt8 = 20, kInt4 = 23, kFloat4 = 700;
 constexpr Oid kInt8Array = 1016, kInt4Array = 1007, kFloat4Array = 1021;
 
-void PutBigEndian(std::string& out, uint64_t value, int bytes) {
-    for (int shift = 8 * (bytes - 1); shift >= 0; shift -= 8) out += char((value >> shift) & 0xFF);
+template <size_t Bytes>
+char* PutBigEndian(char* at, uint64_t value) {
+    for (size_t i = 0; i < Bytes; ++i) at[i] = char(value >> (8 * (Bytes - 1 - i)));
+    return at + Bytes;
 }
 
 // Each point's FIELD as PostgreSQL's binary form of a one-dimensional
@@ -70,20 +72,19 @@ void PutBigEndian(std::string& out, uint64_t value, int bytes) {
 // it as it is, with no text to read.
 template <typename Element, typename Point, typename Value>
 std::string ArrayBinary(const std::vector<Point>& points, Value Point::*field, Oid element) {
-    std::string out;
-    out.reserve(20 + points.size() * (4 + sizeof(Element)));
-    PutBigEndian(out, points.empty() ? 0 : 1, 4);
-    PutBigEndian(out, 0, 4);
-    PutBigEndian(out, element, 4);
+    std::string out((points.empty() ? 12 : 20) + points.size() * (4 + sizeof(Element)), '\0');
+    char* at = PutBigEndian<4>(out.data(), points.empty() ? 0 : 1);
+    at = PutBigEndian<4>(at, 0);
+    at = PutBigEndian<4>(at, element);
     if (!points.empty()) {
-        PutBigEndian(out, points.size(), 4);
-        PutBigEndian(out, 1, 4);
+        at = PutBigEndian<4>(at, points.size());
+        at = PutBigEndian<4>(at, 1);
     }
     for (const Point& p : points) {
-        PutBigEndian(out, sizeof(Element), 4);
+        at = PutBigEndian<4>(at, sizeof(Element));
         if constexpr (std::is_floating_point_v<Element>)
-            PutBigEndian(out, std::bit_cast<uint32_t>(Element(p.*field)), sizeof(Element));
-        else PutBigEndian(out, uint64_t(Element(p.*field)), sizeof(Element));
+            at = PutBigEndian<sizeof(Element)>(at, std::bit_cast<uint32_t>(Element(p.*field)));
+        else at = PutBigEndian<sizeof(Element)>(at, uint64_t(Element(p.*field)));
     }
     return out;
 }
