@@ -29,6 +29,11 @@ constexpr auto kLongestTurn = std::chrono::milliseconds(5000);
 constexpr auto kGoodbyeTurn = std::chrono::milliseconds(50);
 // What Stop waits for the last acknowledgements.
 constexpr auto kGoodbyeWait = std::chrono::seconds(2);
+// The thread's own look for the next consistency: this long after that one
+// is due, two ticks; one handed over up to kLookEarly before the look waits
+// for it, one outside goes at once.
+constexpr auto kLookLate = std::chrono::milliseconds(100);
+constexpr auto kLookEarly = std::chrono::milliseconds(200);
 constexpr char kOffline[] = "offline";
 
 std::string Number(double value) {
@@ -85,15 +90,21 @@ void TPublisher::Ticked(uint32_t, uint8_t, bool mixer, double plant, int32_t dis
     consistencySent_ = mixer && (consistencySent_ || due);
     if (!due) return;
     lastConsistency_ = now;
-    const std::string json =
-        WithClient("{\"schema\":1,\"displayed\":" + std::to_string(displayed) + ",\"plant\":" + Number(plant) +
-                       ",\"time\":" + archive::JsonString(archive::IsoText(archive::LocalWallTime(utcMsNow_()))) + "}",
-                   settings_.clientId);
+    const int64_t utcMs = utcMsNow_();
+    bool wake;
     {
         std::lock_guard lock(mutex_);
-        pending_.consistency = json;
+        const Clock::time_point at = Clock::now();
+        pending_.consistency = TConsistency{displayed, plant, utcMs, at};
+        wake = !consistencyLook_ || at < *consistencyLook_ - kLookEarly || at >= *consistencyLook_;
     }
-    socketWait_.Wake();
+    if (wake) socketWait_.Wake();
+}
+
+std::string TPublisher::ConsistencyJson(const TConsistency& c) const {
+    return WithClient("{\"schema\":1,\"displayed\":" + std::to_string(c.displayed) + ",\"plant\":" + Number(c.plant) +
+                          ",\"time\":" + archive::JsonString(archive::IsoText(archive::LocalWallTime(c.utcMs))) + "}",
+                      settings_.clientId);
 }
 
 void TPublisher::Stop() {
@@ -169,6 +180,10 @@ void TPublisher::Drop() {
     }
     connected_ = false;
     awaitingConnack_ = false;
+    {
+        std::lock_guard lock(mutex_);
+        consistencyLook_.reset();  // no look without a link: the tick wakes it
+    }
     // What was not acknowledged goes again, in order, from the outbox.
     inFlight_.clear();
     after_ = 0;
@@ -235,13 +250,17 @@ void TPublisher::SendPending() {
     {
         std::lock_guard lock(mutex_);
         pending = std::exchange(pending_, {});
+        // The look promised is kept by this one, whatever it found.
+        if (pending.consistency) consistencyLook_ = pending.consistency->at + timing_.consistencyEvery + kLookLate;
+        else if (consistencyLook_ && Clock::now() >= *consistencyLook_) consistencyLook_.reset();
     }
     if (pending.status) {
         status_ = *pending.status;
         statusAcked_ = false;
         if (!Publish(settings_.topicPrefix + "/status", StatusJson(status_), 1, true, &statusMid_)) return;
     }
-    if (pending.consistency) Publish(settings_.topicPrefix + "/consistency", *pending.consistency, 0, true, nullptr);
+    if (pending.consistency)
+        Publish(settings_.topicPrefix + "/consistency", ConsistencyJson(*pending.consistency), 0, true, nullptr);
 }
 
 archive::TOutbox* TPublisher::Outbox() {
@@ -297,9 +316,9 @@ void TPublisher::MarkAcknowledged() {
     }
 }
 
-// The wait until DUE, at most a turn.
+// The wait until DUE, at most a turn; never ending before DUE.
 std::chrono::milliseconds TPublisher::Until(Clock::time_point due) {
-    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(due - Clock::now());
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now());
     return std::clamp(wait, std::chrono::milliseconds(0), kLongestTurn);
 }
 
@@ -356,6 +375,7 @@ void TPublisher::Run() {
         Clock::time_point due = Clock::now() + kLongestTurn;
         if (stopping) due = Clock::now() + kGoodbyeTurn;
         else if (connected_ && inFlight_.size() < kWindow) due = std::min(due, nextOutbox_);
+        if (connected_ && consistencyLook_) due = std::min(due, *consistencyLook_);
         const int rc = Turn(due);
         MarkAcknowledged();
         if (const std::optional<int> connack = std::exchange(connack_, std::nullopt)) {

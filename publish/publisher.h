@@ -73,9 +73,16 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
+    // A consistency as the tick took it; its JSON is made on the thread.
+    struct TConsistency {
+        int32_t displayed;
+        double plant;
+        int64_t utcMs;
+        Clock::time_point at;
+    };
     struct TPending {
         std::optional<int32_t> status;
-        std::optional<std::string> consistency;
+        std::optional<TConsistency> consistency;
     };
 
     void Run();
@@ -94,6 +101,7 @@ private:
     std::string Broker() const;
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
     std::string StatusJson(int32_t stage) const;
+    std::string ConsistencyJson(const TConsistency& c) const;
     void Log(std::string line);
     void LogLines();
 
@@ -137,6 +145,11 @@ private:
     std::mutex mutex_;
     toolkit::TSocketWait socketWait_;  // the network thread's wait, cut short by the others
     TPending pending_;
+    // When the thread looks for the next consistency of its own accord: the
+    // tick hands over one due shortly before it without waking the thread,
+    // so that a second of a batch costs the tick no system call. Empty: the
+    // tick wakes it.
+    std::optional<Clock::time_point> consistencyLook_;
     bool stop_ = false;
     std::vector<std::string> lines_;
     std::atomic<bool> hasLines_{false};

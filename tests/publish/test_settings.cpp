@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <thread>
 #include <tuple>
 
 using namespace publish;
@@ -92,14 +93,24 @@ TEST_F(PublishSettings, TheMemoryQueueWithTheArchiveOff) {
     }
 }
 
-TEST(Consistency, OnceASecondWhileTheMixerRunsAndOnceWhenItStops) {
+// A publisher (client "c", topics below "m") on the fake tick counter,
+// connected to a broker of its own, and a subscriber beside it.
+class Consistency : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(publishtest::WaitUntil([&] { return publisher.Connected(); }));
+    }
+
     testsupport::FakeOs os;
-    toolkit::ScopedOs scoped(os);
+    toolkit::ScopedOs scoped{os};
     testsupport::Broker broker;
-    publishtest::TSubscriber subscriber("127.0.0.1", broker.port(), "m");
-    TPublishSettings settings{"127.0.0.1", broker.port(), "c", "m", "", "", ""};
-    TPublisher publisher(settings, "", {}, [] { return int64_t{1'797'379'200'000}; });
-    ASSERT_TRUE(publishtest::WaitUntil([&] { return publisher.Connected(); }));
+    publishtest::TSubscriber subscriber{"127.0.0.1", broker.port(), "m"};
+    TPublisher publisher{TPublishSettings{"127.0.0.1", broker.port(), "c", "m", "", "", ""}, "", {}, [] {
+                             return int64_t{1'797'379'200'000};
+                         }};
+};
+
+TEST_F(Consistency, OnceASecondWhileTheMixerRunsAndOnceWhenItStops) {
     // (tick, mixer, displayed): displayed tells which tick was published.
     const std::tuple<uint32_t, bool, int> ticks[] = {
         {0, false, 1},   {100, true, 2},   {600, true, 3},   {1099, true, 4},   {1100, true, 5},  {1700, true, 6},
@@ -124,6 +135,22 @@ TEST(Consistency, OnceASecondWhileTheMixerRunsAndOnceWhenItStops) {
     EXPECT_EQ(published, (std::vector<int>{2, 5, 7, 8, 11}));
     EXPECT_EQ(subscriber.On("consistency")[0], R"({"schema":1,"client":"c","displayed":2,"plant":41.5,"time":")" +
                                                    archive::IsoText(archive::LocalWallTime(1'797'379'200'000)) + "\"}");
+}
+
+TEST_F(Consistency, OneDueAsTheThreadLooksOnItsOwnStillGoesPromptly) {
+    // A second of a batch apart, as in a run: the tick hands each over
+    // while the thread is about to look for it, and none waits for a later
+    // wake (the thread's next turn would be seconds away).
+    const auto start = std::chrono::steady_clock::now();
+    for (int n = 0; n < 4; ++n) {
+        std::this_thread::sleep_until(start + std::chrono::seconds(n));
+        // Each arrived before the next is handed over.
+        EXPECT_EQ(subscriber.On("consistency").size(), size_t(n));
+        os.tick = uint32_t(n) * 1000;
+        publisher.Ticked(0, 0, n < 3, 41.5, n);  // the last: the mixer stopped
+    }
+    std::this_thread::sleep_until(start + std::chrono::seconds(4));
+    EXPECT_EQ(subscriber.On("consistency").size(), 4u);
 }
 
 }  // namespace
