@@ -24,13 +24,16 @@
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -145,17 +148,23 @@ void BM_Timer1Timer_BatchArchived(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(0);
+BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(1);
 BENCHMARK(BM_Timer1Timer_BatchArchived)->ArgName("saving")->Arg(1)->MeasureProcessCPUTime();
 
 // The same archived batch also published to a broker of its own: the
 // consistency once a second, the results and records from the outbox.
+// Saving as above; held, the outbox stays empty and what is measured is
+// what publishing adds to the tick: the consistency handed over.
 void BM_Timer1Timer_BatchPublished(benchmark::State& state) {
+    const bool saving = state.range(0) != 0;
     testsupport::FakeOs clock;
     toolkit::ScopedOs os(clock);
     testsupport::TempDir dir;
+    testsupport::WriteFile(dir / "file", "");
     testsupport::Broker broker;
     archive::TArchiveSettings settings;
-    settings.path = dir / "batches.db";
+    settings.path = saving ? dir / "batches.db" : dir / "file" / "batches.db";
+    settings.retryEvery = std::chrono::hours(1);
     publish::TPublishSettings publishing{"127.0.0.1", broker.port(), "bench", "kordavo/bench/mixer1", "", "", ""};
     Plant plant;
     {
@@ -168,8 +177,43 @@ void BM_Timer1Timer_BatchPublished(benchmark::State& state) {
         monitor::SetBatchEvents(nullptr);
     }
 }
-BENCHMARK(BM_Timer1Timer_BatchPublished);
-BENCHMARK(BM_Timer1Timer_BatchPublished)->MeasureProcessCPUTime();
+BENCHMARK(BM_Timer1Timer_BatchPublished)->ArgName("saving")->Arg(0);
+BENCHMARK(BM_Timer1Timer_BatchPublished)->ArgName("saving")->Arg(1);
+BENCHMARK(BM_Timer1Timer_BatchPublished)->ArgName("saving")->Arg(1)->MeasureProcessCPUTime();
+
+// What the tick pays the publisher, as in a run: the publisher's thread
+// asleep between two ticks, and the tick's own CPU time for the call alone
+// (a thread's CPU clock read around it: about 2 us of it is the two
+// readings). "not due": 19 ticks of a second; "looked for": the
+// consistency of the second, handed over as the thread is about to look
+// for it (here it is due every tick, so each falls into that look);
+// "woken": one the thread is woken for, the first of a batch or one that
+// came late.
+void BM_PublisherTicked(benchmark::State& state) {
+    const int handOver = int(state.range(0));  // 0 not due, 1 looked for, 2 woken
+    testsupport::FakeOs clock;
+    toolkit::ScopedOs os(clock);
+    testsupport::Broker broker;
+    publish::TPublishSettings publishing{"127.0.0.1", broker.port(), "bench", "kordavo/bench/mixer1", "", "", ""};
+    publish::TPublishTiming timing;
+    if (handOver == 1) timing.consistencyEvery = std::chrono::milliseconds(0);
+    publish::TPublisher publisher(publishing, "", timing);
+    while (!publisher.Connected()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    publisher.Ticked(0, 0, true, 41.5, 40);
+    const auto threadSeconds = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    for (auto _ : state) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (handOver == 2) clock.tick += 1000;
+        const double before = threadSeconds();
+        publisher.Ticked(0, 0, true, 41.5, 40);
+        state.SetIterationTime(threadSeconds() - before);
+    }
+}
+BENCHMARK(BM_PublisherTicked)->ArgName("handover")->Arg(0)->Arg(1)->Arg(2)->UseManualTime()->Iterations(2000);
 
 void BM_STUPNICE(benchmark::State& state) {
     QWidget widget;
