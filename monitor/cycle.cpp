@@ -123,7 +123,7 @@ void Resend() {
 // steps jumped over it (the process stalled for more than a second), it is
 // taken at the first step past it, with the seconds of that step, and the
 // log says it was late. A control time moved below the seconds already
-// passed is never due.
+// passed is never due, nor one whose second passed while the chart was full.
 bool Due(int32_t control, Result r) {
     const int64_t now = theCycle.MIXTIME;
     if (control == now) return true;
@@ -250,6 +250,10 @@ void Timer1Timer(TCycleWindow& Form) {
             }
         }
         ++c.SUDA;
+    } else {
+        // No step is due while the chart is full: its seconds pass unrecorded,
+        // also when a slider sets the chart back to its left edge later.
+        c.lastStep = c.MIXTIME;
     }
 
     Resend();

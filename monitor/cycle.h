@@ -31,7 +31,7 @@ struct TCycle {
     bool ZAPIS2 = false;                 // T3 still to record
     uint32_t STARTTIME = 0;              // tick count at the batch start
     uint32_t MIXTIME = 0;                // whole seconds since STARTTIME
-    int64_t lastStep = -1;               // MIXTIME of the batch's last chart step; -1 before its first
+    int64_t lastStep = -1;               // MIXTIME of the last chart step or full-chart tick; -1 at start
     int32_t KONZISTENCE = 0;             // the displayed consistency
     std::string CONSI1, CONSI2, CONSI3;  // the results, as handed to the plant
     uint8_t CD = 0;                      // result of the last plant call

@@ -455,6 +455,56 @@ TEST_F(Cycle, AControlTimeJumpedOverIsTakenLate) {
     }
 }
 
+// A slider move sets the chart back to its left edge and its steps go on;
+// a control second that passed while the chart was full stays unrecorded,
+// and only a stall of the ticks themselves makes a result late.
+TEST_F(Cycle, OnlyAStallOfTheTicksMakesAResultLate) {
+    struct Case {
+        const char* name;
+        int32_t time2;
+        int at;               // ticks from the start to the event
+        uint32_t stall;       // ms the process stands still there
+        bool slider;          // a slider is moved there
+        std::string t3;       // the result
+        const char* warning;  // nullptr: none
+    };
+    const Case cases[] = {
+        {"a slider moved with the chart full, past the control time", 85, 1800, 0, true, "", nullptr},
+        {"a slider moved with the chart full, before the control time", 88, 1720, 0, true, "7" + kDeg + "/88s",
+         nullptr},
+        {"a slider moved before the control time, the chart not full", 30, 400, 0, true, "7" + kDeg + "/30s", nullptr},
+        {"a stall across the control second", 30, 590, 2500, false, "7" + kDeg + "/32s",
+         "WARNING: W_Consistency_T3 taken late at 32s, its control time is 30s"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ResetRunState();
+        SetValue(7);
+        Code(0);
+        Tick(20);
+        const auto before = static_cast<std::ptrdiff_t>(LogMessages().size());
+        window.time1 = 0;
+        window.time2 = c.time2;
+        Code(3);
+        Tick(c.at);
+        if (c.slider) {
+            monitor::SliderMoved();
+            window.chart.ResetPosition();
+            window.chart.SliderChart(1, 50);
+        }
+        fake.tick += c.stall;
+        Tick(2000 - c.at);
+        auto messages = LogMessages();
+        messages.erase(messages.begin(), messages.begin() + before);
+        EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T3), c.t3);
+        if (c.warning) {
+            EXPECT_EQ(messages, std::vector<std::string>{c.warning});
+        } else {
+            EXPECT_EQ(messages, std::vector<std::string>{});
+        }
+    }
+}
+
 TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
     SetValue(30);
     Tick(30);
