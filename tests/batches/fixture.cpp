@@ -76,6 +76,10 @@ void MakeFixtureArchive(const std::filesystem::path& path) {
     for (const archive::TBatchRecord& r : FixtureRecords()) store->Save(r);
 }
 
+void FixtureArchive::Add(const archive::TBatchRecord& record) const {
+    archive::TStore::OpenForWriting(path_)->Save(record);
+}
+
 TRun FixtureArchive::Run(const batches::TCommand& command, std::vector<std::string> words) const {
     words.insert(words.end(), {"--archive", path_.string()});
     std::ostringstream out, err;

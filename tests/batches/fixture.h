@@ -37,6 +37,8 @@ protected:
     FixtureArchive() { MakeFixtureArchive(path_); }
     // COMMAND with WORDS after its name, and --archive of the fixture.
     TRun Run(const batches::TCommand& command, std::vector<std::string> words) const;
+    // A batch more in the fixture's archive.
+    void Add(const archive::TBatchRecord& record) const;
     const std::filesystem::path& path() const { return path_; }
 
 private:

@@ -2,6 +2,7 @@
 // chosen batches' curves, the stats, export, and following the archive.
 #include "tests/batches/fixture.h"
 #include "tools/batches/batchrow.h"
+#include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/historywindow.h"
@@ -95,7 +96,7 @@ TEST_F(HistoryWindow, ExportsTheChosenBatches) {
     const auto csv = out / "chosen.csv";
     window.ExportCsv(csv);
     std::string expected = batches::CsvRow(batches::BatchHeader());
-    for (int64_t id : {1, 3}) expected += batches::CsvRow(batches::BatchRow(Stored(id)));
+    for (int64_t id : {1, 3}) expected += batches::CsvRow(batches::BatchRow(Stored(id)), batches::kBatchKinds);
     EXPECT_EQ(testsupport::ReadFile(csv), expected);
 
     const auto pdf = out / "chosen.pdf";
@@ -106,6 +107,27 @@ TEST_F(HistoryWindow, ExportsTheChosenBatches) {
     for (size_t at = 0; (at = text.find("/Subtype /Image", at)) != std::string::npos; ++at) ++pictures;
     EXPECT_EQ(pictures, 2U);
     EXPECT_THROW(window.ExportCsv(out / "none" / "x.csv"), batches::TFault);
+}
+
+// A plant's text in a cell shows its control characters escaped; the export
+// writes what `list --format csv` writes, a formula defused.
+TEST_F(HistoryWindow, PlantTextsInCellsAndExport) {
+    archive::TBatchRecord hostile = Stored(1);
+    hostile.id = 5;
+    hostile.start.utcMs += 2 * 86'400'000;  // the 17th, the last
+    hostile.end = hostile.start;
+    hostile.recipe = "=1+2\x1b[2J\a";
+    Add(hostile);
+    THistoryWindow fresh{archive::TStore::OpenForReading(path()), {}};
+    const auto& model = fresh.Model();
+    ASSERT_EQ(model.Batch(4).id, 5);
+    EXPECT_EQ(model.data(model.index(4, 5), Qt::DisplayRole).toString(), "=1+2\\x1b[2J\\x07");
+    fresh.Table().selectionModel()->select(model.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const auto csv = out / "hostile.csv";
+    fresh.ExportCsv(csv);
+    const std::string listed = Run(batches::kList, {"--since", "2026-12-17", "--format", "csv"}).out;
+    EXPECT_NE(listed.find(",'=1+2\x1b[2J\a,"), std::string::npos) << listed;
+    EXPECT_EQ(testsupport::ReadFile(csv), listed);
 }
 
 TEST_F(HistoryWindow, FollowsTheArchiveWhileTheInstrumentWrites) {

@@ -1,6 +1,7 @@
 #include "tools/batches/batchmodel.h"
 
 #include "tools/batches/batchrow.h"
+#include "tools/batches/printable.h"
 
 #include <algorithm>
 #include <numeric>
@@ -48,7 +49,7 @@ int TBatchModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TBatchModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return QString::fromStdString(BatchRow(Batch(index.row()))[static_cast<size_t>(index.column())]);
+    return QString::fromStdString(Printable(BatchRow(Batch(index.row()))[static_cast<size_t>(index.column())]));
 }
 
 QVariant TBatchModel::headerData(int section, Qt::Orientation orientation, int role) const {

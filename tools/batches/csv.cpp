@@ -1,17 +1,30 @@
 #include "tools/batches/csv.h"
 
+#include <string_view>
+
 namespace batches {
 
-std::string CsvRow(std::span<const std::string> fields) {
+namespace {
+
+bool TakenForAFormula(const std::string& text) {
+    return !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+}
+
+}  // namespace
+
+std::string CsvRow(std::span<const std::string> fields, std::span<const CsvKind> kinds) {
     std::string row;
-    for (const std::string& field : fields) {
-        if (&field != fields.data()) row += ',';
-        if (field.find_first_of(",\"\r\n") == std::string::npos) {
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::string& field = fields[i];
+        if (i > 0) row += ',';
+        const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos;
+        if (quoted) row += '"';
+        if ((i >= kinds.size() || kinds[i] == CsvKind::Text) && TakenForAFormula(field)) row += '\'';
+        if (!quoted) {
             row += field;
             continue;
         }
-        row += '"';
-        for (const char c : field) row += c == '"' ? std::string("\"\"") : std::string(1, c);
+        for (const char c : field) row += c == '"' ? std::string_view("\"\"") : std::string_view(&c, 1);
         row += '"';
     }
     return row + "\r\n";

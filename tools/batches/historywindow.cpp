@@ -163,7 +163,7 @@ void THistoryWindow::ShowStats() {
 void THistoryWindow::ExportCsv(const std::filesystem::path& path) const {
     TOutFile file(path);
     std::string text = CsvRow(BatchHeader());
-    for (const archive::TBatchRecord& r : Chosen()) text += CsvRow(BatchRow(r));
+    for (const archive::TBatchRecord& r : Chosen()) text += CsvRow(BatchRow(r), kBatchKinds);
     file.Device().write(text.data(), static_cast<qint64>(text.size()));
     file.Finish();
 }

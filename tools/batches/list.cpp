@@ -19,6 +19,8 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
                Format format, std::ostream& out) {
     std::vector<std::string> header = BatchHeader();
     if (clients) header.insert(header.begin(), "client");
+    std::vector<CsvKind> kinds(kBatchKinds.begin(), kBatchKinds.end());
+    if (clients) kinds.insert(kinds.begin(), CsvKind::Text);
     auto row = [&](size_t i) {
         std::vector<std::string> cells = BatchRow(records[i]);
         if (clients) cells.insert(cells.begin(), (*clients)[i]);
@@ -34,7 +36,7 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
         out << "\n]\n";
     } else if (format == Format::Csv) {
         out << CsvRow(header);
-        for (size_t i = 0; i < records.size(); ++i) out << CsvRow(row(i));
+        for (size_t i = 0; i < records.size(); ++i) out << CsvRow(row(i), kinds);
     } else {
         TTextTable table(header);
         for (size_t i = 0; i < records.size(); ++i) table.Add(row(i));

@@ -37,6 +37,8 @@ std::string Shortest(float value) {
     return std::string(text, end);
 }
 
+constexpr CsvKind kCurveKinds[] = {CsvKind::Number, CsvKind::Number, CsvKind::Number};
+
 // Per tick: its seconds, the displayed value the chart showed then (that of
 // the last step at or before the tick; empty before the first step) and the
 // plant's value.
@@ -92,14 +94,14 @@ int RunShow(const Args& args, std::ostream& out, std::ostream& err) {
             const std::vector<std::string> header = {"seconds", "displayed", "plant"};
             if (format == Format::Csv) {
                 out << CsvRow(header);
-                for (const auto& row : CurveRows(*record)) out << CsvRow(row);
+                for (const auto& row : CurveRows(*record)) out << CsvRow(row, kCurveKinds);
             } else {
                 TTextTable table(header);
                 for (auto& row : CurveRows(*record)) table.Add(std::move(row));
                 table.Write(out);
             }
         } else if (format == Format::Csv) {
-            out << CsvRow(BatchHeader()) << CsvRow(BatchRow(*record));
+            out << CsvRow(BatchHeader()) << CsvRow(BatchRow(*record), kBatchKinds);
         } else {
             WriteRecordTable(*record, out);
         }

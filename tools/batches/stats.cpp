@@ -47,6 +47,8 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
         header.push_back(std::string(t) + "_above");
     }
     out << CsvRow(header);
+    std::vector<CsvKind> kinds(header.size(), CsvKind::Number);
+    kinds.front() = CsvKind::Text;  // the group: a recipe or an order
     for (const archive::TGroupStats& g : groups) {
         std::vector<std::string> row = {GroupName(g, grouping), std::to_string(g.batches), std::to_string(g.discharged),
                                         std::to_string(g.above)};
@@ -56,7 +58,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
                 for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
         }
-        out << CsvRow(row);
+        out << CsvRow(row, kinds);
     }
 }
 

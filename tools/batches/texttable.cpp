@@ -1,5 +1,7 @@
 #include "tools/batches/texttable.h"
 
+#include "tools/batches/printable.h"
+
 #include <algorithm>
 
 namespace batches {
@@ -12,6 +14,11 @@ size_t Width(const std::string& text) {
 }
 
 }  // namespace
+
+void TTextTable::Add(std::vector<std::string> row) {
+    for (std::string& cell : row) cell = Printable(std::move(cell));
+    rows_.push_back(std::move(row));
+}
 
 void TTextTable::Write(std::ostream& out) const {
     std::vector<size_t> widths;

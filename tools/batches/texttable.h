@@ -7,10 +7,12 @@
 
 namespace batches {
 
+// Its cells are shown Printable: a control character of a plant's text
+// reaches the terminal escaped.
 class TTextTable {
 public:
-    explicit TTextTable(std::vector<std::string> header) { rows_.push_back(std::move(header)); }
-    void Add(std::vector<std::string> row) { rows_.push_back(std::move(row)); }
+    explicit TTextTable(std::vector<std::string> header) { Add(std::move(header)); }
+    void Add(std::vector<std::string> row);
     // Each column as wide as its widest cell in characters, two blanks
     // between columns, no blanks at the end of a line.
     void Write(std::ostream& out) const;
