@@ -8,10 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -211,6 +214,42 @@ void BindFilter(Statement& s, const TFilter& f) {
     if (f.order) s.Bind(4, *f.order);
 }
 
+// What keeps this user from reading PATH, in the words one acts on; empty
+// when nothing does.
+std::string Unreadable(const fs::path& path) {
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (fs::is_directory(status)) return "is a folder";
+    if (ec == std::errc::permission_denied) return "permission denied";
+    if (!fs::exists(status)) return "no such file";
+    if (!fs::is_regular_file(status)) return "not a file";
+    errno = 0;
+    if (std::ifstream(path, std::ios::binary)) return {};
+    return errno == EACCES || errno == EPERM ? "permission denied" : std::generic_category().message(errno);
+}
+
+// Reading a file in WAL mode takes its index (-shm) beside it, which SQLite
+// makes when it is missing; where this user may not write, it cannot.
+bool WantsIndex(sqlite3* db) {
+    const int rc = sqlite3_errcode(db) & 0xFF;
+    return rc == SQLITE_READONLY || rc == SQLITE_CANTOPEN;
+}
+
+// PATH as a URI that opens it as a file nobody changes: no index, no log.
+std::string Immutable(const fs::path& path) {
+    std::string uri = "file://";
+    for (const char c : fs::absolute(path).generic_string()) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/-._~", c)) {
+            uri += c;
+            continue;
+        }
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%%%02X", static_cast<unsigned char>(c));
+        uri += hex;
+    }
+    return uri + "?immutable=1";
+}
+
 }  // namespace
 
 std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string* movedAside, bool check) {
@@ -260,12 +299,25 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
 }
 
 std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
-    std::error_code ec;
-    if (!fs::is_regular_file(path, ec)) throw TArchiveError("archive " + path.string() + ": no such file");
+    if (const std::string why = Unreadable(path); !why.empty())
+        throw TArchiveError("archive " + path.string() + ": " + why);
     sqlite3* db = OpenHandle(path, SQLITE_OPEN_READONLY);
     std::unique_ptr<TStore> store(new TStore(db, path));
     sqlite3_busy_timeout(db, 2000);
-    const int version = SchemaVersion(db, path);
+    int version = SchemaVersion(db, path);
+    if (version < 0 && WantsIndex(db)) {
+        // Without an index no instrument has it open (a writer keeps one),
+        // and without a log every batch is in the file: read it as it stands.
+        const std::string index = path.string() + "-shm", log = path.string() + "-wal";
+        std::error_code noIndex, noLog;
+        const auto logSize = fs::file_size(log, noLog);
+        if (fs::exists(index, noIndex) || (!noLog && logSize > 0))
+            throw TArchiveError("archive " + path.string() + ": it is read with its write-ahead log " + log +
+                                " and its index " + index + ", which this user may not open or make there");
+        db = OpenHandle(Immutable(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+        store.reset(new TStore(db, path));
+        version = SchemaVersion(db, path);
+    }
     if (version < 0) store->Fail("not an archive, or damaged");
     const bool hasTable = QueryInt(db, "SELECT count(*) FROM sqlite_schema WHERE name = 'batches'", 0) != 0;
     if (version == 0 || !hasTable) throw TArchiveError("archive " + path.string() + ": not a batch archive");

@@ -75,8 +75,10 @@ public:
     static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path, std::string* movedAside = nullptr,
                                                   bool check = true);
     // For the engineer: opens PATH read-only; never writes, never waits for
-    // the instrument. Throws TArchiveError for a missing file, one of another
-    // schema version, or one that is not an archive.
+    // the instrument, also reads it in a folder this user may not write.
+    // Throws TArchiveError naming the cause for a file that is missing, not
+    // readable by this user, a folder, of another schema version, or not an
+    // archive.
     static std::unique_ptr<TStore> OpenForReading(const std::filesystem::path& path);
     ~TStore();
     TStore(const TStore&) = delete;

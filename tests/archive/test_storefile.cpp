@@ -153,7 +153,7 @@ TEST_F(StoreFile, ReadingRefusesWhatIsNotAnArchive) {
              sqlite3_close(db);
          },
          "not a batch archive"},
-        {"a folder", [&] { fs::create_directory(file); }, "no such file"},
+        {"a folder", [&] { fs::create_directory(file); }, "is a folder"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

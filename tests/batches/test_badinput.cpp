@@ -5,6 +5,8 @@
 #include "tests/e2e/process.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,14 @@ protected:
         int code = -1;
         std::string output;  // standard output and standard error
     };
-    TAnswer Program(const std::vector<std::string>& args) {
+    // ENGINEER: as a user that owns none of the files (nobody, when the
+    // tests run as root, whom permissions do not stop).
+    TAnswer Program(const std::vector<std::string>& args, bool engineer = false) {
         const fs::path output = dir_ / ("output" + std::to_string(++runs_));
         // In a folder of its own, where the default archive is missing.
         std::vector<std::string> argv = {"env", "-C", dir_.path().string(), KORDAVO_BATCHES_BIN};
+        if (engineer && geteuid() == 0)
+            argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
         argv.insert(argv.end(), args.begin(), args.end());
         const auto code = e2e::WaitExit(e2e::Start(argv, {{"TZ", batchtests::kBerlin}}, output), 20s);
         return {code.value_or(-1), testsupport::ReadFile(output)};
@@ -119,6 +125,65 @@ TEST_F(BadInput, GoodInputAnswersOnStandardOutputAndLeavesTheArchiveAsItWas) {
         EXPECT_NE(help.output.find(text), std::string::npos) << text;
     const TAnswer version = Program({"--version"});
     EXPECT_EQ(version.output, "kordavo-batches " KORDAVO_VERSION "\n");
+}
+
+// An archive in a folder the engineer may not write is read as it is; what
+// keeps one from being read is named.
+TEST_F(BadInput, WhatKeepsAnArchiveFromBeingReadIsNamed) {
+    ASSERT_EQ(chmod(Place("").c_str(), 0755), 0);  // the engineer may come in
+    const std::string name = path().filename().string();
+    const auto place = [&](const std::string& folder, std::vector<std::string> suffixes) {
+        fs::create_directory(Place(folder));
+        for (const std::string& suffix : suffixes)
+            fs::copy_file(path().string() + suffix, Place(folder) / (name + suffix));
+        return (Place(folder) / name).string();
+    };
+    const std::string alone = place("alone", {""});
+    const std::string beside = place("beside", {"", "-wal", "-shm"});
+    const std::string emptyLog = place("empty-log", {"", "-wal"});
+    const std::string logged = place("logged", {""});
+    // A write-ahead log that holds a change, without its index.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(logged.c_str(), &db), SQLITE_OK);
+    int persist = 1;
+    sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    ASSERT_EQ(sqlite3_exec(db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    ASSERT_GT(fs::file_size(logged + "-wal"), 0U);
+    fs::remove(logged + "-shm");
+    const std::string secret = place("secret", {""});
+    const std::string shut = place("shut", {""});
+    struct Case {
+        std::string archive;
+        int code;
+        std::string line;  // empty: the listing
+    };
+    const Case cases[] = {
+        {alone, 0, ""},
+        {beside, 0, ""},
+        {emptyLog, 0, ""},
+        {logged, 1,
+         "archive " + logged + ": it is read with its write-ahead log " + logged + "-wal and its index " + logged +
+             "-shm, which this user may not open or make there"},
+        {secret, 1, "archive " + secret + ": permission denied"},
+        {shut, 1, "archive " + shut + ": permission denied"},
+        {Place("alone").string(), 1, "archive " + Place("alone").string() + ": is a folder"},
+    };
+    ASSERT_EQ(chmod(secret.c_str(), 0), 0);
+    for (const char* folder : {"alone", "beside", "empty-log", "logged", "secret"})
+        ASSERT_EQ(chmod(Place(folder).c_str(), 0555), 0);
+    ASSERT_EQ(chmod(Place("shut").c_str(), 0), 0);
+    const std::string listing = Program({"list", "--archive", path().string()}).output;
+    ASSERT_EQ(listing.rfind("id  start", 0), 0U) << listing;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        const TAnswer answer = Program({"list", "--archive", c.archive}, true);
+        EXPECT_EQ(answer.code, c.code);
+        EXPECT_EQ(answer.output, c.line.empty() ? listing : "kordavo-batches: " + c.line + "\n");
+    }
+    EXPECT_FALSE(fs::exists(alone + "-shm"));
+    for (const char* folder : {"alone", "beside", "empty-log", "logged", "secret", "shut"})
+        chmod(Place(folder).c_str(), 0755);
 }
 
 }  // namespace
