@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -223,8 +222,10 @@ std::string Unreadable(const fs::path& path) {
     if (ec == std::errc::permission_denied) return "permission denied";
     if (!fs::exists(status)) return "no such file";
     if (!fs::is_regular_file(status)) return "not a file";
-    errno = 0;
-    if (std::ifstream(path, std::ios::binary)) return {};
+    if (std::FILE* file = std::fopen(path.string().c_str(), "rb")) {
+        std::fclose(file);
+        return {};
+    }
     return errno == EACCES || errno == EPERM ? "permission denied" : std::generic_category().message(errno);
 }
 
@@ -236,10 +237,12 @@ bool WantsIndex(sqlite3* db) {
 }
 
 // PATH as a URI that opens it as a file nobody changes: no index, no log.
+// A drive's path ("C:/…") takes a slash before it, as in file:///C:/….
 std::string Immutable(const fs::path& path) {
-    std::string uri = "file://";
-    for (const char c : fs::absolute(path).generic_string()) {
-        if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/-._~", c)) {
+    const std::string absolute = fs::absolute(path).generic_string();
+    std::string uri = absolute.starts_with('/') ? "file://" : "file:///";
+    for (const char c : absolute) {
+        if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/-._~:", c)) {
             uri += c;
             continue;
         }

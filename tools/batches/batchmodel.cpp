@@ -49,7 +49,9 @@ int TBatchModel::columnCount(const QModelIndex& parent) const {
 
 QVariant TBatchModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
-    return QString::fromStdString(Printable(BatchRow(Batch(index.row()))[static_cast<size_t>(index.column())]));
+    std::string cell = std::move(BatchRow(Batch(index.row()))[static_cast<size_t>(index.column())]);
+    MakePrintable(cell);
+    return QString::fromStdString(cell);
 }
 
 QVariant TBatchModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -1,28 +1,25 @@
 #include "tools/batches/printable.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace batches {
 
-namespace {
-
-bool Control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
-
-}  // namespace
-
-std::string Printable(std::string text) {
-    if (std::none_of(text.begin(), text.end(), Control)) return text;
+void MakePrintable(std::string& text) {
+    const auto control = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; };
+    auto at = std::find_if(text.begin(), text.end(), control);
+    if (at == text.end()) return;
     constexpr char kHex[] = "0123456789abcdef";
-    std::string shown;
-    for (const char c : text) {
-        if (!Control(c)) {
-            shown += c;
+    std::string shown(text.begin(), at);
+    for (; at != text.end(); ++at) {
+        if (!control(*at)) {
+            shown += *at;
             continue;
         }
-        const auto byte = static_cast<unsigned char>(c);
+        const auto byte = static_cast<unsigned char>(*at);
         shown += {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xf]};
     }
-    return shown;
+    text = std::move(shown);
 }
 
 }  // namespace batches

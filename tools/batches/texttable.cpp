@@ -16,7 +16,7 @@ size_t Width(const std::string& text) {
 }  // namespace
 
 void TTextTable::Add(std::vector<std::string> row) {
-    for (std::string& cell : row) cell = Printable(std::move(cell));
+    for (std::string& cell : row) MakePrintable(cell);
     rows_.push_back(std::move(row));
 }
 

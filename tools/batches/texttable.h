@@ -7,7 +7,7 @@
 
 namespace batches {
 
-// Its cells are shown Printable: a control character of a plant's text
+// Its cells are shown as MakePrintable makes them: a control character of a plant's text
 // reaches the terminal escaped.
 class TTextTable {
 public:
