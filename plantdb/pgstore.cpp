@@ -207,6 +207,8 @@ void TPgStore::Migrate() {
     try {
         // One collector migrates at a time; the others wait here.
         Exec("SELECT pg_advisory_xact_lock(7301900)", {});
+        // No notice that the table below is already there, at every start.
+        Exec("SET LOCAL client_min_messages = warning", {});
         Exec("CREATE TABLE IF NOT EXISTS kordavo_schema (version INTEGER NOT NULL)", {});
         const TResultSet v = Exec("SELECT max(version) FROM kordavo_schema", {});
         const int version = v.Null(0, 0) ? 0 : int(v.Int(0, 0));

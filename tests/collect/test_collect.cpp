@@ -116,6 +116,8 @@ TEST_F(CollectTest, CollectorAwayMeanwhileGetsEverythingOnItsReturn) {
     ASSERT_TRUE(Publish(Batches("mixer-a", 1, 10)));
     StartCollector();
     EXPECT_EQ(Keys(AwaitBatches(10)), KeyRange("mixer-a", 1, 10)) << CollectorLog();
+    // The schema there at the second start is no news.
+    EXPECT_EQ(CollectorLog().find("NOTICE"), std::string::npos) << CollectorLog();
 }
 
 TEST_F(CollectTest, MessageThatIsNoRecordIsLeftOutAndTheStreamGoesOn) {
