@@ -43,6 +43,14 @@ constexpr std::array<const char*, kPgSchemaVersion> kMigrations = {
         PRIMARY KEY (client, batch, which));
     CREATE INDEX results_time ON results(time);
     )sql",
+    // The payload as its bytes: it may be anything, not even text.
+    R"sql(
+    CREATE TABLE rejected (
+        id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+        client TEXT, topic TEXT NOT NULL,
+        received TIMESTAMPTZ NOT NULL DEFAULT now(),
+        reason TEXT NOT NULL, payload BYTEA NOT NULL);
+    )sql",
 };
 
 constexpr char kColumns[] =
@@ -56,7 +64,7 @@ using Params = std::vector<std::optional<std::string>>;
 std::string Text(int64_t value) { return std::to_string(value); }
 
 // The element types of the curve columns, as PostgreSQL numbers them.
-constexpr Oid kInt8 = 20, kInt4 = 23, kFloat4 = 700;
+constexpr Oid kBytea = 17, kInt8 = 20, kInt4 = 23, kFloat4 = 700;
 constexpr Oid kInt8Array = 1016, kInt4Array = 1007, kFloat4Array = 1021;
 
 template <size_t Bytes>
@@ -139,6 +147,12 @@ std::string OneLine(const char* message) {
 }
 
 }  // namespace
+
+bool TPgError::Unavailable() const {
+    for (const char* cls : {"08", "40", "53", "57P", "58"})
+        if (sqlState.starts_with(cls)) return true;
+    return sqlState.empty() || sqlState == "25006";
+}
 
 // A result of PQexecParams, cleared with its scope.
 struct TPgStore::TResultSet {
@@ -284,6 +298,27 @@ void TPgStore::Save(const TClientResult& r) {
          Text(int64_t{r.result.value}), Text(int64_t{r.result.seconds}), r.result.taken ? "true" : "false", r.time},
         {});
 }
+
+int64_t TPgStore::Reject(const TRejected& m) {
+    const TResultSet s = ExecPrepared(
+        "reject", "INSERT INTO rejected (client, topic, reason, payload) VALUES ($1, $2, $3, $4) RETURNING id",
+        {m.client.empty() ? std::nullopt : std::optional(m.client), m.topic, m.reason, m.payload}, {0, 0, 0, kBytea});
+    return s.Int(0, 0);
+}
+
+std::optional<TRejected> TPgStore::Rejected(int64_t id) {
+    const TResultSet s =
+        Exec("SELECT coalesce(client, ''), topic, reason, payload FROM rejected WHERE id = $1", {Text(id)});
+    if (s.Rows() == 0) return std::nullopt;
+    size_t size = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(s.result, 0, 3)), &size);
+    if (!bytes) throw TPgError("out of memory for rejected row " + std::to_string(id));
+    TRejected out{s.Text(0, 0), s.Text(0, 1), s.Text(0, 2), std::string(reinterpret_cast<const char*>(bytes), size)};
+    PQfreemem(bytes);
+    return out;
+}
+
+void TPgStore::ForgetRejected(int64_t id) { Exec("DELETE FROM rejected WHERE id = $1", {Text(id)}); }
 
 namespace {
 

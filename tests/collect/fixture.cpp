@@ -3,6 +3,8 @@
 #include "archive/recordjson.h"
 #include "tests/e2e/process.h"
 
+#include <libpq-fe.h>
+
 #include <chrono>
 #include <thread>
 
@@ -90,6 +92,23 @@ std::string CollectTest::CollectorLog() const {
     std::string text;
     for (int i = 1; i <= starts_; ++i) text += testsupport::ReadFile(dir_ / ("collect" + std::to_string(i) + ".log"));
     return text;
+}
+
+std::vector<std::string> CollectTest::Query(const std::string& sql) const {
+    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(conn);
+    std::vector<std::string> rows;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        std::string line;
+        for (int column = 0; column < PQnfields(result); ++column)
+            line += (column ? "|" : "") + std::string(PQgetvalue(result, row, column));
+        rows.push_back(line);
+    }
+    PQclear(result);
+    PQfinish(conn);
+    return rows;
 }
 
 }  // namespace collecttests

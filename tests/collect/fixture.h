@@ -42,6 +42,9 @@ protected:
     // Waits until the database holds COUNT batches; what it holds then.
     std::vector<plantdb::TClientRecord> AwaitBatches(size_t count);
     std::string CollectorLog() const;
+    // SQL run on the database; each row's columns joined by '|'. A failure
+    // fails the test.
+    std::vector<std::string> Query(const std::string& sql) const;
 
     testsupport::TempDir dir_;
     testsupport::TPostgres postgres_;

@@ -110,8 +110,8 @@ TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
     testsupport::WriteFile(conninfo_, postgres_.ConnInfo() + " dbname=bare");
     const batchtests::TRun run = Database(batches::kStats, {});
     EXPECT_EQ(run.code, batches::kFaultFound);
-    EXPECT_EQ(run.err,
-              "kordavo-batches: the database has schema version 0; this program reads 1 (kordavo-collect makes it)\n");
+    EXPECT_EQ(run.err, "kordavo-batches: the database has schema version 0; this program reads " +
+                           std::to_string(plantdb::kPgSchemaVersion) + " (kordavo-collect makes it)\n");
 }
 
 TEST_F(BatchesFromDatabase, AServerThatCannotBeReachedIsOneLine) {

@@ -3,8 +3,6 @@
 
 #include "archive/recordjson.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <set>
 
@@ -81,14 +79,9 @@ TEST_F(CollectTest, ResultsLandOnceByClientBatchAndWhich) {
                          result("m1", 7, "T1", 99), BatchMessage("m1", MakeRecord(1))}));
     AwaitBatches(1);  // published after the results, on the same session: they are in before it
 
-    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
-    PGresult* rows = PQexec(conn,
-                            "SELECT client || ' ' || batch || ' ' || which || ' ' || text || ' ' || value || ' ' || "
-                            "seconds || ' ' || taken || ' ' || extract(epoch FROM time) FROM results ORDER BY 1");
-    std::vector<std::string> lines;
-    for (int row = 0; row < PQntuples(rows); ++row) lines.push_back(PQgetvalue(rows, row, 0));
-    PQclear(rows);
-    PQfinish(conn);
+    const auto lines = Query(
+        "SELECT client || ' ' || batch || ' ' || which || ' ' || text || ' ' || value || ' ' || "
+        "seconds || ' ' || taken || ' ' || extract(epoch FROM time) FROM results ORDER BY 1");
     EXPECT_EQ(lines, (std::vector<std::string>{"m1 7 T1 42°/6s 42 6 true 1797426187.000000",
                                                "m1 7 T2 43°/6s 43 6 true 1797426187.000000",
                                                "m2 7 T1 44°/6s 44 6 true 1797426187.000000"}))

@@ -16,6 +16,7 @@ namespace {
 constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
 constexpr auto kRetryAfterGivingUp = std::chrono::seconds(5);
+constexpr int kTimeoutsToReject = 3;
 
 std::string MosquittoError(int rc) {
     if (rc == MOSQ_ERR_TLS) return "the TLS handshake failed (the broker's certificate or host name against --cafile)";
@@ -112,6 +113,7 @@ void TCollector::OnConnect(mosquitto* m, void* self, int rc) {
     for (std::string& filter : c.options_.filters) filters.push_back(filter.data());
     mosquitto_subscribe_multiple(m, nullptr, int(filters.size()), filters.data(), kQos, 0, nullptr);
     c.Log("connected to " + c.options_.host + ":" + std::to_string(c.options_.port) + " as " + c.options_.clientId);
+    c.cut_ = false;
     c.brokerLost_ = false;
 }
 
@@ -126,36 +128,75 @@ void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* 
 
 void TCollector::OnDisconnect(mosquitto*, void* self, int rc) {
     auto& c = *static_cast<TCollector*>(self);
-    if (rc == 0 || c.brokerLost_ || c.databaseLost_) return;
+    if (rc == 0 || c.brokerLost_ || c.cut_) return;
     c.brokerLost_ = true;
     c.Log("lost the broker: " + MosquittoError(rc));
 }
 
 void TCollector::OnMessage(mosquitto* m, void* self, const mosquitto_message* message) {
     auto& c = *static_cast<TCollector*>(self);
-    try {
-        c.Handle(*message);
-        return;
-    } catch (const TBadPayload& e) {
-        c.Log("left out a message on " + std::string(message->topic) + ": " + e.what());
-        return;
-    } catch (const plantdb::TPgError& e) {
-        if (e.Refused()) {
-            c.Log("the database refused a message on " + std::string(message->topic) + ": " + e.what());
-            return;
-        }
-        if (!c.databaseLost_) c.Log(std::string("lost the database: ") + e.what());
-        c.databaseLost_ = true;
-    }
+    if (c.Take(*message)) return;
     // Not committed: end the connection before the PUBACK can leave.
+    c.cut_ = true;
     shutdown(mosquitto_socket(m), SHUT_RDWR);
 }
 
-void TCollector::Handle(const mosquitto_message& message) {
-    const TMessage parsed = ParseMessage(
-        message.topic, std::string_view(static_cast<const char*>(message.payload), size_t(message.payloadlen)));
-    std::visit([&](const auto& m) { store_.Save(m); }, parsed);
-    if (databaseLost_) Log("the database is back");
+bool TCollector::Take(const mosquitto_message& message) {
+    const std::string topic = message.topic;
+    const std::string_view payload(static_cast<const char*>(message.payload), size_t(message.payloadlen));
+    TMessage parsed;
+    try {
+        parsed = ParseMessage(topic, payload);
+    } catch (const TBadPayload& e) {
+        return Reject({e.client, topic, e.what(), std::string(payload)}, "left out a message on " + topic);
+    }
+    try {
+        Save(store_, parsed);
+        DatabaseThere();
+        return true;
+    } catch (const plantdb::TPgError& e) {
+        if (e.Unavailable()) {
+            DatabaseLost(e);
+            return false;
+        }
+        std::string reason = e.what();
+        if (e.TimedOut()) {
+            const size_t key = std::hash<std::string_view>{}(payload);
+            timeouts_ = key == timedOut_ ? timeouts_ + 1 : 1;
+            timedOut_ = key;
+            if (timeouts_ < kTimeoutsToReject) {
+                Log("the database timed out on a message on " + topic + " (" + std::to_string(timeouts_) + " of " +
+                    std::to_string(kTimeoutsToReject) + " tries): " + reason);
+                return false;
+            }
+            reason += " (" + std::to_string(kTimeoutsToReject) + " tries)";
+        }
+        return Reject({Client(parsed), topic, reason, std::string(payload)},
+                      "the database refused a message on " + topic);
+    }
+}
+
+bool TCollector::Reject(const plantdb::TRejected& message, const std::string& line) {
+    try {
+        const int64_t id = store_.Reject(message);
+        Log(line + ": " + message.reason + "; kept as rejected row " + std::to_string(id));
+        DatabaseThere();
+        return true;
+    } catch (const plantdb::TPgError& e) {
+        DatabaseLost(e);
+        return false;
+    }
+}
+
+void TCollector::DatabaseLost(const plantdb::TPgError& e) {
+    if (databaseLost_) return;
+    Log(std::string("lost the database: ") + e.what());
+    databaseLost_ = true;
+}
+
+void TCollector::DatabaseThere() {
+    if (!databaseLost_) return;
+    Log("the database is back");
     databaseLost_ = false;
 }
 

@@ -12,6 +12,12 @@
 // Nothing acknowledged is uncommitted; a message can come twice (committed,
 // then the connection lost before its PUBACK), which the database's keys make
 // harmless.
+//
+// A message that fails for what it holds (it is no record this program
+// reads, or the database refuses it for anything but being unavailable; a
+// timeout once the same message timed out three times) would come again for
+// ever and hold back every message behind it: it is kept in the table
+// rejected instead, with one line, and acknowledged.
 #pragma once
 
 #include "plantdb/pgstore.h"
@@ -66,7 +72,13 @@ private:
     static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* granted);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
-    void Handle(const mosquitto_message& message);
+    // MESSAGE stored, or kept as rejected; false when neither could be done
+    // and it must come again.
+    bool Take(const mosquitto_message& message);
+    // MESSAGE kept as rejected with LINE; false when the database is away.
+    bool Reject(const plantdb::TRejected& message, const std::string& line);
+    void DatabaseLost(const plantdb::TPgError& e);
+    void DatabaseThere();
     void Log(const std::string& line);
     void Run();
 
@@ -77,6 +89,10 @@ private:
     mosquitto* mosq_ = nullptr;
     bool brokerLost_ = false;
     bool databaseLost_ = false;
+    bool cut_ = false;  // the collector cut the link itself
+    // The last message that timed out, by its payload's hash, and how often.
+    size_t timedOut_ = 0;
+    int timeouts_ = 0;
     std::atomic<bool> started_{false};
     std::thread thread_;
     std::mutex stopMutex_;

@@ -2,8 +2,10 @@
 // plant's MQTT broker and keeps them in PostgreSQL.
 #include "plantdb/conninfo.h"
 #include "tools/collect/collector.h"
+#include "tools/collect/replay.h"
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -23,6 +25,7 @@ constexpr int kBadUsage = 2;
 
 constexpr char kUsage[] =
     "Usage: kordavo-collect [OPTIONS]\n"
+    "       kordavo-collect --replay ID [--conninfo-file FILE]\n"
     "       kordavo-collect --help | --version\n"
     "\n"
     "Takes every mixer's batch records and results from the plant's MQTT broker and\n"
@@ -30,6 +33,9 @@ constexpr char kUsage[] =
     "after its transaction committed; the broker keeps what is not yet acknowledged\n"
     "(a persistent session), so that a database or collector restart loses nothing.\n"
     "The schema is made, or migrated, at the start. Runs until SIGTERM or SIGINT.\n"
+    "A message that cannot be stored for what it holds is kept in the table\n"
+    "rejected and acknowledged, with one line; --replay stores one once its cause\n"
+    "is mended.\n"
     "\n"
     "Options:\n"
     "  --broker HOST[:PORT]   the broker (default localhost:1883; port 8883 needs --cafile)\n"
@@ -42,6 +48,8 @@ constexpr char kUsage[] =
     "  --cafile FILE          TLS: the broker's certificate and host name checked\n"
     "                         against the CA in FILE (default port then 8883)\n"
     "  --conninfo-file FILE   the database: a libpq connection string in FILE\n"
+    "  --replay ID            store the message of row ID of the table rejected,\n"
+    "                         then remove the row, and end\n"
     "\n"
     "Without --conninfo-file the connection string is KORDAVO_COLLECT_CONNINFO, and\n"
     "without that libpq's own variables (PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
@@ -50,7 +58,8 @@ constexpr char kUsage[] =
     "Exit codes:\n"
     "  0  stopped by SIGTERM or SIGINT\n"
     "  1  the database could not be reached or migrated at the start, or a file\n"
-    "     could not be read\n"
+    "     could not be read; for a replay: no such row, or its message still\n"
+    "     cannot be stored\n"
     "  2  bad usage: an unknown option, a missing or malformed value\n";
 
 class TUsageError : public std::runtime_error {
@@ -61,6 +70,7 @@ public:
 struct TCommandLine {
     TCollectOptions collect;
     std::optional<std::filesystem::path> conninfoFile, passwordFile;
+    std::optional<int64_t> replay;
 };
 
 TCommandLine Parse(std::span<const std::string> words) {
@@ -99,6 +109,13 @@ TCommandLine Parse(std::span<const std::string> words) {
             line.collect.caFile = value;
         } else if (name == "--conninfo-file") {
             line.conninfoFile = value;
+        } else if (name == "--replay") {
+            size_t end = 0;
+            try {
+                line.replay = std::stoll(value, &end);
+            } catch (const std::exception&) {}
+            if (end != value.size() || !line.replay || *line.replay < 1)
+                throw TUsageError("malformed --replay '" + value + "': give the id of a row of the table rejected");
         } else {
             throw TUsageError("unknown option '" + name + "' (kordavo-collect --help)");
         }
@@ -116,6 +133,14 @@ std::string Password(const std::filesystem::path& file) {
     if (!in || !std::getline(in, password)) throw std::runtime_error("cannot read the password in " + file.string());
     if (!password.empty() && password.back() == '\r') password.pop_back();
     return password;
+}
+
+int Replay(const TCommandLine& line) {
+    plantdb::TPgStore store(plantdb::ConnInfo(line.conninfoFile));
+    store.Migrate();
+    const std::string done = collect::Replay(store, *line.replay);
+    std::cout << "kordavo-collect: " << done << "\n";
+    return kDone;
 }
 
 int Run(const TCommandLine& line) {
@@ -152,7 +177,8 @@ int main(int argc, char** argv) {
         return kDone;
     }
     try {
-        return Run(Parse(words));
+        const TCommandLine line = Parse(words);
+        return line.replay ? Replay(line) : Run(line);
     } catch (const TUsageError& e) {
         std::cerr << "kordavo-collect: " << e.what() << "\n";
         return kBadUsage;

@@ -26,6 +26,7 @@ element Field(const object& o, std::string_view key) {
 std::string String(const element& value, std::string_view key) {
     std::string_view text;
     if (value.get(text) != simdjson::SUCCESS) throw TBadPayload(Quoted(key) + " is not a text");
+    if (text.find('\0') != std::string_view::npos) throw TBadPayload(Quoted(key) + " holds a NUL character");
     return std::string(text);
 }
 
@@ -171,14 +172,29 @@ TMessage ParseMessage(std::string_view topic, std::string_view payload) {
         throw TBadPayload(std::string("not JSON: ") + simdjson::error_message(error));
     object o;
     if (document.get(o) != simdjson::SUCCESS) throw TBadPayload("not a JSON object");
-    const int64_t schema = Integer(o, "schema");
-    if (schema != kPayloadSchema)
-        throw TBadPayload("schema " + std::to_string(schema) + ", not " + std::to_string(kPayloadSchema));
-    if (String(o, "client").empty()) throw TBadPayload("an empty \"client\"");
-    const std::string_view kind = topic.substr(topic.rfind('/') + 1);
-    if (kind == "batch") return Batch(o);
-    if (kind == "result") return ResultMessage(o);
-    throw TBadPayload("a topic that is neither a batch nor a result");
+    try {
+        const int64_t schema = Integer(o, "schema");
+        if (schema != kPayloadSchema)
+            throw TBadPayload("schema " + std::to_string(schema) + ", not " + std::to_string(kPayloadSchema));
+        if (String(o, "client").empty()) throw TBadPayload("an empty \"client\"");
+        const std::string_view kind = topic.substr(topic.rfind('/') + 1);
+        if (kind == "batch") return Batch(o);
+        if (kind == "result") return ResultMessage(o);
+        throw TBadPayload("a topic that is neither a batch nor a result");
+    } catch (TBadPayload& e) {
+        std::string_view client;
+        if (o.at_key("client").get(client) == simdjson::SUCCESS && client.find('\0') == std::string_view::npos)
+            e.client = client;
+        throw;
+    }
+}
+
+const std::string& Client(const TMessage& message) {
+    return std::visit([](const auto& m) -> const std::string& { return m.client; }, message);
+}
+
+void Save(plantdb::TPgStore& store, const TMessage& message) {
+    std::visit([&](const auto& m) { store.Save(m); }, message);
 }
 
 }  // namespace collect

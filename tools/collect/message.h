@@ -5,6 +5,7 @@
 #include "plantdb/pgstore.h"
 
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -17,12 +18,19 @@ inline constexpr int kPayloadSchema = 1;
 class TBadPayload : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    std::string client;  // the "client" it names, when that is a text; else empty
 };
 
 using TMessage = std::variant<plantdb::TClientRecord, plantdb::TClientResult>;
 
 // PAYLOAD as what its TOPIC's last level names ("batch" or "result");
-// throws TBadPayload.
+// throws TBadPayload. A text holding a NUL character is refused: the
+// database's texts cannot hold one, and cut there two could be one.
 TMessage ParseMessage(std::string_view topic, std::string_view payload);
+
+// The instrument MESSAGE came from.
+const std::string& Client(const TMessage& message);
+// MESSAGE saved in STORE; throws plantdb::TPgError.
+void Save(plantdb::TPgStore& store, const TMessage& message);
 
 }  // namespace collect
