@@ -75,6 +75,12 @@ void CollectTest::KillCollector() {
     collector_ = -1;
 }
 
+std::optional<int> CollectTest::AwaitCollectorExit() {
+    const auto code = e2e::WaitExit(collector_, std::chrono::seconds(30));
+    collector_ = -1;
+    return code;
+}
+
 std::vector<plantdb::TClientRecord> CollectTest::AwaitBatches(size_t count) {
     std::vector<plantdb::TClientRecord> batches;
     for (int i = 0; i < 600; ++i) {

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,6 +37,8 @@ protected:
     void StartCollector(const std::vector<std::string>& more = {}, const std::string& until = "subscribed to");
     // SIGKILL, as a power cut.
     void KillCollector();
+    // The collector's exit code once it ended by itself, or nothing.
+    std::optional<int> AwaitCollectorExit();
     bool Publish(const std::vector<std::pair<std::string, std::string>>& messages) {
         return collecttests::Publish(broker_.port(), messages);
     }

@@ -17,6 +17,9 @@ constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
 constexpr auto kRetryAfterGivingUp = std::chrono::seconds(5);
 constexpr int kTimeoutsToReject = 3;
+// The lowest SUBACK code that refuses (MQTT 3.1.1's 0x80, MQTT 5's reason
+// codes from 0x80 on).
+constexpr int kSubscriptionRefused = 0x80;
 
 std::string MosquittoError(int rc) {
     if (rc == MOSQ_ERR_TLS) return "the TLS handshake failed (the broker's certificate or host name against --cafile)";
@@ -29,6 +32,11 @@ std::string DefaultClientId() {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     return std::string("kordavo-collect-") + host;
+}
+
+bool ValidFilter(const std::string& filter) {
+    return !filter.empty() && mosquitto_sub_topic_check(filter.c_str()) == MOSQ_ERR_SUCCESS &&
+           mosquitto_validate_utf8(filter.data(), int(filter.size())) == MOSQ_ERR_SUCCESS;
 }
 
 TCollector::TCollector(const TCollectOptions& options, plantdb::TPgStore& store, std::ostream& log)
@@ -60,7 +68,8 @@ TCollector::~TCollector() {
     mosquitto_lib_cleanup();
 }
 
-void TCollector::Start() {
+void TCollector::Start(std::function<void()> refused) {
+    onRefused_ = std::move(refused);
     const int rc = mosquitto_connect_async(mosq_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         // The network thread keeps trying.
@@ -119,8 +128,19 @@ void TCollector::OnConnect(mosquitto* m, void* self, int rc) {
 
 void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
     auto& c = *static_cast<TCollector*>(self);
-    for (int i = 0; i < count; ++i)
-        if (granted[i] != kQos) c.Log("the broker granted QoS " + std::to_string(granted[i]) + " only");
+    for (int i = 0; i < count; ++i) {
+        if (granted[i] >= kSubscriptionRefused) {
+            c.Log("the broker refused the subscription to " + c.options_.filters[size_t(i)] + " (code " +
+                  std::to_string(granted[i]) + "); the collector ends");
+            c.refused_ = true;
+        } else if (granted[i] != kQos) {
+            c.Log("the broker granted QoS " + std::to_string(granted[i]) + " only");
+        }
+    }
+    if (c.refused_) {
+        c.onRefused_();
+        return;
+    }
     std::string filters;
     for (const std::string& filter : c.options_.filters) filters += " " + filter;
     c.Log("subscribed to" + filters);

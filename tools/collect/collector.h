@@ -25,6 +25,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -62,8 +63,12 @@ public:
     TCollector& operator=(const TCollector&) = delete;
 
     // Connects in the background and keeps connecting (1 s, one more each
-    // time, up to 5 s), also after what the MQTT library gives up on.
-    void Start();
+    // time, up to 5 s), also after what the MQTT library gives up on. When
+    // the broker refuses a subscription, the collector cannot do its work:
+    // REFUSED runs, on the network thread, after its line.
+    void Start(std::function<void()> refused);
+    // The broker refused a subscription.
+    bool Refused() const { return refused_; }
     // Says goodbye to the broker and waits for the network thread.
     void Stop();
 
@@ -93,6 +98,8 @@ private:
     // The last message that timed out, by its payload's hash, and how often.
     size_t timedOut_ = 0;
     int timeouts_ = 0;
+    std::function<void()> onRefused_;
+    std::atomic<bool> refused_{false};
     std::atomic<bool> started_{false};
     std::thread thread_;
     std::mutex stopMutex_;
@@ -102,5 +109,8 @@ private:
 
 // The client id when none is given: "kordavo-collect-<host name>".
 std::string DefaultClientId();
+// FILTER is an MQTT topic filter: not empty, UTF-8, '+' and '#' each a whole
+// level, '#' only the last.
+bool ValidFilter(const std::string& filter);
 
 }  // namespace collect

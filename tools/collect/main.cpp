@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace collect;
@@ -22,6 +24,7 @@ using namespace collect;
 constexpr int kDone = 0;
 constexpr int kFault = 1;
 constexpr int kBadUsage = 2;
+constexpr int kSubscriptionRefused = 3;
 
 constexpr char kUsage[] =
     "Usage: kordavo-collect [OPTIONS]\n"
@@ -60,7 +63,9 @@ constexpr char kUsage[] =
     "  1  the database could not be reached or migrated at the start, or a file\n"
     "     could not be read; for a replay: no such row, or its message still\n"
     "     cannot be stored\n"
-    "  2  bad usage: an unknown option, a missing or malformed value\n";
+    "  2  bad usage: an unknown option, a missing or malformed value\n"
+    "  3  the broker refused a subscription (its ACL, for one): nothing can be\n"
+    "     collected\n";
 
 class TUsageError : public std::runtime_error {
 public:
@@ -98,6 +103,9 @@ TCommandLine Parse(std::span<const std::string> words) {
         } else if (name == "--client-id") {
             line.collect.clientId = value;
         } else if (name == "--filter") {
+            if (!ValidFilter(value))
+                throw TUsageError("malformed --filter '" + value +
+                                  "': '+' and '#' stand alone in their level, '#' only as the last");
             if (!filtersGiven) line.collect.filters.clear();
             filtersGiven = true;
             line.collect.filters.push_back(value);
@@ -157,11 +165,12 @@ int Run(const TCommandLine& line) {
     plantdb::TPgStore store(plantdb::ConnInfo(line.conninfoFile));
     store.Migrate();
     TCollector collector(options, store, std::cerr);
-    collector.Start();
+    // A refusal ends the collector as a signal would, with its own code.
+    collector.Start([] { kill(getpid(), SIGTERM); });
     int signal = 0;
     sigwait(&stop, &signal);
     collector.Stop();
-    return kDone;
+    return collector.Refused() ? kSubscriptionRefused : kDone;
 }
 
 }  // namespace
