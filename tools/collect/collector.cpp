@@ -16,6 +16,7 @@ namespace {
 constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
 constexpr auto kRetryAfterGivingUp = std::chrono::seconds(5);
+constexpr auto kSummaryEvery = std::chrono::minutes(1);
 constexpr int kTimeoutsToReject = 3;
 // The lowest SUBACK code that refuses (MQTT 3.1.1's 0x80, MQTT 5's reason
 // codes from 0x80 on).
@@ -91,6 +92,7 @@ void TCollector::Stop() {
     stopped_.notify_all();
     mosquitto_disconnect(mosq_);
     thread_.join();
+    SumUpConnects();
 }
 
 // The network thread. The library's loop connects again after a lost link,
@@ -121,7 +123,7 @@ void TCollector::OnConnect(mosquitto* m, void* self, int rc) {
     std::vector<char*> filters;
     for (std::string& filter : c.options_.filters) filters.push_back(filter.data());
     mosquitto_subscribe_multiple(m, nullptr, int(filters.size()), filters.data(), kQos, 0, nullptr);
-    c.Log("connected to " + c.options_.host + ":" + std::to_string(c.options_.port) + " as " + c.options_.clientId);
+    c.LogConnected(c.cut_ && !c.brokerLost_);
     c.cut_ = false;
     c.brokerLost_ = false;
 }
@@ -133,7 +135,7 @@ void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* 
             c.Log("the broker refused the subscription to " + c.options_.filters[size_t(i)] + " (code " +
                   std::to_string(granted[i]) + "); the collector ends");
             c.refused_ = true;
-        } else if (granted[i] != kQos) {
+        } else if (granted[i] != kQos && !c.quietLink_) {
             c.Log("the broker granted QoS " + std::to_string(granted[i]) + " only");
         }
     }
@@ -141,6 +143,7 @@ void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* 
         c.onRefused_();
         return;
     }
+    if (c.quietLink_) return;
     std::string filters;
     for (const std::string& filter : c.options_.filters) filters += " " + filter;
     c.Log("subscribed to" + filters);
@@ -212,12 +215,37 @@ void TCollector::DatabaseLost(const plantdb::TPgError& e) {
     if (databaseLost_) return;
     Log(std::string("lost the database: ") + e.what());
     databaseLost_ = true;
+    connects_.logged = std::chrono::steady_clock::now();
 }
 
 void TCollector::DatabaseThere() {
     if (!databaseLost_) return;
+    SumUpConnects();
     Log("the database is back");
     databaseLost_ = false;
+}
+
+// A connection after a cut of the collector's own is counted; any other is
+// logged, so that the log shows the broker back.
+void TCollector::LogConnected(bool reconnectOfOurs) {
+    quietLink_ = reconnectOfOurs;
+    if (reconnectOfOurs) {
+        ++connects_.repeated;
+        if (std::chrono::steady_clock::now() - connects_.logged >= kSummaryEvery) SumUpConnects();
+        return;
+    }
+    SumUpConnects();
+    Log(ConnectedLine());
+}
+
+std::string TCollector::ConnectedLine() const {
+    return "connected to " + options_.host + ":" + std::to_string(options_.port) + " as " + options_.clientId;
+}
+
+void TCollector::SumUpConnects() {
+    if (connects_.repeated != 0) Log(ConnectedLine() + " repeated " + std::to_string(connects_.repeated) + " times");
+    connects_.repeated = 0;
+    connects_.logged = std::chrono::steady_clock::now();
 }
 
 void TCollector::Log(const std::string& line) {

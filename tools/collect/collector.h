@@ -23,6 +23,7 @@
 #include "plantdb/pgstore.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -84,6 +85,9 @@ private:
     bool Reject(const plantdb::TRejected& message, const std::string& line);
     void DatabaseLost(const plantdb::TPgError& e);
     void DatabaseThere();
+    void LogConnected(bool reconnectOfOurs);
+    void SumUpConnects();
+    std::string ConnectedLine() const;
     void Log(const std::string& line);
     void Run();
 
@@ -94,7 +98,15 @@ private:
     mosquitto* mosq_ = nullptr;
     bool brokerLost_ = false;
     bool databaseLost_ = false;
-    bool cut_ = false;  // the collector cut the link itself
+    bool cut_ = false;        // the collector cut the link itself
+    bool quietLink_ = false;  // the current connection was counted, not logged
+    // The reconnects after a cut of the collector's own: counted, and summed
+    // up when a minute passed since the last line about them and when the
+    // database is back.
+    struct TConnects {
+        std::chrono::steady_clock::time_point logged;
+        uint64_t repeated = 0;
+    } connects_;
     // The last message that timed out, by its payload's hash, and how often.
     size_t timedOut_ = 0;
     int timeouts_ = 0;
