@@ -51,13 +51,20 @@ constexpr std::array<const char*, kPgSchemaVersion> kMigrations = {
         received TIMESTAMPTZ NOT NULL DEFAULT now(),
         reason TEXT NOT NULL, payload BYTEA NOT NULL);
     )sql",
+    // A batch's record may come again, later revisions replacing earlier
+    // ones; the rows there are each batch's first revision.
+    R"sql(
+    ALTER TABLE batches ADD COLUMN revision INTEGER NOT NULL DEFAULT 1,
+                        ADD COLUMN chart_full BOOLEAN NOT NULL DEFAULT false;
+    )sql",
 };
 
 constexpr char kColumns[] =
     "client, id, start_ms, start_offset, end_ms, end_offset, class, codes, order_code, recipe, state, volume, "
     "level, time1, time2, range, t1, t1_value, t1_seconds, t1_taken, t2, t2_value, t2_seconds, t2_taken, "
-    "t3, t3_value, t3_seconds, t3_taken, outcome";
-constexpr int kColumnCount = 29;
+    "t3, t3_value, t3_seconds, t3_taken, outcome, revision, chart_full";
+constexpr int kColumnCount = 31;
+constexpr char kCurveColumns[] = "step_ms, step_displayed, tick_ms, tick_plant";
 
 using Params = std::vector<std::optional<std::string>>;
 
@@ -129,6 +136,24 @@ std::string Where(const archive::TFilter& f, Params& params) {
 constexpr std::array<const char*, 5> kGroupKey = {
     "''", "recipe", "class::text", "order_code",
     "to_char(to_timestamp((start_ms + start_offset * 60000) / 1000) AT TIME ZONE 'UTC', 'YYYY-MM-DD')"};
+
+// A batch saved: inserted, or replacing the row of its batch when it is a
+// later revision (its curve too); an earlier or the same one changes nothing.
+std::string SaveBatchSql() {
+    const std::string columns = kColumns + std::string(", ") + kCurveColumns;
+    std::string values, updates;
+    size_t n = 0;
+    for (size_t at = 0; at < columns.size();) {
+        const size_t end = std::min(columns.find(", ", at), columns.size());
+        const std::string column = columns.substr(at, end - at);
+        ++n;
+        values += (n > 1 ? ", $" : "$") + std::to_string(n);
+        if (column != "client" && column != "id") updates += column + " = EXCLUDED." + column + ", ";
+        at = end + 2;
+    }
+    return "INSERT INTO batches (" + columns + ") VALUES (" + values + ") ON CONFLICT (client, id) DO UPDATE SET " +
+           updates + "received = now() WHERE batches.revision < EXCLUDED.revision";
+}
 
 // libpq's message (lines, a hint indented below) as one line.
 std::string OneLine(const char* message) {
@@ -275,18 +300,15 @@ void TPgStore::Save(const TClientRecord& batch) {
         p.insert(p.end(), {result->text, Text(int64_t{result->value}), Text(int64_t{result->seconds}),
                            result->taken ? "true" : "false"});
     }
-    p.insert(p.end(),
-             {std::string(archive::OutcomeText(r.outcome)), ArrayBinary<int64_t>(r.steps, &archive::TStep::ms, kInt8),
-              ArrayBinary<int32_t>(r.steps, &archive::TStep::displayed, kInt4),
-              ArrayBinary<int64_t>(r.ticks, &archive::TTick::ms, kInt8),
-              ArrayBinary<float>(r.ticks, &archive::TTick::plant, kFloat4)});
+    p.insert(p.end(), {std::string(archive::OutcomeText(r.outcome)), Text(int64_t{r.revision}),
+                       r.chartFull ? "true" : "false", ArrayBinary<int64_t>(r.steps, &archive::TStep::ms, kInt8),
+                       ArrayBinary<int32_t>(r.steps, &archive::TStep::displayed, kInt4),
+                       ArrayBinary<int64_t>(r.ticks, &archive::TTick::ms, kInt8),
+                       ArrayBinary<float>(r.ticks, &archive::TTick::plant, kFloat4)});
     // The curves in binary form, the rest as text.
     std::vector<unsigned> types(p.size() - 4, 0);
     types.insert(types.end(), {kInt8Array, kInt4Array, kInt8Array, kFloat4Array});
-    std::string sql =
-        std::string("INSERT INTO batches (") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant) VALUES (";
-    for (size_t i = 1; i <= p.size(); ++i) sql += (i > 1 ? ", $" : "$") + std::to_string(i);
-    ExecPrepared("save_batch", sql + ") ON CONFLICT DO NOTHING", p, types);
+    ExecPrepared("save_batch", SaveBatchSql(), p, types);
 }
 
 void TPgStore::Save(const TClientResult& r) {
@@ -347,6 +369,8 @@ void ReadRow(const Set& s, int row, TClientRecord& out) {
                                                 s.Text(row, c + 3) == "t"};
     }
     r.outcome = archive::OutcomeFromText(s.Text(row, 28)).value_or(archive::Outcome::Interrupted);
+    r.revision = int32_t(s.Int(row, 29));
+    r.chartFull = s.Text(row, 30) == "t";
 }
 
 }  // namespace
@@ -362,10 +386,9 @@ std::vector<TClientRecord> TPgStore::List(const archive::TFilter& filter) {
 }
 
 std::optional<archive::TBatchRecord> TPgStore::Batch(const std::string& client, int64_t id) {
-    const TResultSet s =
-        Exec(std::string("SELECT ") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant FROM batches " +
-                 "WHERE client = $1 AND id = $2",
-             {client, Text(id)});
+    const TResultSet s = Exec(
+        std::string("SELECT ") + kColumns + ", " + kCurveColumns + " FROM batches " + "WHERE client = $1 AND id = $2",
+        {client, Text(id)});
     if (s.Rows() == 0) return std::nullopt;
     TClientRecord out;
     ReadRow(s, 0, out);

@@ -23,7 +23,7 @@ struct pg_result;
 namespace plantdb {
 
 // The schema version this build writes and reads.
-inline constexpr int kPgSchemaVersion = 2;
+inline constexpr int kPgSchemaVersion = 3;
 
 // A failure of the database or of the link to it.
 class TPgError : public std::runtime_error {
@@ -79,9 +79,10 @@ public:
     // Checks the schema is the one this build reads; throws TPgError.
     void CheckSchema();
 
-    // Each in one transaction, committed on return; a record already there
-    // changes nothing. Throws TPgError, after which the next call connects
-    // again.
+    // Each in one transaction, committed on return; a result already there
+    // changes nothing, nor does a batch record already there in the same or
+    // a later revision (an earlier one is replaced, curve and all). Throws
+    // TPgError, after which the next call connects again.
     void Save(const TClientRecord& batch);
     void Save(const TClientResult& result);
 

@@ -47,6 +47,16 @@ std::pair<std::string, std::string> BatchMessage(const std::string& client, cons
     return {"kordavo/" + client + "/mixer1/batch", BatchPayload(client, record)};
 }
 
+std::string AsSchemaOne(std::string payload) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"schema\":2", "\"schema\":1"},
+                                   {",\"chartFull\":false,\"revision\":1", ""}}) {
+        const size_t at = payload.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) payload.replace(at, from.size(), to);
+    }
+    return payload;
+}
+
 CollectTest::CollectTest() { testsupport::WriteFile(conninfoFile_, postgres_.ConnInfo() + "\n"); }
 
 CollectTest::~CollectTest() {

@@ -26,6 +26,10 @@ archive::TBatchRecord MakeRecord(int64_t id, int nSteps = 40);
 // RECORD as CLIENT publishes it: the record's JSON with its curve, "client" added.
 std::string BatchPayload(const std::string& client, const archive::TBatchRecord& record);
 std::pair<std::string, std::string> BatchMessage(const std::string& client, const archive::TBatchRecord& record);
+// PAYLOAD of a record of revision 1 whose chart did not fill as instruments
+// wrote it before records had revisions: schema 1, no "chartFull" and no
+// "revision".
+std::string AsSchemaOne(std::string payload);
 
 class CollectTest : public ::testing::Test {
 protected:

@@ -82,7 +82,9 @@ TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
         Database(batches::kList, {"--format", "json", "--recipe", "R12", "--since", "2026-12-16"});
     EXPECT_EQ(r12.code, 0) << r12.err;
     EXPECT_NE(r12.out.find("\"id\":3,"), std::string::npos) << r12.out;
-    EXPECT_NE(r12.out.find("\"outcome\":\"discharged\",\"client\":\"mixer-a\"}"), std::string::npos) << r12.out;
+    EXPECT_NE(r12.out.find("\"outcome\":\"discharged\",\"chartFull\":false,\"revision\":1,\"client\":\"mixer-a\"}"),
+              std::string::npos)
+        << r12.out;
     EXPECT_EQ(r12.out.find("\"id\":1,"), std::string::npos) << r12.out;
 }
 

@@ -63,7 +63,7 @@ TEST_F(CollectTest, WhatCannotBeStoredIsKeptAsRejectedAndTheStreamFlowsOn) {
         {"a client holding a NUL", With(good, "\"client\":\"m\"", "\"client\":\"m\\u0000x\""), "",
          "\"client\" holds a NUL character"},
         {"not JSON, not even UTF-8", "\xff\xfe{", "", "not JSON"},
-        {"a newer schema", With(good, "\"schema\":1", "\"schema\":3"), "m", "schema 3, not 1"},
+        {"a newer schema", With(good, "\"schema\":2", "\"schema\":3"), "m", "schema 3, not 1 to 2"},
     };
     // Each one followed by a record that is stored.
     Messages messages;

@@ -1,5 +1,5 @@
 // What arrives from the broker: a batch record or a result, as the
-// instruments publish them (UTF-8 JSON, "schema": 1, "client").
+// instruments publish them (UTF-8 JSON, "schema", "client").
 #pragma once
 
 #include "plantdb/pgstore.h"
@@ -11,7 +11,9 @@
 
 namespace collect {
 
-inline constexpr int kPayloadSchema = 1;
+// The batch records read: schema 1 (read as revision 1, the chart's filling
+// not told) up to the archive's own; results of the archive's own schema.
+inline constexpr int kOldestRecordSchema = 1;
 
 // A payload that is not a batch record or result of a schema this program
 // reads: it can never be stored, however often it comes again.
