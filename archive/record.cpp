@@ -9,8 +9,9 @@ namespace archive {
 
 namespace {
 
-constexpr std::array<std::string_view, 7> kOutcomeText = {"running", "discharged", "restarted",  "mixer off",
-                                                          "stopped", "chart full", "interrupted"};
+constexpr std::array<std::string_view, 8> kOutcomeText = {
+    "running", "discharged", "restarted",   "mixer off",
+    "stopped", "chart full", "interrupted", "ended without discharge"};
 
 }  // namespace
 

@@ -12,11 +12,14 @@
 namespace archive {
 
 // How a batch ended. Running: not yet ended; Interrupted: the instrument
-// ended without saying (killed, power cut) and a later start found it.
-enum class Outcome { Running, Discharged, Restarted, MixerOff, Stopped, ChartFull, Interrupted };
+// ended without saying (killed, power cut) and a later start found it;
+// EndedWithoutDischarge: the batch code went back to 0 with no discharge
+// seen. ChartFull is what records of older archives say of a batch whose
+// chart filled; a new record keeps the filling in chartFull and goes on.
+enum class Outcome { Running, Discharged, Restarted, MixerOff, Stopped, ChartFull, Interrupted, EndedWithoutDischarge };
 
 // "running", "discharged", "restarted", "mixer off", "stopped",
-// "chart full", "interrupted".
+// "chart full", "interrupted", "ended without discharge".
 std::string_view OutcomeText(Outcome outcome);
 std::optional<Outcome> OutcomeFromText(std::string_view text);
 
@@ -75,6 +78,10 @@ struct TBatchRecord {
     int32_t range = 0;
     std::array<std::optional<TResult>, 3> results;  // T1, T2, T3; empty until taken
     Outcome outcome = Outcome::Running;
+    bool chartFull = false;  // the chart filled during the batch
+    // 1 for the first final record; each later change of an ended record
+    // raises it by one, so that a reader keeps the highest it has seen.
+    int32_t revision = 1;
     std::vector<TStep> steps;
     std::vector<TTick> ticks;
     bool operator==(const TBatchRecord&) const = default;

@@ -84,6 +84,11 @@ void PutKey(std::string& out, std::string_view key) {
     out += ':';
 }
 
+void PutBool(std::string& out, std::string_view key, bool value) {
+    PutKey(out, key);
+    out += value ? "true" : "false";
+}
+
 void PutTime(std::string& out, std::string_view key, const std::optional<TWallTime>& time) {
     PutKey(out, key);
     if (time) PutString(out, IsoText(*time));
@@ -106,8 +111,7 @@ void PutResult(std::string& out, std::string_view key, const std::optional<TResu
     PutNumber(out, result->value);
     PutKey(out, "seconds");
     PutNumber(out, result->seconds);
-    PutKey(out, "taken");
-    out += result->taken ? "true" : "false";
+    PutBool(out, "taken", result->taken);
     out += '}';
 }
 
@@ -161,6 +165,9 @@ std::string RecordJson(const TBatchRecord& r, bool withCurve) {
     PutResult(out, "t3", r.results[T3]);
     PutKey(out, "outcome");
     PutString(out, OutcomeText(r.outcome));
+    PutBool(out, "chartFull", r.chartFull);
+    PutKey(out, "revision");
+    PutNumber(out, r.revision);
     if (withCurve) {
         PutCurve(out, "steps", r.steps, &TStep::displayed);
         PutCurve(out, "ticks", r.ticks, &TTick::plant);
@@ -173,7 +180,7 @@ std::string ResultJson(const TBatchRecord& r, Which which) {
     const TResult& result = *r.results[which];
     std::string out = "{";
     PutKey(out, "schema");
-    PutNumber(out, kRecordJsonSchema);
+    PutNumber(out, kResultJsonSchema);
     PutKey(out, "batch");
     PutNumber(out, r.id);
     PutKey(out, "which");
@@ -186,8 +193,7 @@ std::string ResultJson(const TBatchRecord& r, Which which) {
     PutNumber(out, result.seconds);
     PutKey(out, "time");
     PutString(out, IsoText({r.start.utcMs + int64_t{result.seconds} * 1000, r.start.offsetMinutes}));
-    PutKey(out, "taken");
-    out += result.taken ? "true" : "false";
+    PutBool(out, "taken", result.taken);
     out += '}';
     return out;
 }

@@ -43,20 +43,35 @@ constexpr std::array<const char*, kPgSchemaVersion> kMigrations = {
         PRIMARY KEY (client, batch, which));
     CREATE INDEX results_time ON results(time);
     )sql",
+    // The payload as its bytes: it may be anything, not even text.
+    R"sql(
+    CREATE TABLE rejected (
+        id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+        client TEXT, topic TEXT NOT NULL,
+        received TIMESTAMPTZ NOT NULL DEFAULT now(),
+        reason TEXT NOT NULL, payload BYTEA NOT NULL);
+    )sql",
+    // A batch's record may come again, later revisions replacing earlier
+    // ones; the rows there are each batch's first revision.
+    R"sql(
+    ALTER TABLE batches ADD COLUMN revision INTEGER NOT NULL DEFAULT 1,
+                        ADD COLUMN chart_full BOOLEAN NOT NULL DEFAULT false;
+    )sql",
 };
 
 constexpr char kColumns[] =
     "client, id, start_ms, start_offset, end_ms, end_offset, class, codes, order_code, recipe, state, volume, "
     "level, time1, time2, range, t1, t1_value, t1_seconds, t1_taken, t2, t2_value, t2_seconds, t2_taken, "
-    "t3, t3_value, t3_seconds, t3_taken, outcome";
-constexpr int kColumnCount = 29;
+    "t3, t3_value, t3_seconds, t3_taken, outcome, revision, chart_full";
+constexpr int kColumnCount = 31;
+constexpr char kCurveColumns[] = "step_ms, step_displayed, tick_ms, tick_plant";
 
 using Params = std::vector<std::optional<std::string>>;
 
 std::string Text(int64_t value) { return std::to_string(value); }
 
 // The element types of the curve columns, as PostgreSQL numbers them.
-constexpr Oid kInt8 = 20, kInt4 = 23, kFloat4 = 700;
+constexpr Oid kBytea = 17, kInt8 = 20, kInt4 = 23, kFloat4 = 700;
 constexpr Oid kInt8Array = 1016, kInt4Array = 1007, kFloat4Array = 1021;
 
 template <size_t Bytes>
@@ -122,6 +137,24 @@ constexpr std::array<const char*, 5> kGroupKey = {
     "''", "recipe", "class::text", "order_code",
     "to_char(to_timestamp((start_ms + start_offset * 60000) / 1000) AT TIME ZONE 'UTC', 'YYYY-MM-DD')"};
 
+// A batch saved: inserted, or replacing the row of its batch when it is a
+// later revision (its curve too); an earlier or the same one changes nothing.
+std::string SaveBatchSql() {
+    const std::string columns = kColumns + std::string(", ") + kCurveColumns;
+    std::string values, updates;
+    size_t n = 0;
+    for (size_t at = 0; at < columns.size();) {
+        const size_t end = std::min(columns.find(", ", at), columns.size());
+        const std::string column = columns.substr(at, end - at);
+        ++n;
+        values += (n > 1 ? ", $" : "$") + std::to_string(n);
+        if (column != "client" && column != "id") updates += column + " = EXCLUDED." + column + ", ";
+        at = end + 2;
+    }
+    return "INSERT INTO batches (" + columns + ") VALUES (" + values + ") ON CONFLICT (client, id) DO UPDATE SET " +
+           updates + "received = now() WHERE batches.revision < EXCLUDED.revision";
+}
+
 // libpq's message (lines, a hint indented below) as one line.
 std::string OneLine(const char* message) {
     std::string line;
@@ -139,6 +172,12 @@ std::string OneLine(const char* message) {
 }
 
 }  // namespace
+
+bool TPgError::Unavailable() const {
+    for (const char* cls : {"08", "40", "53", "57P", "58"})
+        if (sqlState.starts_with(cls)) return true;
+    return sqlState.empty() || sqlState == "25006";
+}
 
 // A result of PQexecParams, cleared with its scope.
 struct TPgStore::TResultSet {
@@ -207,6 +246,8 @@ void TPgStore::Migrate() {
     try {
         // One collector migrates at a time; the others wait here.
         Exec("SELECT pg_advisory_xact_lock(7301900)", {});
+        // No notice that the table below is already there, at every start.
+        Exec("SET LOCAL client_min_messages = warning", {});
         Exec("CREATE TABLE IF NOT EXISTS kordavo_schema (version INTEGER NOT NULL)", {});
         const TResultSet v = Exec("SELECT max(version) FROM kordavo_schema", {});
         const int version = v.Null(0, 0) ? 0 : int(v.Int(0, 0));
@@ -259,18 +300,15 @@ void TPgStore::Save(const TClientRecord& batch) {
         p.insert(p.end(), {result->text, Text(int64_t{result->value}), Text(int64_t{result->seconds}),
                            result->taken ? "true" : "false"});
     }
-    p.insert(p.end(),
-             {std::string(archive::OutcomeText(r.outcome)), ArrayBinary<int64_t>(r.steps, &archive::TStep::ms, kInt8),
-              ArrayBinary<int32_t>(r.steps, &archive::TStep::displayed, kInt4),
-              ArrayBinary<int64_t>(r.ticks, &archive::TTick::ms, kInt8),
-              ArrayBinary<float>(r.ticks, &archive::TTick::plant, kFloat4)});
+    p.insert(p.end(), {std::string(archive::OutcomeText(r.outcome)), Text(int64_t{r.revision}),
+                       r.chartFull ? "true" : "false", ArrayBinary<int64_t>(r.steps, &archive::TStep::ms, kInt8),
+                       ArrayBinary<int32_t>(r.steps, &archive::TStep::displayed, kInt4),
+                       ArrayBinary<int64_t>(r.ticks, &archive::TTick::ms, kInt8),
+                       ArrayBinary<float>(r.ticks, &archive::TTick::plant, kFloat4)});
     // The curves in binary form, the rest as text.
     std::vector<unsigned> types(p.size() - 4, 0);
     types.insert(types.end(), {kInt8Array, kInt4Array, kInt8Array, kFloat4Array});
-    std::string sql =
-        std::string("INSERT INTO batches (") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant) VALUES (";
-    for (size_t i = 1; i <= p.size(); ++i) sql += (i > 1 ? ", $" : "$") + std::to_string(i);
-    ExecPrepared("save_batch", sql + ") ON CONFLICT DO NOTHING", p, types);
+    ExecPrepared("save_batch", SaveBatchSql(), p, types);
 }
 
 void TPgStore::Save(const TClientResult& r) {
@@ -282,6 +320,27 @@ void TPgStore::Save(const TClientResult& r) {
          Text(int64_t{r.result.value}), Text(int64_t{r.result.seconds}), r.result.taken ? "true" : "false", r.time},
         {});
 }
+
+int64_t TPgStore::Reject(const TRejected& m) {
+    const TResultSet s = ExecPrepared(
+        "reject", "INSERT INTO rejected (client, topic, reason, payload) VALUES ($1, $2, $3, $4) RETURNING id",
+        {m.client.empty() ? std::nullopt : std::optional(m.client), m.topic, m.reason, m.payload}, {0, 0, 0, kBytea});
+    return s.Int(0, 0);
+}
+
+std::optional<TRejected> TPgStore::Rejected(int64_t id) {
+    const TResultSet s =
+        Exec("SELECT coalesce(client, ''), topic, reason, payload FROM rejected WHERE id = $1", {Text(id)});
+    if (s.Rows() == 0) return std::nullopt;
+    size_t size = 0;
+    unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(s.result, 0, 3)), &size);
+    if (!bytes) throw TPgError("out of memory for rejected row " + std::to_string(id));
+    TRejected out{s.Text(0, 0), s.Text(0, 1), s.Text(0, 2), std::string(reinterpret_cast<const char*>(bytes), size)};
+    PQfreemem(bytes);
+    return out;
+}
+
+void TPgStore::ForgetRejected(int64_t id) { Exec("DELETE FROM rejected WHERE id = $1", {Text(id)}); }
 
 namespace {
 
@@ -310,6 +369,8 @@ void ReadRow(const Set& s, int row, TClientRecord& out) {
                                                 s.Text(row, c + 3) == "t"};
     }
     r.outcome = archive::OutcomeFromText(s.Text(row, 28)).value_or(archive::Outcome::Interrupted);
+    r.revision = int32_t(s.Int(row, 29));
+    r.chartFull = s.Text(row, 30) == "t";
 }
 
 }  // namespace
@@ -325,10 +386,9 @@ std::vector<TClientRecord> TPgStore::List(const archive::TFilter& filter) {
 }
 
 std::optional<archive::TBatchRecord> TPgStore::Batch(const std::string& client, int64_t id) {
-    const TResultSet s =
-        Exec(std::string("SELECT ") + kColumns + ", step_ms, step_displayed, tick_ms, tick_plant FROM batches " +
-                 "WHERE client = $1 AND id = $2",
-             {client, Text(id)});
+    const TResultSet s = Exec(
+        std::string("SELECT ") + kColumns + ", " + kCurveColumns + " FROM batches " + "WHERE client = $1 AND id = $2",
+        {client, Text(id)});
     if (s.Rows() == 0) return std::nullopt;
     TClientRecord out;
     ReadRow(s, 0, out);

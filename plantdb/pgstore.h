@@ -3,7 +3,8 @@
 // version number (table kordavo_schema) and migrated forward by the program.
 // Batches in one table, keyed by (client, id), their curves in array
 // columns of the same row; results in another, keyed by (client, batch,
-// which).
+// which); the messages that could not be stored as they are in a third,
+// to be replayed once their cause is mended.
 #pragma once
 
 #include "archive/record.h"
@@ -22,7 +23,7 @@ struct pg_result;
 namespace plantdb {
 
 // The schema version this build writes and reads.
-inline constexpr int kPgSchemaVersion = 1;
+inline constexpr int kPgSchemaVersion = 3;
 
 // A failure of the database or of the link to it.
 class TPgError : public std::runtime_error {
@@ -30,9 +31,23 @@ public:
     explicit TPgError(const std::string& what, std::string sqlState = {})
         : std::runtime_error(what), sqlState(std::move(sqlState)) {}
     std::string sqlState;  // PostgreSQL's code, empty when the link failed
-    // The database refused the values themselves (a data exception or a
-    // broken constraint): sending them again will not help.
-    bool Refused() const { return sqlState.starts_with("22") || sqlState.starts_with("23"); }
+    // The link or the server failed, whatever was sent: the link lost, the
+    // server shutting down, out of room or memory, an I/O error, a
+    // transaction rolled back by a conflict, a standby that takes no writes.
+    // The same statement may succeed later.
+    bool Unavailable() const;
+    // The statement ran out of its time (statement or lock timeout, or a
+    // cancel): the server may be busy, or the values themselves slow.
+    bool TimedOut() const { return sqlState == "57014" || sqlState == "55P03"; }
+};
+
+// A message that could not be stored as it is: its topic, the client it
+// names (empty when it names none that can be read), why, and its bytes.
+struct TRejected {
+    std::string client;
+    std::string topic;
+    std::string reason;
+    std::string payload;
 };
 
 // A batch record and the instrument it came from (the publisher's client id).
@@ -64,11 +79,19 @@ public:
     // Checks the schema is the one this build reads; throws TPgError.
     void CheckSchema();
 
-    // Each in one transaction, committed on return; a record already there
-    // changes nothing. Throws TPgError, after which the next call connects
-    // again.
+    // Each in one transaction, committed on return; a result already there
+    // changes nothing, nor does a batch record already there in the same or
+    // a later revision (an earlier one is replaced, curve and all). Throws
+    // TPgError, after which the next call connects again.
     void Save(const TClientRecord& batch);
     void Save(const TClientResult& result);
+
+    // Keeps MESSAGE in the table rejected; its row's id.
+    int64_t Reject(const TRejected& message);
+    // Rejected row ID, or nothing.
+    std::optional<TRejected> Rejected(int64_t id);
+    // Removes rejected row ID.
+    void ForgetRejected(int64_t id);
 
     // The batches FILTER selects, of every client, by start, without their curves.
     std::vector<TClientRecord> List(const archive::TFilter& filter);

@@ -59,6 +59,8 @@ TBatchRecord ReadBack(const QJsonObject& o) {
     r.range = o["range"].toInt();
     r.results = {Result(o["t1"]), Result(o["t2"]), Result(o["t3"])};
     r.outcome = *archive::OutcomeFromText(o["outcome"].toString().toStdString());
+    r.chartFull = o["chartFull"].toBool();
+    r.revision = o["revision"].toInt();
     for (const QJsonValue& step : o["steps"].toArray())
         r.steps.push_back({uint32_t(step[0].toInteger()), step[1].toInt()});
     for (const QJsonValue& tick : o["ticks"].toArray())
@@ -83,7 +85,9 @@ TBatchRecord Finished() {
     r.range = 200;
     r.results = {archive::TResult{"65°/6s", 65, 6, true}, archive::TResult{"-3°/21s", -3, 21, false},
                  archive::TResult{"181°/15s", 181, 15, true}};
-    r.outcome = archive::Outcome::ChartFull;
+    r.outcome = archive::Outcome::Discharged;
+    r.chartFull = true;
+    r.revision = 3;
     r.steps = {{200, 0}, {400, -5}, {1250, 181}, {4294967295, 2147483647}};
     r.ticks = {{0, 0.0F}, {50, 0.1F}, {100, -12.345678F}, {150, 1e-30F}, {200, 3.4028235e38F}};
     return r;
@@ -97,13 +101,16 @@ TEST(RecordJson, EveryFieldReadsBackAsItWas) {
     for (const TBatchRecord& r : {Finished(), running}) {
         SCOPED_TRACE(r.id);
         const QJsonObject o = Parse(archive::RecordJson(r, true));
-        EXPECT_EQ(o["schema"].toInt(), 1);
+        EXPECT_EQ(o["schema"].toInt(), 2);
+        EXPECT_TRUE(o["chartFull"].isBool());
+        EXPECT_TRUE(o["revision"].isDouble());
         EXPECT_EQ(o["start"].toString().toStdString(), archive::IsoText(r.start));
         EXPECT_EQ(ReadBack(o), r);
     }
     const QJsonObject o = Parse(archive::RecordJson(running, true));
     for (const char* key : {"end", "endUtcMs", "t1", "t2", "t3"}) EXPECT_TRUE(o[key].isNull()) << key;
     EXPECT_EQ(o["outcome"].toString(), "running");
+    EXPECT_EQ(o["revision"].toInt(), 1);
 }
 
 TEST(RecordJson, WithoutTheCurveHasNoCurveFields) {
@@ -170,9 +177,10 @@ TEST(RecordJson, TheSchemaFileDescribesExactlyTheFieldsWritten) {
     EXPECT_EQ(Keys(result), Keys(record["t1"].toObject()));
     std::set<QString> outcomes;
     for (const QJsonValue& o : properties["outcome"]["enum"].toArray()) outcomes.insert(o.toString());
-    for (int o = 0; o <= int(archive::Outcome::Interrupted); ++o)
+    for (int o = 0; o <= int(archive::Outcome::EndedWithoutDischarge); ++o)
         EXPECT_TRUE(outcomes.contains(QString::fromStdString(std::string(archive::OutcomeText(archive::Outcome(o))))));
-    EXPECT_EQ(outcomes.size(), 7u);
+    EXPECT_EQ(outcomes.size(), 8u);
+    EXPECT_TRUE(outcomes.contains("ended without discharge"));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "archive/recordjson.h"
 #include "tests/e2e/process.h"
 
+#include <libpq-fe.h>
+
 #include <chrono>
 #include <thread>
 
@@ -45,6 +47,16 @@ std::pair<std::string, std::string> BatchMessage(const std::string& client, cons
     return {"kordavo/" + client + "/mixer1/batch", BatchPayload(client, record)};
 }
 
+std::string AsSchemaOne(std::string payload) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"\"schema\":2", "\"schema\":1"},
+                                   {",\"chartFull\":false,\"revision\":1", ""}}) {
+        const size_t at = payload.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) payload.replace(at, from.size(), to);
+    }
+    return payload;
+}
+
 CollectTest::CollectTest() { testsupport::WriteFile(conninfoFile_, postgres_.ConnInfo() + "\n"); }
 
 CollectTest::~CollectTest() {
@@ -73,6 +85,12 @@ void CollectTest::KillCollector() {
     collector_ = -1;
 }
 
+std::optional<int> CollectTest::AwaitCollectorExit() {
+    const auto code = e2e::WaitExit(collector_, std::chrono::seconds(30));
+    collector_ = -1;
+    return code;
+}
+
 std::vector<plantdb::TClientRecord> CollectTest::AwaitBatches(size_t count) {
     std::vector<plantdb::TClientRecord> batches;
     for (int i = 0; i < 600; ++i) {
@@ -90,6 +108,23 @@ std::string CollectTest::CollectorLog() const {
     std::string text;
     for (int i = 1; i <= starts_; ++i) text += testsupport::ReadFile(dir_ / ("collect" + std::to_string(i) + ".log"));
     return text;
+}
+
+std::vector<std::string> CollectTest::Query(const std::string& sql) const {
+    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
+    PGresult* result = PQexec(conn, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    EXPECT_TRUE(status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) << sql << ": " << PQerrorMessage(conn);
+    std::vector<std::string> rows;
+    for (int row = 0; row < PQntuples(result); ++row) {
+        std::string line;
+        for (int column = 0; column < PQnfields(result); ++column)
+            line += (column ? "|" : "") + std::string(PQgetvalue(result, row, column));
+        rows.push_back(line);
+    }
+    PQclear(result);
+    PQfinish(conn);
+    return rows;
 }
 
 }  // namespace collecttests

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,10 @@ archive::TBatchRecord MakeRecord(int64_t id, int nSteps = 40);
 // RECORD as CLIENT publishes it: the record's JSON with its curve, "client" added.
 std::string BatchPayload(const std::string& client, const archive::TBatchRecord& record);
 std::pair<std::string, std::string> BatchMessage(const std::string& client, const archive::TBatchRecord& record);
+// PAYLOAD of a record of revision 1 whose chart did not fill as instruments
+// wrote it before records had revisions: schema 1, no "chartFull" and no
+// "revision".
+std::string AsSchemaOne(std::string payload);
 
 class CollectTest : public ::testing::Test {
 protected:
@@ -36,12 +41,17 @@ protected:
     void StartCollector(const std::vector<std::string>& more = {}, const std::string& until = "subscribed to");
     // SIGKILL, as a power cut.
     void KillCollector();
+    // The collector's exit code once it ended by itself, or nothing.
+    std::optional<int> AwaitCollectorExit();
     bool Publish(const std::vector<std::pair<std::string, std::string>>& messages) {
         return collecttests::Publish(broker_.port(), messages);
     }
     // Waits until the database holds COUNT batches; what it holds then.
     std::vector<plantdb::TClientRecord> AwaitBatches(size_t count);
     std::string CollectorLog() const;
+    // SQL run on the database; each row's columns joined by '|'. A failure
+    // fails the test.
+    std::vector<std::string> Query(const std::string& sql) const;
 
     testsupport::TempDir dir_;
     testsupport::TPostgres postgres_;

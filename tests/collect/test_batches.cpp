@@ -82,7 +82,9 @@ TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
         Database(batches::kList, {"--format", "json", "--recipe", "R12", "--since", "2026-12-16"});
     EXPECT_EQ(r12.code, 0) << r12.err;
     EXPECT_NE(r12.out.find("\"id\":3,"), std::string::npos) << r12.out;
-    EXPECT_NE(r12.out.find("\"outcome\":\"discharged\",\"client\":\"mixer-a\"}"), std::string::npos) << r12.out;
+    EXPECT_NE(r12.out.find("\"outcome\":\"discharged\",\"chartFull\":false,\"revision\":1,\"client\":\"mixer-a\"}"),
+              std::string::npos)
+        << r12.out;
     EXPECT_EQ(r12.out.find("\"id\":1,"), std::string::npos) << r12.out;
 }
 
@@ -110,8 +112,8 @@ TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
     testsupport::WriteFile(conninfo_, postgres_.ConnInfo() + " dbname=bare");
     const batchtests::TRun run = Database(batches::kStats, {});
     EXPECT_EQ(run.code, batches::kFaultFound);
-    EXPECT_EQ(run.err,
-              "kordavo-batches: the database has schema version 0; this program reads 1 (kordavo-collect makes it)\n");
+    EXPECT_EQ(run.err, "kordavo-batches: the database has schema version 0; this program reads " +
+                           std::to_string(plantdb::kPgSchemaVersion) + " (kordavo-collect makes it)\n");
 }
 
 TEST_F(BatchesFromDatabase, AServerThatCannotBeReachedIsOneLine) {

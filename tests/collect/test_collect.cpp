@@ -2,11 +2,12 @@
 #include "tests/collect/fixture.h"
 
 #include "archive/recordjson.h"
-
-#include <libpq-fe.h>
+#include "tests/e2e/process.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace collecttests {
 namespace {
@@ -81,14 +82,9 @@ TEST_F(CollectTest, ResultsLandOnceByClientBatchAndWhich) {
                          result("m1", 7, "T1", 99), BatchMessage("m1", MakeRecord(1))}));
     AwaitBatches(1);  // published after the results, on the same session: they are in before it
 
-    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
-    PGresult* rows = PQexec(conn,
-                            "SELECT client || ' ' || batch || ' ' || which || ' ' || text || ' ' || value || ' ' || "
-                            "seconds || ' ' || taken || ' ' || extract(epoch FROM time) FROM results ORDER BY 1");
-    std::vector<std::string> lines;
-    for (int row = 0; row < PQntuples(rows); ++row) lines.push_back(PQgetvalue(rows, row, 0));
-    PQclear(rows);
-    PQfinish(conn);
+    const auto lines = Query(
+        "SELECT client || ' ' || batch || ' ' || which || ' ' || text || ' ' || value || ' ' || "
+        "seconds || ' ' || taken || ' ' || extract(epoch FROM time) FROM results ORDER BY 1");
     EXPECT_EQ(lines, (std::vector<std::string>{"m1 7 T1 42°/6s 42 6 true 1797426187.000000",
                                                "m1 7 T2 43°/6s 43 6 true 1797426187.000000",
                                                "m2 7 T1 44°/6s 44 6 true 1797426187.000000"}))
@@ -116,12 +112,14 @@ TEST_F(CollectTest, CollectorAwayMeanwhileGetsEverythingOnItsReturn) {
     ASSERT_TRUE(Publish(Batches("mixer-a", 1, 10)));
     StartCollector();
     EXPECT_EQ(Keys(AwaitBatches(10)), KeyRange("mixer-a", 1, 10)) << CollectorLog();
+    // The schema there at the second start is no news.
+    EXPECT_EQ(CollectorLog().find("NOTICE"), std::string::npos) << CollectorLog();
 }
 
 TEST_F(CollectTest, MessageThatIsNoRecordIsLeftOutAndTheStreamGoesOn) {
     StartCollector();
     std::string otherSchema = BatchPayload("m", MakeRecord(1));
-    otherSchema.replace(otherSchema.find("\"schema\":1"), 10, "\"schema\":2");
+    otherSchema.replace(otherSchema.find("\"schema\":2"), 10, "\"schema\":3");
     ASSERT_TRUE(Publish({{"kordavo/m/mixer1/batch", "not json"},
                          {"kordavo/m/mixer1/batch", otherSchema},
                          {"kordavo/m/mixer1/batch", "{\"schema\":1,\"client\":\"m\",\"id\":1}"},
@@ -129,7 +127,57 @@ TEST_F(CollectTest, MessageThatIsNoRecordIsLeftOutAndTheStreamGoesOn) {
     EXPECT_EQ(Keys(AwaitBatches(1)), KeyRange("m", 2, 2));
     const std::string log = CollectorLog();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n') - 2, 3) << log;  // connected, subscribed, three left out
-    EXPECT_NE(log.find("left out a message on kordavo/m/mixer1/batch: schema 2, not 1"), std::string::npos) << log;
+    EXPECT_NE(log.find("left out a message on kordavo/m/mixer1/batch: schema 3, not 1 to 2"), std::string::npos) << log;
+}
+
+TEST_F(CollectTest, ALaterRevisionReplacesTheRecordAnEarlierOrTheSameOneChangesNothing) {
+    StartCollector();
+    const archive::TBatchRecord first = MakeRecord(1);
+    archive::TBatchRecord later = MakeRecord(1, 50);  // a T3 taken after the discharge, the curve grown
+    later.revision = 2;
+    later.results[archive::T3] = archive::TResult{"35°/90s", 35, 90, true};
+    archive::TBatchRecord sameRevision = later;
+    sameRevision.recipe = "R99";
+    sameRevision.steps.clear();
+    archive::TBatchRecord earlier = MakeRecord(1, 10);
+    earlier.recipe = "R0";
+    ASSERT_TRUE(Publish({BatchMessage("m", first),
+                         BatchMessage("m", later),
+                         BatchMessage("m", later),
+                         BatchMessage("m", sameRevision),
+                         BatchMessage("m", earlier),
+                         {"kordavo/m/mixer1/batch", AsSchemaOne(BatchPayload("m", MakeRecord(2)))},
+                         BatchMessage("m", MakeRecord(3))}));
+    ASSERT_EQ(Keys(AwaitBatches(3)), KeyRange("m", 1, 3)) << CollectorLog();
+
+    plantdb::TPgStore store(postgres_.ConnInfo());
+    EXPECT_EQ(archive::RecordJson(*store.Batch("m", 1), true), archive::RecordJson(later, true));
+    EXPECT_EQ(archive::RecordJson(*store.Batch("m", 2), true), archive::RecordJson(MakeRecord(2), true));
+    // Each acknowledged: the link never cut, nothing rejected.
+    const std::string log = CollectorLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // connected, subscribed
+
+    // What kordavo-batches reads from the database: the later T3 in the list and in the counts.
+    const auto batches = [&](const std::string& command) {
+        const auto out = dir_ / (command + ".out");
+        const pid_t pid = e2e::Start(
+            {KORDAVO_BATCHES_BIN, command, "--database", conninfoFile_.string(), "--format", "csv"}, {}, out);
+        EXPECT_EQ(e2e::WaitExit(pid, std::chrono::seconds(30)), 0);
+        return testsupport::ReadFile(out);
+    };
+    const std::string list = batches("list");
+    EXPECT_NE(list.find("35°/90s"), std::string::npos) << list;
+    // One group of three batches: its header line, then its line.
+    std::istringstream stats(batches("stats"));
+    std::map<std::string, std::string> counts;
+    std::string header, values;
+    std::getline(stats, header);
+    std::getline(stats, values);
+    std::istringstream names(header), numbers(values);
+    for (std::string name, number; std::getline(names, name, ',') && std::getline(numbers, number, ',');)
+        counts[name] = number;
+    EXPECT_EQ(counts["batches"], "3") << header << "\n" << values;
+    EXPECT_EQ(counts["t3_count"], "1") << header << "\n" << values;
 }
 
 }  // namespace

@@ -14,11 +14,23 @@ TEST(Message, BatchAsTheArchiveWritesItReadsBackWhole) {
     running.end.reset();
     running.results[archive::T2].reset();
     running.start.offsetMinutes = -210;  // west of UTC, half hours
-    for (const archive::TBatchRecord& r : {MakeRecord(7), running}) {
-        const auto parsed = std::get<plantdb::TClientRecord>(
-            collect::ParseMessage("kordavo/pc/mixer1/batch", BatchPayload("pc-mixer1", r)));
-        EXPECT_EQ(parsed.client, "pc-mixer1");
-        EXPECT_EQ(archive::RecordJson(parsed.record, true), archive::RecordJson(r, true));
+    archive::TBatchRecord revised = MakeRecord(9);
+    revised.revision = 3;
+    revised.chartFull = true;
+    revised.outcome = archive::Outcome::EndedWithoutDischarge;
+    archive::TBatchRecord chartFull = MakeRecord(10);
+    chartFull.outcome = archive::Outcome::ChartFull;  // what records before revisions said of a chart that filled
+    for (const archive::TBatchRecord& r : {MakeRecord(7), running, revised, chartFull}) {
+        SCOPED_TRACE(r.id);
+        std::vector<std::string> payloads = {BatchPayload("pc-mixer1", r)};
+        // A first revision whose chart did not fill, also as instruments sent it before revisions.
+        if (r.revision == 1 && !r.chartFull) payloads.push_back(AsSchemaOne(payloads[0]));
+        for (const std::string& payload : payloads) {
+            const auto parsed =
+                std::get<plantdb::TClientRecord>(collect::ParseMessage("kordavo/pc/mixer1/batch", payload));
+            EXPECT_EQ(parsed.client, "pc-mixer1");
+            EXPECT_EQ(archive::RecordJson(parsed.record, true), archive::RecordJson(r, true));
+        }
     }
 }
 
@@ -41,10 +53,19 @@ TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
         text.replace(text.find(from), from.size(), to);
         return text;
     };
+    std::string result = archive::ResultJson(MakeRecord(1), archive::T1);
+    result.insert(result.size() - 1, ",\"client\":\"m\"");
     const std::pair<std::string, std::string> cases[] = {
         {"kordavo/m/mixer1/batch", "not json"},
         {"kordavo/m/mixer1/batch", "[1,2]"},
-        {"kordavo/m/mixer1/batch", with("\"schema\":1", "\"schema\":2")},
+        {"kordavo/m/mixer1/batch", with("\"schema\":2", "\"schema\":3")},
+        {"kordavo/m/mixer1/batch", with("\"schema\":2", "\"schema\":0")},
+        {"kordavo/m/mixer1/batch", with(",\"revision\":1", "")},
+        {"kordavo/m/mixer1/batch", with("\"revision\":1", "\"revision\":0")},
+        {"kordavo/m/mixer1/batch", with("\"chartFull\":false", "\"chartFull\":0")},
+        {"kordavo/m/mixer1/batch",
+         AsSchemaOne(with("\"outcome\":\"discharged\"", "\"outcome\":\"ended without discharge\""))},
+        {"kordavo/m/mixer1/result", result.replace(result.find("\"schema\":1"), 10, "\"schema\":2")},
         {"kordavo/m/mixer1/batch", with("\"client\":\"m\"", "\"client\":\"\"")},
         {"kordavo/m/mixer1/batch", with("\"id\":1,", "\"id\":1.5,")},
         {"kordavo/m/mixer1/batch", with("\"id\":1,", "\"id\":0,")},

@@ -109,10 +109,10 @@ protected:
 // PAYLOAD without the "client" the publisher puts after its "schema"; a
 // payload without it stays as it is, and differs.
 std::string WithoutClient(const std::string& payload) {
-    const std::string schema = "{\"schema\":1,";
+    const size_t after = payload.find(',') + 1;
     const std::string client = std::string("\"client\":\"") + kClient + "\",";
-    if (payload.compare(schema.size(), client.size(), client) != 0) return payload;
-    return schema + payload.substr(schema.size() + client.size());
+    if (payload.compare(after, client.size(), client) != 0) return payload;
+    return payload.substr(0, after) + payload.substr(after + client.size());
 }
 
 bool HasStatus(const std::vector<TMessage>& messages, const std::string& payload) {

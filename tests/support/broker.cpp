@@ -21,6 +21,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kMosquitto[] = "/usr/sbin/mosquitto";
+constexpr char kDynamicSecurity[] = "/usr/lib/x86_64-linux-gnu/mosquitto_dynamic_security.so";
 
 sockaddr_in Loopback(uint16_t port) {
     sockaddr_in address{};
@@ -105,6 +106,18 @@ void Broker::WriteConfig() {
                          "max_queued_messages 100000\n";
     if (options_.password) config += "allow_anonymous false\npassword_file " + (dir_ / "passwords").string() + "\n";
     else config += "allow_anonymous true\n";
+    if (options_.subscribeOnly) {
+        // Anonymous clients in a group whose one role may subscribe under the pattern.
+        WriteFile(dir_ / "dynsec.json",
+                  std::string(R"({"defaultACLAccess": {"publishClientSend": true, "publishClientReceive": true,)"
+                              R"( "subscribe": false, "unsubscribe": true}, "clients": [],)"
+                              R"( "groups": [{"groupname": "anonymous", "roles": [{"rolename": "subscriber"}]}],)"
+                              R"( "roles": [{"rolename": "subscriber", "acls": [{"acltype": "subscribePattern",)"
+                              R"( "topic": ")") +
+                      options_.subscribeOnly + R"(", "allow": true}]}], "anonymousGroup": "anonymous"})");
+        config += std::string("plugin ") + kDynamicSecurity + "\nplugin_opt_config_file " +
+                  (dir_ / "dynsec.json").string() + "\n";
+    }
     if (options_.tls)
         config += "cafile " + CaFile().string() + "\ncertfile " + (dir_ / "server.crt").string() + "\nkeyfile " +
                   (dir_ / "server.key").string() + "\n";

@@ -20,6 +20,9 @@ struct BrokerOptions {
     // The listener speaks TLS with a certificate for 127.0.0.1 and
     // "localhost", signed by a test CA (CaFile).
     bool tls = false;
+    // Set: a subscription to a filter that this pattern does not cover is
+    // refused (Mosquitto's dynamic security plugin, every client anonymous).
+    const char* subscribeOnly = nullptr;
 };
 
 class Broker {

@@ -16,6 +16,11 @@ namespace {
 constexpr int kQos = 1;
 constexpr int kKeepAliveSeconds = 30;
 constexpr auto kRetryAfterGivingUp = std::chrono::seconds(5);
+constexpr auto kSummaryEvery = std::chrono::minutes(1);
+constexpr int kTimeoutsToReject = 3;
+// The lowest SUBACK code that refuses (MQTT 3.1.1's 0x80, MQTT 5's reason
+// codes from 0x80 on).
+constexpr int kSubscriptionRefused = 0x80;
 
 std::string MosquittoError(int rc) {
     if (rc == MOSQ_ERR_TLS) return "the TLS handshake failed (the broker's certificate or host name against --cafile)";
@@ -28,6 +33,11 @@ std::string DefaultClientId() {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     return std::string("kordavo-collect-") + host;
+}
+
+bool ValidFilter(const std::string& filter) {
+    return !filter.empty() && mosquitto_sub_topic_check(filter.c_str()) == MOSQ_ERR_SUCCESS &&
+           mosquitto_validate_utf8(filter.data(), int(filter.size())) == MOSQ_ERR_SUCCESS;
 }
 
 TCollector::TCollector(const TCollectOptions& options, plantdb::TPgStore& store, std::ostream& log)
@@ -59,7 +69,8 @@ TCollector::~TCollector() {
     mosquitto_lib_cleanup();
 }
 
-void TCollector::Start() {
+void TCollector::Start(std::function<void()> refused) {
+    onRefused_ = std::move(refused);
     const int rc = mosquitto_connect_async(mosq_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
     if (rc != MOSQ_ERR_SUCCESS) {
         // The network thread keeps trying.
@@ -81,6 +92,7 @@ void TCollector::Stop() {
     stopped_.notify_all();
     mosquitto_disconnect(mosq_);
     thread_.join();
+    SumUpConnects();
 }
 
 // The network thread. The library's loop connects again after a lost link,
@@ -111,14 +123,27 @@ void TCollector::OnConnect(mosquitto* m, void* self, int rc) {
     std::vector<char*> filters;
     for (std::string& filter : c.options_.filters) filters.push_back(filter.data());
     mosquitto_subscribe_multiple(m, nullptr, int(filters.size()), filters.data(), kQos, 0, nullptr);
-    c.Log("connected to " + c.options_.host + ":" + std::to_string(c.options_.port) + " as " + c.options_.clientId);
+    c.LogConnected(c.cut_ && !c.brokerLost_);
+    c.cut_ = false;
     c.brokerLost_ = false;
 }
 
 void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* granted) {
     auto& c = *static_cast<TCollector*>(self);
-    for (int i = 0; i < count; ++i)
-        if (granted[i] != kQos) c.Log("the broker granted QoS " + std::to_string(granted[i]) + " only");
+    for (int i = 0; i < count; ++i) {
+        if (granted[i] >= kSubscriptionRefused) {
+            c.Log("the broker refused the subscription to " + c.options_.filters[size_t(i)] + " (code " +
+                  std::to_string(granted[i]) + "); the collector ends");
+            c.refused_ = true;
+        } else if (granted[i] != kQos && !c.quietLink_) {
+            c.Log("the broker granted QoS " + std::to_string(granted[i]) + " only");
+        }
+    }
+    if (c.refused_) {
+        c.onRefused_();
+        return;
+    }
+    if (c.quietLink_) return;
     std::string filters;
     for (const std::string& filter : c.options_.filters) filters += " " + filter;
     c.Log("subscribed to" + filters);
@@ -126,37 +151,101 @@ void TCollector::OnSubscribe(mosquitto*, void* self, int, int count, const int* 
 
 void TCollector::OnDisconnect(mosquitto*, void* self, int rc) {
     auto& c = *static_cast<TCollector*>(self);
-    if (rc == 0 || c.brokerLost_ || c.databaseLost_) return;
+    if (rc == 0 || c.brokerLost_ || c.cut_) return;
     c.brokerLost_ = true;
     c.Log("lost the broker: " + MosquittoError(rc));
 }
 
 void TCollector::OnMessage(mosquitto* m, void* self, const mosquitto_message* message) {
     auto& c = *static_cast<TCollector*>(self);
-    try {
-        c.Handle(*message);
-        return;
-    } catch (const TBadPayload& e) {
-        c.Log("left out a message on " + std::string(message->topic) + ": " + e.what());
-        return;
-    } catch (const plantdb::TPgError& e) {
-        if (e.Refused()) {
-            c.Log("the database refused a message on " + std::string(message->topic) + ": " + e.what());
-            return;
-        }
-        if (!c.databaseLost_) c.Log(std::string("lost the database: ") + e.what());
-        c.databaseLost_ = true;
-    }
+    if (c.Take(*message)) return;
     // Not committed: end the connection before the PUBACK can leave.
+    c.cut_ = true;
     shutdown(mosquitto_socket(m), SHUT_RDWR);
 }
 
-void TCollector::Handle(const mosquitto_message& message) {
-    const TMessage parsed = ParseMessage(
-        message.topic, std::string_view(static_cast<const char*>(message.payload), size_t(message.payloadlen)));
-    std::visit([&](const auto& m) { store_.Save(m); }, parsed);
-    if (databaseLost_) Log("the database is back");
+bool TCollector::Take(const mosquitto_message& message) {
+    const std::string topic = message.topic;
+    const std::string_view payload(static_cast<const char*>(message.payload), size_t(message.payloadlen));
+    TMessage parsed;
+    try {
+        parsed = ParseMessage(topic, payload);
+    } catch (const TBadPayload& e) {
+        return Reject({e.client, topic, e.what(), std::string(payload)}, "left out a message on " + topic);
+    }
+    try {
+        Save(store_, parsed);
+        DatabaseThere();
+        return true;
+    } catch (const plantdb::TPgError& e) {
+        if (e.Unavailable()) {
+            DatabaseLost(e);
+            return false;
+        }
+        std::string reason = e.what();
+        if (e.TimedOut()) {
+            const size_t key = std::hash<std::string_view>{}(payload);
+            timeouts_ = key == timedOut_ ? timeouts_ + 1 : 1;
+            timedOut_ = key;
+            if (timeouts_ < kTimeoutsToReject) {
+                Log("the database timed out on a message on " + topic + " (" + std::to_string(timeouts_) + " of " +
+                    std::to_string(kTimeoutsToReject) + " tries): " + reason);
+                return false;
+            }
+            reason += " (" + std::to_string(kTimeoutsToReject) + " tries)";
+        }
+        return Reject({Client(parsed), topic, reason, std::string(payload)},
+                      "the database refused a message on " + topic);
+    }
+}
+
+bool TCollector::Reject(const plantdb::TRejected& message, const std::string& line) {
+    try {
+        const int64_t id = store_.Reject(message);
+        Log(line + ": " + message.reason + "; kept as rejected row " + std::to_string(id));
+        DatabaseThere();
+        return true;
+    } catch (const plantdb::TPgError& e) {
+        DatabaseLost(e);
+        return false;
+    }
+}
+
+void TCollector::DatabaseLost(const plantdb::TPgError& e) {
+    if (databaseLost_) return;
+    Log(std::string("lost the database: ") + e.what());
+    databaseLost_ = true;
+    connects_.logged = std::chrono::steady_clock::now();
+}
+
+void TCollector::DatabaseThere() {
+    if (!databaseLost_) return;
+    SumUpConnects();
+    Log("the database is back");
     databaseLost_ = false;
+}
+
+// A connection after a cut of the collector's own is counted; any other is
+// logged, so that the log shows the broker back.
+void TCollector::LogConnected(bool reconnectOfOurs) {
+    quietLink_ = reconnectOfOurs;
+    if (reconnectOfOurs) {
+        ++connects_.repeated;
+        if (std::chrono::steady_clock::now() - connects_.logged >= kSummaryEvery) SumUpConnects();
+        return;
+    }
+    SumUpConnects();
+    Log(ConnectedLine());
+}
+
+std::string TCollector::ConnectedLine() const {
+    return "connected to " + options_.host + ":" + std::to_string(options_.port) + " as " + options_.clientId;
+}
+
+void TCollector::SumUpConnects() {
+    if (connects_.repeated != 0) Log(ConnectedLine() + " repeated " + std::to_string(connects_.repeated) + " times");
+    connects_.repeated = 0;
+    connects_.logged = std::chrono::steady_clock::now();
 }
 
 void TCollector::Log(const std::string& line) {

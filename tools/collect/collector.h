@@ -12,13 +12,21 @@
 // Nothing acknowledged is uncommitted; a message can come twice (committed,
 // then the connection lost before its PUBACK), which the database's keys make
 // harmless.
+//
+// A message that fails for what it holds (it is no record this program
+// reads, or the database refuses it for anything but being unavailable; a
+// timeout once the same message timed out three times) would come again for
+// ever and hold back every message behind it: it is kept in the table
+// rejected instead, with one line, and acknowledged.
 #pragma once
 
 #include "plantdb/pgstore.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -56,8 +64,12 @@ public:
     TCollector& operator=(const TCollector&) = delete;
 
     // Connects in the background and keeps connecting (1 s, one more each
-    // time, up to 5 s), also after what the MQTT library gives up on.
-    void Start();
+    // time, up to 5 s), also after what the MQTT library gives up on. When
+    // the broker refuses a subscription, the collector cannot do its work:
+    // REFUSED runs, on the network thread, after its line.
+    void Start(std::function<void()> refused);
+    // The broker refused a subscription.
+    bool Refused() const { return refused_; }
     // Says goodbye to the broker and waits for the network thread.
     void Stop();
 
@@ -66,7 +78,16 @@ private:
     static void OnSubscribe(mosquitto* m, void* self, int mid, int count, const int* granted);
     static void OnDisconnect(mosquitto* m, void* self, int rc);
     static void OnMessage(mosquitto* m, void* self, const mosquitto_message* message);
-    void Handle(const mosquitto_message& message);
+    // MESSAGE stored, or kept as rejected; false when neither could be done
+    // and it must come again.
+    bool Take(const mosquitto_message& message);
+    // MESSAGE kept as rejected with LINE; false when the database is away.
+    bool Reject(const plantdb::TRejected& message, const std::string& line);
+    void DatabaseLost(const plantdb::TPgError& e);
+    void DatabaseThere();
+    void LogConnected(bool reconnectOfOurs);
+    void SumUpConnects();
+    std::string ConnectedLine() const;
     void Log(const std::string& line);
     void Run();
 
@@ -77,6 +98,20 @@ private:
     mosquitto* mosq_ = nullptr;
     bool brokerLost_ = false;
     bool databaseLost_ = false;
+    bool cut_ = false;        // the collector cut the link itself
+    bool quietLink_ = false;  // the current connection was counted, not logged
+    // The reconnects after a cut of the collector's own: counted, and summed
+    // up when a minute passed since the last line about them and when the
+    // database is back.
+    struct TConnects {
+        std::chrono::steady_clock::time_point logged;
+        uint64_t repeated = 0;
+    } connects_;
+    // The last message that timed out, by its payload's hash, and how often.
+    size_t timedOut_ = 0;
+    int timeouts_ = 0;
+    std::function<void()> onRefused_;
+    std::atomic<bool> refused_{false};
     std::atomic<bool> started_{false};
     std::thread thread_;
     std::mutex stopMutex_;
@@ -86,5 +121,8 @@ private:
 
 // The client id when none is given: "kordavo-collect-<host name>".
 std::string DefaultClientId();
+// FILTER is an MQTT topic filter: not empty, UTF-8, '+' and '#' each a whole
+// level, '#' only the last.
+bool ValidFilter(const std::string& filter);
 
 }  // namespace collect

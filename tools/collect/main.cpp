@@ -2,8 +2,10 @@
 // plant's MQTT broker and keeps them in PostgreSQL.
 #include "plantdb/conninfo.h"
 #include "tools/collect/collector.h"
+#include "tools/collect/replay.h"
 
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -13,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace collect;
@@ -20,9 +24,11 @@ using namespace collect;
 constexpr int kDone = 0;
 constexpr int kFault = 1;
 constexpr int kBadUsage = 2;
+constexpr int kSubscriptionRefused = 3;
 
 constexpr char kUsage[] =
     "Usage: kordavo-collect [OPTIONS]\n"
+    "       kordavo-collect --replay ID [--conninfo-file FILE]\n"
     "       kordavo-collect --help | --version\n"
     "\n"
     "Takes every mixer's batch records and results from the plant's MQTT broker and\n"
@@ -30,6 +36,9 @@ constexpr char kUsage[] =
     "after its transaction committed; the broker keeps what is not yet acknowledged\n"
     "(a persistent session), so that a database or collector restart loses nothing.\n"
     "The schema is made, or migrated, at the start. Runs until SIGTERM or SIGINT.\n"
+    "A message that cannot be stored for what it holds is kept in the table\n"
+    "rejected and acknowledged, with one line; --replay stores one once its cause\n"
+    "is mended.\n"
     "\n"
     "Options:\n"
     "  --broker HOST[:PORT]   the broker (default localhost:1883; port 8883 needs --cafile)\n"
@@ -42,6 +51,8 @@ constexpr char kUsage[] =
     "  --cafile FILE          TLS: the broker's certificate and host name checked\n"
     "                         against the CA in FILE (default port then 8883)\n"
     "  --conninfo-file FILE   the database: a libpq connection string in FILE\n"
+    "  --replay ID            store the message of row ID of the table rejected,\n"
+    "                         then remove the row, and end\n"
     "\n"
     "Without --conninfo-file the connection string is KORDAVO_COLLECT_CONNINFO, and\n"
     "without that libpq's own variables (PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
@@ -50,8 +61,11 @@ constexpr char kUsage[] =
     "Exit codes:\n"
     "  0  stopped by SIGTERM or SIGINT\n"
     "  1  the database could not be reached or migrated at the start, or a file\n"
-    "     could not be read\n"
-    "  2  bad usage: an unknown option, a missing or malformed value\n";
+    "     could not be read; for a replay: no such row, or its message still\n"
+    "     cannot be stored\n"
+    "  2  bad usage: an unknown option, a missing or malformed value\n"
+    "  3  the broker refused a subscription (its ACL, for one): nothing can be\n"
+    "     collected\n";
 
 class TUsageError : public std::runtime_error {
 public:
@@ -61,6 +75,7 @@ public:
 struct TCommandLine {
     TCollectOptions collect;
     std::optional<std::filesystem::path> conninfoFile, passwordFile;
+    std::optional<int64_t> replay;
 };
 
 TCommandLine Parse(std::span<const std::string> words) {
@@ -88,6 +103,9 @@ TCommandLine Parse(std::span<const std::string> words) {
         } else if (name == "--client-id") {
             line.collect.clientId = value;
         } else if (name == "--filter") {
+            if (!ValidFilter(value))
+                throw TUsageError("malformed --filter '" + value +
+                                  "': '+' and '#' stand alone in their level, '#' only as the last");
             if (!filtersGiven) line.collect.filters.clear();
             filtersGiven = true;
             line.collect.filters.push_back(value);
@@ -99,6 +117,13 @@ TCommandLine Parse(std::span<const std::string> words) {
             line.collect.caFile = value;
         } else if (name == "--conninfo-file") {
             line.conninfoFile = value;
+        } else if (name == "--replay") {
+            size_t end = 0;
+            try {
+                line.replay = std::stoll(value, &end);
+            } catch (const std::exception&) {}
+            if (end != value.size() || !line.replay || *line.replay < 1)
+                throw TUsageError("malformed --replay '" + value + "': give the id of a row of the table rejected");
         } else {
             throw TUsageError("unknown option '" + name + "' (kordavo-collect --help)");
         }
@@ -118,6 +143,14 @@ std::string Password(const std::filesystem::path& file) {
     return password;
 }
 
+int Replay(const TCommandLine& line) {
+    plantdb::TPgStore store(plantdb::ConnInfo(line.conninfoFile));
+    store.Migrate();
+    const std::string done = collect::Replay(store, *line.replay);
+    std::cout << "kordavo-collect: " << done << "\n";
+    return kDone;
+}
+
 int Run(const TCommandLine& line) {
     // Blocked before any thread starts: every thread inherits the mask, and
     // only sigwait below takes the signals.
@@ -132,11 +165,12 @@ int Run(const TCommandLine& line) {
     plantdb::TPgStore store(plantdb::ConnInfo(line.conninfoFile));
     store.Migrate();
     TCollector collector(options, store, std::cerr);
-    collector.Start();
+    // A refusal ends the collector as a signal would, with its own code.
+    collector.Start([] { kill(getpid(), SIGTERM); });
     int signal = 0;
     sigwait(&stop, &signal);
     collector.Stop();
-    return kDone;
+    return collector.Refused() ? kSubscriptionRefused : kDone;
 }
 
 }  // namespace
@@ -152,7 +186,8 @@ int main(int argc, char** argv) {
         return kDone;
     }
     try {
-        return Run(Parse(words));
+        const TCommandLine line = Parse(words);
+        return line.replay ? Replay(line) : Run(line);
     } catch (const TUsageError& e) {
         std::cerr << "kordavo-collect: " << e.what() << "\n";
         return kBadUsage;

@@ -1,5 +1,7 @@
 #include "tools/collect/message.h"
 
+#include "archive/recordjson.h"
+
 #include <simdjson.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@ element Field(const object& o, std::string_view key) {
 std::string String(const element& value, std::string_view key) {
     std::string_view text;
     if (value.get(text) != simdjson::SUCCESS) throw TBadPayload(Quoted(key) + " is not a text");
+    if (text.find('\0') != std::string_view::npos) throw TBadPayload(Quoted(key) + " holds a NUL character");
     return std::string(text);
 }
 
@@ -118,7 +121,7 @@ std::vector<Point> Curve(const object& o, std::string_view key) {
     return points;
 }
 
-plantdb::TClientRecord Batch(const object& o) {
+plantdb::TClientRecord Batch(const object& o, int64_t schema) {
     plantdb::TClientRecord out{String(o, "client"), {}};
     archive::TBatchRecord& r = out.record;
     r.id = Integer(o, "id", 1, kMaxMs);
@@ -142,8 +145,13 @@ plantdb::TClientRecord Batch(const object& o) {
         else if (!result.is_null()) throw TBadPayload(Quoted(key) + " is not a result or null");
     }
     const auto outcome = archive::OutcomeFromText(String(o, "outcome"));
-    if (!outcome) throw TBadPayload("an unknown outcome");
+    if (!outcome || (schema < 2 && *outcome == archive::Outcome::EndedWithoutDischarge))
+        throw TBadPayload("an unknown outcome");
     r.outcome = *outcome;
+    if (schema >= 2) {
+        r.chartFull = Bool(o, "chartFull");
+        r.revision = int32_t(Integer(o, "revision", 1));
+    }
     r.steps = Curve<archive::TStep, int32_t>(o, "steps");
     r.ticks = Curve<archive::TTick, float>(o, "ticks");
     return out;
@@ -160,6 +168,13 @@ plantdb::TClientResult ResultMessage(const object& o) {
     return out;
 }
 
+// SCHEMA is one from OLDEST to NEWEST.
+void CheckSchema(int64_t schema, int64_t oldest, int64_t newest) {
+    if (schema >= oldest && schema <= newest) return;
+    throw TBadPayload("schema " + std::to_string(schema) + ", not " + std::to_string(oldest) +
+                      (oldest == newest ? "" : " to " + std::to_string(newest)));
+}
+
 }  // namespace
 
 TMessage ParseMessage(std::string_view topic, std::string_view payload) {
@@ -171,14 +186,28 @@ TMessage ParseMessage(std::string_view topic, std::string_view payload) {
         throw TBadPayload(std::string("not JSON: ") + simdjson::error_message(error));
     object o;
     if (document.get(o) != simdjson::SUCCESS) throw TBadPayload("not a JSON object");
-    const int64_t schema = Integer(o, "schema");
-    if (schema != kPayloadSchema)
-        throw TBadPayload("schema " + std::to_string(schema) + ", not " + std::to_string(kPayloadSchema));
-    if (String(o, "client").empty()) throw TBadPayload("an empty \"client\"");
-    const std::string_view kind = topic.substr(topic.rfind('/') + 1);
-    if (kind == "batch") return Batch(o);
-    if (kind == "result") return ResultMessage(o);
-    throw TBadPayload("a topic that is neither a batch nor a result");
+    try {
+        const int64_t schema = Integer(o, "schema");
+        const std::string_view kind = topic.substr(topic.rfind('/') + 1);
+        if (kind != "batch" && kind != "result") throw TBadPayload("a topic that is neither a batch nor a result");
+        if (kind == "batch") CheckSchema(schema, kOldestRecordSchema, archive::kRecordJsonSchema);
+        else CheckSchema(schema, archive::kResultJsonSchema, archive::kResultJsonSchema);
+        if (String(o, "client").empty()) throw TBadPayload("an empty \"client\"");
+        return kind == "batch" ? TMessage(Batch(o, schema)) : TMessage(ResultMessage(o));
+    } catch (TBadPayload& e) {
+        std::string_view client;
+        if (o.at_key("client").get(client) == simdjson::SUCCESS && client.find('\0') == std::string_view::npos)
+            e.client = client;
+        throw;
+    }
+}
+
+const std::string& Client(const TMessage& message) {
+    return std::visit([](const auto& m) -> const std::string& { return m.client; }, message);
+}
+
+void Save(plantdb::TPgStore& store, const TMessage& message) {
+    std::visit([&](const auto& m) { store.Save(m); }, message);
 }
 
 }  // namespace collect
