@@ -2,8 +2,10 @@
 // own: the life-cycle status (retained; the broker's last will "offline"),
 // the consistency (retained, QoS 0) and, from the archive's outbox in order,
 // each result and finished batch record (QoS 1), marked sent only when the
-// broker acknowledged it. A lost link is tried again with a growing wait;
-// what waits in the outbox goes out once it is back, also after a restart.
+// broker took it (MQTT 5); one it refuses stays, what follows goes on, and
+// it goes again at a slow pace and at each reconnection. A lost link is
+// tried again with a growing wait; what waits in the outbox goes out once
+// it is back, also after a restart. Failures that repeat are summed up.
 // With the archive switched off, the outbox is kept in memory, up to
 // MemoryQueue messages, and ends with the instrument.
 // Nothing here waits on the network on the tick's path.
