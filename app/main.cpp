@@ -42,7 +42,12 @@ int main(int argc, char** argv) {
         publisher = std::make_unique<publish::TPublisher>(
             *settings, archiveSettings ? archiveSettings->path : std::filesystem::path());
         publisher->Status(kordavo_u::theStatus);
-        kordavo_u::theStatusListener = [p = publisher.get()](int32_t stage) { p->Status(stage); };
+        kordavo_u::theStatusListener = [p = publisher.get()](int32_t stage) {
+            p->Status(stage);
+            // The final stage's: the goodbye, and the link's last lines, end
+            // before that stage's last line.
+            if (stage == 4) p->Stop();
+        };
     }
 
     {
@@ -84,10 +89,7 @@ int main(int argc, char** argv) {
         if (batches) batches->Stop();
     }
 
-    kordavo_u::FinalStage();
-    if (publisher) {
-        kordavo_u::theStatusListener = nullptr;
-        publisher->Stop();
-    }
+    kordavo_u::FinalStage();  // stops the publisher
+    kordavo_u::theStatusListener = nullptr;
     return 0;
 }

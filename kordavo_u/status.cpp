@@ -32,9 +32,11 @@ bool WRITESTATUS(int32_t I) {
         written = toolkit::ReplaceFile(STATUSFILENAME, text);
         toolkit::Os().Sleep(kAttemptWaitMs);
     } while (!written && count < kAttempts);
-    LOGWRITE("Write status [" + std::to_string(I) + "]              count (" + std::to_string(count) + ")");
     theStatus = I;
+    // Heard before its own line: what the listener logs (publishing's
+    // goodbye at the last stage) comes before the final stage's last line.
     if (theStatusListener) theStatusListener(I);
+    LOGWRITE("Write status [" + std::to_string(I) + "]              count (" + std::to_string(count) + ")");
     return written;
 }
 

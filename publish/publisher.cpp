@@ -8,7 +8,11 @@
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -21,7 +25,6 @@ namespace {
 
 // Messages of the outbox handed to the client and not yet acknowledged.
 constexpr size_t kWindow = 100;
-constexpr int kKeepAliveSeconds = 30;
 // The longest wait of the network thread: the keep-alive's resolution (the
 // broker gives up after one and a half keep-alives without a packet).
 constexpr auto kLongestTurn = std::chrono::milliseconds(5000);
@@ -35,6 +38,14 @@ constexpr auto kGoodbyeWait = std::chrono::seconds(2);
 constexpr auto kLookLate = std::chrono::milliseconds(100);
 constexpr auto kLookEarly = std::chrono::milliseconds(200);
 constexpr char kOffline[] = "offline";
+constexpr char kRefusedKept[] = ": kept, tried again every minute and at each reconnection";
+
+// REASON, a reason code of MQTT 5, as a log line names it.
+std::string ReasonText(int reason) {
+    std::string text = mosquitto_reason_string(reason);
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return text;
+}
 
 std::string Number(double value) {
     if (!std::isfinite(value)) return "null";
@@ -58,7 +69,15 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
       archive_(std::move(archive)),
       timing_(timing),
       utcMsNow_(utcMsNow ? std::move(utcMsNow) : archive::TArchive::SystemUtcMs),
-      retry_(timing.firstRetry) {
+      retry_(timing.firstRetry),
+      refusals_([this](const std::string& reason, size_t count) {
+          Log("# Publish: the broker's refusal (" + reason + ") repeated " + std::to_string(count) +
+              " times, the last of " + lastRefused_);
+      }),
+      losses_([this](const std::string& why, size_t count) {
+          Log("WARNING: Publish: no link to broker " + Broker() + " (" + why + ") repeated " + std::to_string(count) +
+              " times" + (connected_ ? ", the link is back" : ""));
+      }) {
     static const int init = mosquitto_lib_init();
     (void)init;
     if (archive_.empty())
@@ -144,7 +163,9 @@ void TPublisher::Connacked(int rc) {
         retry_ = timing_.firstRetry;
         outboxChanged_ = true;  // what waits goes again, from the first unsent
         refusedLogged_ = false;
-        if (std::exchange(linkDown_, false)) {
+        refusedRetry_ = Clock::now() + timing_.refusedMessageRetry;  // the reconnection sends them
+        // Back after a loss that repeats its series: the series' summary says it.
+        if (std::exchange(linkDown_, false) && !losses_.Repeating()) {
             CountDropped();
             Log("INFO: Publish: the link to broker " + Broker() + " is back" +
                 (dropped_ != 0 ? "; " + std::to_string(std::exchange(dropped_, 0)) + " message(s) were lost meanwhile"
@@ -161,16 +182,82 @@ void TPublisher::Connacked(int rc) {
         nextAttempt_ = Clock::now();
         return;
     }
-    Lost(std::string("refused the login: ") + (v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc)), true);
+    Lost("broker " + Broker() +
+             " refused the login: " + (v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc)),
+         true);
 }
 
-void TPublisher::OnPublish(mosquitto*, void* self, int mid) {
+// A reason of 0x80 or more is the broker's refusal (MQTT 5); its answer to
+// MQTT 3.1.1 is always a taking.
+void TPublisher::OnPublish(mosquitto*, void* self, int mid, int reason, const mosquitto_property*) {
     auto* p = static_cast<TPublisher*>(self);
     if (const auto it = p->inFlight_.find(mid); it != p->inFlight_.end()) {
-        p->acked_.push_back(it->second);
+        const TInFlight message = std::move(it->second);
         p->inFlight_.erase(it);
+        if (message.again) --p->againInFlight_;
+        if (reason >= 0x80) p->Refused(message, ReasonText(reason));
+        else p->Taken(message);
     }
     if (mid == p->statusMid_) p->statusAcked_ = true;
+}
+
+namespace {
+
+// Why FILE cannot be read; empty when it can.
+std::string Unreadable(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) return "is a folder";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return "";
+    }
+    if (errno == ENOENT) return "not found";
+    std::string why = std::strerror(errno);
+    why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
+    return "cannot be read: " + why;
+}
+
+int64_t Seq(int64_t seq) { return seq; }
+int64_t Seq(const archive::TOutboxMessage& m) { return m.seq; }
+
+std::string Name(archive::Topic topic, int64_t batchId, const std::string& which) {
+    const std::string batch = "batch " + std::to_string(batchId);
+    return topic == archive::Topic::Batch ? batch : "result " + which + " of " + batch;
+}
+
+}  // namespace
+
+void TPublisher::Refused(const TInFlight& message, const std::string& reason) {
+    refused_.insert(message.seq);
+    if (refused_.size() == 1 && againInFlight_ == 0) refusedRetry_ = Clock::now() + timing_.refusedMessageRetry;
+    lastRefused_ = Name(message.topic, message.batchId, message.which);
+    if (refusals_.Happened(reason, Clock::now()))
+        Log("# Publish: the broker refused " + lastRefused_ + " (" + reason + ")" + kRefusedKept);
+}
+
+void TPublisher::Taken(const TInFlight& message) {
+    acked_.push_back(message.seq);
+    if (!message.again || !refused_.empty() || againInFlight_ != 0) return;
+    refusals_.End();
+    Log("INFO: Publish: the broker took what it had refused, the last " +
+        Name(message.topic, message.batchId, message.which));
+}
+
+void TPublisher::ForgetGone(const std::vector<archive::TOutboxMessage>& read, bool all) {
+    const auto end = all || read.empty() ? refused_.end() : refused_.upper_bound(read.back().seq);
+    for (auto it = refused_.upper_bound(after_); it != end;) {
+        const bool there = std::binary_search(read.begin(), read.end(), *it,
+                                              [](const auto& a, const auto& b) { return Seq(a) < Seq(b); });
+        it = there ? std::next(it) : refused_.erase(it);
+    }
+}
+
+void TPublisher::RetryRefused() {
+    if (refused_.empty() || !inFlight_.empty() || !acked_.empty() || Clock::now() < refusedRetry_) return;
+    refusedRetry_ = Clock::now() + timing_.refusedMessageRetry;
+    after_ = std::min(after_, *refused_.begin() - 1);
+    outboxChanged_ = true;
 }
 
 void TPublisher::Drop() {
@@ -185,26 +272,29 @@ void TPublisher::Drop() {
         consistencyLook_.reset();  // no look without a link: the tick wakes it
     }
     // What was not acknowledged goes again, in order, from the outbox.
+    for (const auto& [mid, message] : inFlight_)
+        if (message.again) refused_.insert(message.seq);
     inFlight_.clear();
+    againInFlight_ = 0;
     after_ = 0;
 }
 
 void TPublisher::Lost(const std::string& why, bool refused) {
     Drop();
-    const std::string broker = Broker();
     if (refused) {
-        if (!std::exchange(refusedLogged_, true)) Log("# Publish: broker " + broker + " " + why);
+        if (!std::exchange(refusedLogged_, true)) Log("# Publish: " + why);
         linkDown_ = true;
         nextAttempt_ = Clock::now() + timing_.refusedRetry;
         return;
     }
-    if (!std::exchange(linkDown_, true))
-        Log("WARNING: Publish: no link to broker " + broker + " (" + why + "); trying again");
+    if (!std::exchange(linkDown_, true) && losses_.Happened(why, Clock::now()))
+        Log("WARNING: Publish: no link to broker " + Broker() + " (" + why + "); trying again");
     nextAttempt_ = Clock::now() + retry_;
     retry_ = std::min(retry_ * 2, timing_.lastRetry);
 }
 
 bool TPublisher::Connect() {
+    // The settings were checked: only memory can fail it.
     client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
     if (!client_) {
         Lost("out of memory", false);
@@ -217,17 +307,22 @@ bool TPublisher::Connect() {
         mosquitto_username_pw_set(client_, settings_.username.c_str(),
                                   settings_.password.empty() ? nullptr : settings_.password.c_str());
     if (!settings_.caFile.empty()) {
+        if (const std::string why = Unreadable(settings_.caFile); !why.empty()) {
+            Lost("CAFile " + settings_.caFile.string() + " " + why, true);
+            return false;
+        }
         const int rc = mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            Lost(std::string("CAFile ") + settings_.caFile.string() + ": " + mosquitto_strerror(rc), true);
+            Lost("CAFile " + settings_.caFile.string() + ": " + mosquitto_strerror(rc), true);
             return false;
         }
     }
     mosquitto_connect_callback_set(client_, OnConnect);
-    mosquitto_publish_callback_set(client_, OnPublish);
-    const int rc = mosquitto_connect(client_, settings_.host.c_str(), settings_.port, kKeepAliveSeconds);
+    mosquitto_publish_v5_callback_set(client_, OnPublish);
+    const int rc =
+        mosquitto_connect(client_, settings_.host.c_str(), settings_.port, int(timing_.answerWithin.count()));
     if (rc == MOSQ_ERR_TLS) {
-        Lost("refused its certificate check", true);
+        Lost(CertificateFailed(), true);
         return false;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -235,7 +330,16 @@ bool TPublisher::Connect() {
         return false;
     }
     awaitingConnack_ = true;
+    connackBy_ = Clock::now() + timing_.answerWithin;
     return true;
+}
+
+std::string TPublisher::CertificateFailed() const {
+    return "the certificate of broker " + Broker() + " failed the check against CAFile " + settings_.caFile.string();
+}
+
+std::string TPublisher::NoAnswer() const {
+    return "no answer in " + std::to_string(timing_.answerWithin.count()) + " s";
 }
 
 bool TPublisher::Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid) {
@@ -285,6 +389,7 @@ void TPublisher::SendOutbox() {
         }
         const int room = int(kWindow - inFlight_.size());
         const std::vector<archive::TOutboxMessage> messages = Outbox()->Unsent(after_, room);
+        ForgetGone(messages, int(messages.size()) < room);
         for (const archive::TOutboxMessage& m : messages) {
             const std::string topic = settings_.topicPrefix + (m.topic == archive::Topic::Batch ? "/batch" : "/result");
             int mid = 0;
@@ -292,9 +397,23 @@ void TPublisher::SendOutbox() {
                 acked_.push_back(m.seq);  // a record retention removed before it was sent
                 continue;
             }
-            if (!Publish(topic, WithClient(m.payload, settings_.clientId), 1, false, &mid)) return;
-            inFlight_[mid] = m.seq;
+            TInFlight message{m.seq, m.topic, m.batchId, m.which, refused_.erase(m.seq) != 0};
+            const std::string payload = WithClient(m.payload, settings_.clientId);
+            const int rc =
+                mosquitto_publish(client_, &mid, topic.c_str(), int(payload.size()), payload.data(), 1, false);
             after_ = m.seq;
+            // Larger than the broker said at the login it takes: its refusal, told beforehand.
+            if (rc == MOSQ_ERR_OVERSIZE_PACKET) {
+                Refused(message, "larger than its maximum packet size");
+                continue;
+            }
+            if (rc != MOSQ_ERR_SUCCESS) {
+                if (message.again) refused_.insert(message.seq);
+                Lost(mosquitto_strerror(rc), false);
+                return;
+            }
+            againInFlight_ += message.again;
+            inFlight_.emplace(mid, std::move(message));
         }
         if (int(messages.size()) == room) nextOutbox_ = Clock::now();  // more wait
         outboxFailing_ = false;
@@ -366,8 +485,10 @@ void TPublisher::Run() {
             if (Clock::now() >= nextAttempt_) Connect();
             continue;
         }
+        losses_.Look(Clock::now(), connected_);
         if (connected_) {
             SendPending();
+            if (client_ && !stopping) RetryRefused();
             // What is kept in memory goes while the goodbye waits.
             if (client_ && (!stopping || memory_)) SendOutbox();
         }
@@ -376,13 +497,16 @@ void TPublisher::Run() {
         if (stopping) due = Clock::now() + kGoodbyeTurn;
         else if (connected_ && inFlight_.size() < kWindow) due = std::min(due, nextOutbox_);
         if (connected_ && consistencyLook_) due = std::min(due, *consistencyLook_);
+        if (awaitingConnack_) due = std::min(due, connackBy_);
         const int rc = Turn(due);
         MarkAcknowledged();
         if (const std::optional<int> connack = std::exchange(connack_, std::nullopt)) {
             Connacked(*connack);
             if (!client_) continue;
         }
-        if (rc == MOSQ_ERR_TLS) Lost("refused its certificate check", true);
+        if (rc == MOSQ_ERR_TLS) Lost(CertificateFailed(), true);
+        else if (rc == MOSQ_ERR_KEEPALIVE || (rc == MOSQ_ERR_SUCCESS && awaitingConnack_ && Clock::now() >= connackBy_))
+            Lost(NoAnswer(), false);
         else if (rc != MOSQ_ERR_SUCCESS)
             Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
         if (stopping) {
@@ -393,6 +517,7 @@ void TPublisher::Run() {
             }
             idle = idle && inFlight_.empty() && statusAcked_ && (!memory_ || memory_->Waiting() == 0);
             if (idle || Clock::now() >= goodbyeBy || !connected_) {
+                losses_.End();  // while the link it may tell of stands
                 if (client_ && connected_) {
                     mosquitto_disconnect(client_);
                     mosquitto_loop(client_, int(kGoodbyeTurn.count()), 1);
@@ -404,6 +529,8 @@ void TPublisher::Run() {
     }
     MarkAcknowledged();
     store_.reset();
+    losses_.End();
+    refusals_.End();
     if (!memory_) return;
     CountDropped();
     if (dropped_ != 0) Log("# Publish: " + std::to_string(dropped_) + " message(s) were lost beyond MemoryQueue");

@@ -2,8 +2,10 @@
 // own: the life-cycle status (retained; the broker's last will "offline"),
 // the consistency (retained, QoS 0) and, from the archive's outbox in order,
 // each result and finished batch record (QoS 1), marked sent only when the
-// broker acknowledged it. A lost link is tried again with a growing wait;
-// what waits in the outbox goes out once it is back, also after a restart.
+// broker took it (MQTT 5); one it refuses stays, what follows goes on, and
+// it goes again at a slow pace and at each reconnection. A lost link is
+// tried again with a growing wait; what waits in the outbox goes out once
+// it is back, also after a restart. Failures that repeat are summed up.
 // With the archive switched off, the outbox is kept in memory, up to
 // MemoryQueue messages, and ends with the instrument.
 // Nothing here waits on the network on the tick's path.
@@ -12,6 +14,7 @@
 #include "archive/memoryoutbox.h"
 #include "archive/store.h"
 #include "monitor/batchevents.h"
+#include "publish/repeats.h"
 #include "publish/settings.h"
 #include "toolkit/core/socketwait.h"
 
@@ -24,11 +27,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 struct mosquitto;
+struct mqtt5__property;
 
 namespace publish {
 
@@ -84,6 +89,14 @@ private:
         std::optional<int32_t> status;
         std::optional<TConsistency> consistency;
     };
+    // A message of the outbox handed to the client.
+    struct TInFlight {
+        int64_t seq;
+        archive::Topic topic;
+        int64_t batchId;
+        std::string which;
+        bool again;  // the broker refused it before
+    };
 
     void Run();
     bool Connect();
@@ -94,11 +107,22 @@ private:
     // The memory outbox, or the archive's once opened.
     archive::TOutbox* Outbox();
     void SendOutbox();
+    // What the broker refused goes again: once its pace is due, with nothing
+    // else in flight, the outbox is read again from the first refused.
+    void RetryRefused();
+    // Forgets the refused ones the outbox no longer holds (sent, dropped):
+    // those after the last seq handed over up to the last of READ, or all
+    // after it when READ is ALL the outbox holds after it.
+    void ForgetGone(const std::vector<archive::TOutboxMessage>& read, bool all);
+    void Refused(const TInFlight& message, const std::string& reason);
+    void Taken(const TInFlight& message);
     void MarkAcknowledged();
     static std::chrono::milliseconds Until(Clock::time_point due);
     int Turn(Clock::time_point due);
     void CountDropped();
     std::string Broker() const;
+    std::string CertificateFailed() const;
+    std::string NoAnswer() const;
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
     std::string StatusJson(int32_t stage) const;
     std::string ConsistencyJson(const TConsistency& c) const;
@@ -107,7 +131,7 @@ private:
 
     // Called by libmosquitto, within Run.
     static void OnConnect(mosquitto*, void* self, int rc);
-    static void OnPublish(mosquitto*, void* self, int mid);
+    static void OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*);
 
     const TPublishSettings settings_;
     const std::filesystem::path archive_;
@@ -133,9 +157,16 @@ private:
     Clock::time_point nextAttempt_{};
     Clock::time_point nextOutbox_{};
     std::unique_ptr<archive::TStore> store_;
-    int64_t after_ = 0;                // the outbox's last seq handed to the client
-    std::map<int, int64_t> inFlight_;  // mid to the outbox's seq
-    std::vector<int64_t> acked_;       // seqs acknowledged, not yet marked sent
+    int64_t after_ = 0;                  // the outbox's last seq handed to the client
+    Clock::time_point connackBy_{};      // the broker's answer to the login is due
+    std::map<int, TInFlight> inFlight_;  // by mid
+    std::vector<int64_t> acked_;         // seqs acknowledged, not yet marked sent
+    std::set<int64_t> refused_;          // seqs the broker refused, not handed again since
+    size_t againInFlight_ = 0;           // of inFlight_, the ones refused before
+    Clock::time_point refusedRetry_{};
+    std::string lastRefused_;  // the name of the last message refused
+    TRepeats refusals_;        // keyed by the broker's reason
+    TRepeats losses_;          // the link's, keyed by their cause
     bool outboxFailing_ = false;
     size_t dropped_ = 0;  // by the memory outbox, not yet counted in the log
     int32_t status_ = 0;

@@ -33,6 +33,12 @@ struct TPublishTiming {
     std::chrono::milliseconds firstRetry{1000};  // doubled after each failed attempt
     std::chrono::milliseconds lastRetry{60000};
     std::chrono::milliseconds refusedRetry{300000};  // after a refused login or certificate
+    // A message the broker refused goes again this long after, and at each
+    // reconnection.
+    std::chrono::milliseconds refusedMessageRetry{60000};
+    // The broker's answer to the login, and to the keep-alive's ping, comes
+    // within this; it is the keep-alive too (libmosquitto takes 5 or more).
+    std::chrono::seconds answerWithin{30};
     std::chrono::milliseconds consistencyEvery{1000};
     // Looks in the outbox at the latest this long after its last look; a
     // save of the archive (OutboxChanged) or a message kept in memory has it

@@ -215,6 +215,24 @@ TEST_F(PublishEndToEnd, AWrongPasswordIsOneLineAndChangesNothingForThePlant) {
     EXPECT_EQ(LogMessages().back(), "Write status [4]              count (1)");
 }
 
+// Publishing's last lines (here: with the archive off and the broker away,
+// what was not sent) come before the final stage's last line.
+TEST_F(PublishEndToEnd, NothingIsLoggedAfterTheFinalStagesLastLine) {
+    Broker broker;
+    broker.Stop();
+    Configure(PublishTo(broker) + "[Archive]\r\nPath=\r\n");
+    const pid_t instrument = StartRunning();
+    ASSERT_EQ(Play(std::string(kBatch) + kEnd).size(), 3u);
+    ASSERT_EQ(Quit(instrument), 0) << testsupport::ReadFile(work / "output.txt");
+    const std::vector<std::string> log = LogMessages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "Write status [4]              count (1)")
+        << testsupport::ReadFile(work / "data" / "kordavo.log");
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& m) {
+        return m.starts_with("# Publish: ") && m.ends_with(" message(s) not sent at stop");
+    })) << testsupport::ReadFile(work / "data" / "kordavo.log");
+}
+
 // The calling thread in a network namespace of its own (loopback up) for
 // its life, and what it starts; empty when this machine allows none.
 class TPrivateNetwork {

@@ -14,12 +14,14 @@
 #include "tests/support/support.h"
 
 #include <gtest/gtest.h>
+#include <mosquitto.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <regex>
 
@@ -227,7 +229,7 @@ TEST_F(Publishing, ARefusedLoginOrCertificateIsSaidOnceAndTriedAgainSlowly) {
         {"a certificate of another CA",
          {false, true},
          [](TPublishSettings& s, Broker& b) { s.caFile = b.UnrelatedCaFile(); },
-         "# Publish: broker 127.0.0.1:{port} refused its certificate check"},
+         "# Publish: the certificate of broker 127.0.0.1:{port} failed the check against CAFile "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +255,172 @@ TEST_F(Publishing, ARefusedLoginOrCertificateIsSaidOnceAndTriedAgainSlowly) {
         EXPECT_EQ(lines[0].rfind(line, 0), 0u) << lines[0];
         EXPECT_EQ(store->Unsent(0, 100).size(), size_t(4 * (nextId - 1)));  // none sent
     }
+}
+
+// A batch record larger than the broker takes: refused, kept and tried
+// again without holding back what comes after it; it arrives once the
+// broker takes it.
+TEST_F(Publishing, AMessageTheBrokerRefusesIsKeptAndArrivesOnceTheBrokerTakesIt) {
+    struct Case {
+        const char* name;
+        testsupport::BrokerOptions options;
+        std::string reason;
+        bool refusalsSeen;  // the broker logs each refusal
+    };
+    // A result is a few hundred bytes, a batch record with its curve more.
+    const Case cases[] = {
+        {"message_size_limit", {.messageSizeLimit = 1500}, "packet too large", true},
+        {"max_packet_size", {.maxPacketSize = 1500}, "larger than its maximum packet size", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
+        Broker broker(c.options);
+        TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+        const int64_t first = nextId;
+        Batch();
+        Batch();
+        TPublishTiming timing = Quick();
+        timing.refusedMessageRetry = std::chrono::milliseconds(100);
+        TPublisher publisher(Settings(broker), file, timing);
+        // The results behind the first refused record arrive.
+        const auto results = [](const std::vector<TMessage>& m) {
+            return std::count_if(m.begin(), m.end(), [](const TMessage& x) { return x.topic == "result"; });
+        };
+        ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return results(m) == 6; }));
+        // Tried again while the link stands.
+        if (c.refusalsSeen) {
+            ASSERT_TRUE(WaitUntil([&] {
+                const std::string log = broker.Log();
+                size_t refusals = 0;
+                for (size_t at = log.find("too large"); at != std::string::npos; at = log.find("too large", at + 1))
+                    ++refusals;
+                return refusals >= 4;
+            })) << broker.Log();
+        }
+        EXPECT_EQ(subscriber.On("batch"), std::vector<std::string>{});
+        ASSERT_TRUE(WaitUntil([&] { return store->Unsent(0, 100).size() == 2; }));
+        const std::vector<TOutboxMessage> unsent = store->Unsent(0, 100);
+        EXPECT_EQ(unsent[0].batchId, first);
+        EXPECT_EQ(unsent[1].batchId, first + 1);
+        ASSERT_TRUE(WaitUntil([&] {
+            publisher.Ticked(0, 0, false, 0, 0);  // logs the lines
+            return !Lines().empty();
+        }));
+        const std::string refused = "# Publish: the broker refused batch " + std::to_string(first) + " (" + c.reason +
+                                    "): kept, tried again every minute and at each reconnection";
+        EXPECT_EQ(Lines(), std::vector<std::string>{refused});
+
+        broker.Stop();
+        broker.Reconfigure({});
+        broker.Start();
+        ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == 8; }))
+            << testing::PrintToString(Arrived(subscriber.Messages()));
+        ASSERT_TRUE(WaitUntil([&] { return store->Unsent(0, 100).empty(); }));
+        publisher.Stop();
+        const std::vector<std::string> lines = Lines();
+        ASSERT_EQ(lines.size(), 5u) << testing::PrintToString(lines);
+        EXPECT_EQ(lines[0], refused);
+        EXPECT_EQ(lines[1].rfind("WARNING: Publish: no link to broker " + broker.Address(), 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], "INFO: Publish: the link to broker " + broker.Address() + " is back");
+        EXPECT_TRUE(std::regex_match(
+            lines[3], std::regex("# Publish: the broker's refusal \\(" + c.reason +
+                                 "\\) repeated [0-9]+ times, the last of batch " + std::to_string(first + 1))))
+            << lines[3];
+        EXPECT_EQ(lines[4],
+                  "INFO: Publish: the broker took what it had refused, the last batch " + std::to_string(first + 1));
+    }
+}
+
+// What keeps the link from coming up is named: a broker that does not
+// answer, a CA file that cannot be read.
+TEST_F(Publishing, TheLinksReasonNamesItsCause) {
+    struct Case {
+        const char* name;
+        std::function<void(TPublishSettings&, Broker&)> configure;
+        std::string line;
+        bool linkedFirst = false;  // the broker freezes once the link is up
+    };
+    const std::filesystem::path missing = dir / "missing.crt";
+    const auto freeze = [](TPublishSettings&, Broker& b) { b.Freeze(); };
+    const Case cases[] = {
+        {"a broker that never answers", freeze,
+         "WARNING: Publish: no link to broker 127.0.0.1:{port} (no answer in 5 s); trying again"},
+        {"a broker that stops answering", [](TPublishSettings&, Broker&) {},
+         "WARNING: Publish: no link to broker 127.0.0.1:{port} (no answer in 5 s); trying again", true},
+        {"a missing CAFile", [&](TPublishSettings& s, Broker&) { s.caFile = missing; },
+         "# Publish: CAFile " + missing.string() + " not found"},
+        {"a folder as CAFile", [&](TPublishSettings& s, Broker&) { s.caFile = dir.path(); },
+         "# Publish: CAFile " + dir.path().string() + " is a folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
+        Broker broker;
+        TPublishSettings settings = Settings(broker);
+        c.configure(settings, broker);
+        TPublishTiming timing = Quick();
+        timing.answerWithin = std::chrono::seconds(5);
+        TPublisher publisher(settings, file, timing);
+        if (c.linkedFirst) {
+            ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }));
+            broker.Freeze();
+        }
+        ASSERT_TRUE(WaitUntil([&] {
+            publisher.Ticked(0, 0, false, 0, 0);  // logs the lines
+            return !Lines().empty();
+        }));
+        publisher.Stop();
+        const std::string line = std::regex_replace(c.line, std::regex("\\{port\\}"), std::to_string(broker.port()));
+        EXPECT_EQ(Lines(), std::vector<std::string>{line});
+    }
+}
+
+// Logs in to BROKER as CLIENT and leaves: the broker ends the link of the
+// client of that id it held (a session taken over).
+void TakeOver(const Broker& broker, const std::string& client) {
+    std::atomic<bool> answered{false};
+    mosquitto* m = mosquitto_new(client.c_str(), true, &answered);
+    mosquitto_int_option(m, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V5);
+    mosquitto_connect_callback_set(m,
+                                   [](mosquitto*, void* flag, int) { *static_cast<std::atomic<bool>*>(flag) = true; });
+    ASSERT_EQ(mosquitto_connect(m, "127.0.0.1", broker.port(), 30), MOSQ_ERR_SUCCESS);
+    ASSERT_TRUE(WaitUntil([&] { return mosquitto_loop(m, 10, 1) == MOSQ_ERR_SUCCESS && answered; }));
+    mosquitto_disconnect(m);
+    mosquitto_loop(m, 10, 1);
+    mosquitto_destroy(m);
+}
+
+// Logins of CLIENT in the broker's log.
+size_t Logins(const Broker& broker, const std::string& client) {
+    const std::string log = broker.Log(), as = " as " + client + " (";
+    size_t logins = 0;
+    for (size_t at = log.find(as); at != std::string::npos; at = log.find(as, at + 1)) ++logins;
+    return logins;
+}
+
+// The link lost the same way again and again (here another client taking
+// over the publisher's session) is said once and then summed up.
+TEST_F(Publishing, ALinkLostTheSameWayAgainAndAgainIsSaidOnceThenSummedUp) {
+    Broker broker;
+    TPublisher publisher(Settings(broker), file, Quick());
+    ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }));
+    constexpr size_t kTakeOvers = 5;
+    for (size_t i = 1; i <= kTakeOvers; ++i) {
+        TakeOver(broker, kClient);
+        // The publisher's login again after the other's.
+        ASSERT_TRUE(WaitUntil([&] { return Logins(broker, kClient) == 2 * i + 1; })) << broker.Log();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return publisher.Connected(); }));
+    publisher.Stop();
+    const std::vector<std::string> lines = Lines();
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    const std::string lost = "WARNING: Publish: no link to broker " + broker.Address() + " (";
+    ASSERT_EQ(lines[0].rfind(lost, 0), 0u) << lines[0];
+    const std::string why = lines[0].substr(lost.size(), lines[0].rfind(')') - lost.size());
+    EXPECT_EQ(lines[0], lost + why + "); trying again");
+    EXPECT_EQ(lines[1], "INFO: Publish: the link to broker " + broker.Address() + " is back");
+    EXPECT_EQ(lines[2], lost + why + ") repeated " + std::to_string(kTakeOvers - 1) + " times, the link is back");
 }
 
 TEST_F(Publishing, ALoginAndTlsAsConfigured) {

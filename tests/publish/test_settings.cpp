@@ -14,6 +14,7 @@
 #include <tuple>
 
 using namespace publish;
+using namespace std::string_literals;
 
 namespace {
 
@@ -68,12 +69,53 @@ TEST_F(PublishSettings, WhatCannotBeUsedIsOneLineAndPublishingOff) {
         {"Broker=:1883\r\n", "# [Publish] Broker=:1883 is not host or host:port: publishing off"},
         {"Broker=b\r\nPasswordFile=none\r\n",
          "# [Publish] PasswordFile " + (dir / "none").string() + " cannot be read: publishing off"},
+        {"Broker=b:70000\r\n", "# [Publish] Broker port 70000 is not between 1 and 65535: publishing off"},
+        // Topics MQTT cannot publish to.
+        {"Broker=b\r\nTopicPrefix=site/+/m1\r\n",
+         "# [Publish] TopicPrefix site/+/m1 holds + or #, which MQTT keeps for subscriptions: publishing off"},
+        {"Broker=b\r\nTopicPrefix=site/#\r\n",
+         "# [Publish] TopicPrefix site/# holds + or #, which MQTT keeps for subscriptions: publishing off"},
+        {"Broker=b\r\nTopicPrefix=site//m1\r\n", "# [Publish] TopicPrefix site//m1 has an empty level: publishing off"},
+        {"Broker=b\r\nTopicPrefix=/site/m1\r\n", "# [Publish] TopicPrefix /site/m1 has an empty level: publishing off"},
+        {"Broker=b\r\nTopicPrefix=site/m1/\r\n", "# [Publish] TopicPrefix site/m1/ has an empty level: publishing off"},
+        {"Broker=b\r\nTopicPrefix=$SYS/m1\r\n",
+         "# [Publish] TopicPrefix $SYS/m1 begins with $, which marks the broker's own topics: publishing off"},
+        {"Broker=b\r\nTopicPrefix=site/\xE9t\xE9\r\n", "# [Publish] TopicPrefix is not UTF-8 text: publishing off"},
+        {"Broker=b\r\nTopicPrefix=site/a\0b\r\n"s, "# [Publish] TopicPrefix holds a NUL character: publishing off"},
+        {"Broker=b\r\nTopicPrefix=" + std::string(65600, 't') + "\r\n",
+         "# [Publish] TopicPrefix is 65600 bytes long, MQTT takes at most 65523: publishing off"},
+        // A client id MQTT cannot carry.
+        {"Broker=b\r\nClientId=" + std::string(70000, 'c') + "\r\n",
+         "# [Publish] ClientId is 70000 bytes long, MQTT takes at most 65535: publishing off"},
+        {"Broker=b\r\nClientId=mixer\xFF\r\n", "# [Publish] ClientId is not UTF-8 text: publishing off"},
+        {"Broker=b\r\nUsername=" + std::string(65536, 'u') + "\r\n",
+         "# [Publish] Username is 65536 bytes long, MQTT takes at most 65535: publishing off"},
     };
     for (const auto& [section, line] : cases) {
         SCOPED_TRACE(section);
         testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
         EXPECT_EQ(Read(section), std::nullopt);
         EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME), std::vector<std::string>{line});
+    }
+}
+
+// A password file others may read is still used, and said once.
+TEST_F(PublishSettings, APasswordFileOthersMayReadIsOneWarning) {
+    const std::pair<std::filesystem::perms, std::vector<std::string>> cases[] = {
+        {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, {}},
+        {std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read |
+             std::filesystem::perms::others_read,
+         {"WARNING: [Publish] PasswordFile " + (dir / "secret").string() +
+          " can be read by others than its owner (mode 0644); it is used all the same: give it mode 0600"}},
+    };
+    for (const auto& [mode, log] : cases) {
+        testsupport::WriteFile(kordavo_u::LOGFILENAME, "");
+        testsupport::WriteFile(dir / "secret", "pw\n");
+        std::filesystem::permissions(dir / "secret", mode);
+        const auto settings = Read("Broker=b\r\nPasswordFile=secret\r\n");
+        ASSERT_TRUE(settings);
+        EXPECT_EQ(settings->password, "pw");
+        EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME), log);
     }
 }
 

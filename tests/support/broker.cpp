@@ -104,6 +104,9 @@ void Broker::WriteConfig() {
                          "\n"
                          "log_type all\n"
                          "max_queued_messages 100000\n";
+    if (options_.messageSizeLimit != 0)
+        config += "message_size_limit " + std::to_string(options_.messageSizeLimit) + "\n";
+    if (options_.maxPacketSize != 0) config += "max_packet_size " + std::to_string(options_.maxPacketSize) + "\n";
     if (options_.password) config += "allow_anonymous false\npassword_file " + (dir_ / "passwords").string() + "\n";
     else config += "allow_anonymous true\n";
     if (options_.subscribeOnly) {
@@ -151,9 +154,21 @@ void Broker::Start() {
     throw std::runtime_error("mosquitto does not accept connections on port " + std::to_string(port_));
 }
 
+void Broker::Reconfigure(BrokerOptions options) {
+    options.password = options_.password;
+    options.tls = options_.tls;
+    options_ = options;
+    WriteConfig();
+}
+
+void Broker::Freeze() { ::kill(pid_, SIGSTOP); }
+
+void Broker::Thaw() { ::kill(pid_, SIGCONT); }
+
 void Broker::Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
+    ::kill(pid_, SIGCONT);  // a frozen one too
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = 0;

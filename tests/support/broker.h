@@ -23,6 +23,11 @@ struct BrokerOptions {
     // Set: a subscription to a filter that this pattern does not cover is
     // refused (Mosquitto's dynamic security plugin, every client anonymous).
     const char* subscribeOnly = nullptr;
+    // Set: the broker's message_size_limit (it refuses a larger payload in
+    // its acknowledgement) and max_packet_size (it tells clients at their
+    // login that it takes no larger packet), in bytes.
+    uint32_t messageSizeLimit = 0;
+    uint32_t maxPacketSize = 0;
 };
 
 class Broker {
@@ -40,6 +45,12 @@ public:
     // persists, and waits for its end.
     void Stop();
     bool Running() const { return pid_ > 0; }
+    // OPTIONS from its next start on (the password and TLS as they were).
+    void Reconfigure(BrokerOptions options);
+    // The process stopped and continued (SIGSTOP, SIGCONT): its connections
+    // stay open and nothing answers on them meanwhile, as a hung broker.
+    void Freeze();
+    void Thaw();
 
     uint16_t port() const { return port_; }
     // "127.0.0.1:<port>", as [Publish] Broker takes it.
