@@ -88,6 +88,20 @@ TEST_F(CollectTest, WhatCannotBeStoredIsKeptAsRejectedAndTheStreamFlowsOn) {
     EXPECT_EQ(Lines(log, "\n"), 2 + cases.size()) << log;  // connected, subscribed
 }
 
+TEST_F(CollectTest, WhatAWideFilterBringsBesideBatchesAndResultsIsLeftOutSaidOnce) {
+    StartCollector({"--filter", "kordavo/#"});
+    ASSERT_TRUE(Publish({{"kordavo/m/mixer1/status", "{\"stage\":2}"},
+                         {"kordavo/m/mixer1/consistency", "{\"value\":40}"},
+                         {"kordavo/m/mixer1/consistency", "{\"value\":41}"},
+                         BatchMessage("m", MakeRecord(1))}));
+    EXPECT_EQ(AwaitBatches(1).size(), 1u) << CollectorLog();
+    EXPECT_TRUE(Query("SELECT 1 FROM rejected").empty());
+    const std::string log = CollectorLog();
+    EXPECT_EQ(Lines(log, "left out the messages on kordavo/m/mixer1/status"), 1u) << log;
+    EXPECT_EQ(Lines(log, "left out the messages on kordavo/m/mixer1/consistency"), 1u) << log;
+    EXPECT_EQ(Lines(log, "\n"), 4u) << log;  // connected, subscribed, one a topic
+}
+
 TEST_F(CollectTest, AMessageThatKeepsTimingOutIsRejectedAtItsThirdTry) {
     testsupport::WriteFile(conninfoFile_, postgres_.ConnInfo() + " options='-c statement_timeout=200'\n");
     StartCollector();

@@ -167,6 +167,14 @@ void TCollector::OnMessage(mosquitto* m, void* self, const mosquitto_message* me
 bool TCollector::Take(const mosquitto_message& message) {
     const std::string topic = message.topic;
     const std::string_view payload(static_cast<const char*>(message.payload), size_t(message.payloadlen));
+    // A filter wider than the defaults also brings the instruments' status
+    // and consistency: not this program's, and no fault of theirs.
+    const std::string_view kind = std::string_view(topic).substr(topic.rfind('/') + 1);
+    if (kind != "batch" && kind != "result") {
+        if (leftOut_.insert(topic).second)
+            Log("left out the messages on " + topic + ": neither batches nor results (said once)");
+        return true;
+    }
     TMessage parsed;
     try {
         parsed = ParseMessage(topic, payload);

@@ -29,6 +29,7 @@
 #include <functional>
 #include <mutex>
 #include <ostream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +114,8 @@ private:
     std::function<void()> onRefused_;
     std::atomic<bool> refused_{false};
     std::atomic<bool> started_{false};
+    // Topics of what is neither a batch nor a result, said once each.
+    std::set<std::string> leftOut_;
     std::thread thread_;
     std::mutex stopMutex_;
     std::condition_variable stopped_;
