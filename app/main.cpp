@@ -36,13 +36,14 @@ int main(int argc, char** argv) {
     // published to the plant's broker when the configuration names one (from
     // the archive's outbox, or, with the archive off, from one in memory).
     const toolkit::TIniFile ini(kordavo_u::INIFILENAME);
-    const auto archiveSettings = archive::ReadArchiveSettings(ini);
+    auto archiveSettings = archive::ReadArchiveSettings(ini);
     std::unique_ptr<publish::TPublisher> publisher;
     if (auto settings = publish::ReadPublishSettings(ini, publish::HostName(), std::filesystem::current_path())) {
         publisher = std::make_unique<publish::TPublisher>(
             *settings, archiveSettings ? archiveSettings->path : std::filesystem::path());
         publisher->Status(kordavo_u::theStatus);
         kordavo_u::theStatusListener = [p = publisher.get()](int32_t stage) { p->Status(stage); };
+        if (archiveSettings) archiveSettings->published = true;
     }
 
     {

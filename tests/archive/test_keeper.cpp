@@ -454,22 +454,31 @@ TEST(ArchiveSettings, ReadFromTheMainConfiguration) {
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"", std::tuple{here / "data" / "batches.db", 730, 2048}, nullptr},
+        {"", std::tuple{here / "data" / "batches.db", 730, 5120}, nullptr},
         {"[Archive]\nPath=\n", std::nullopt, nullptr},
         {"[Archive]\nPath=hist\\b.db\nKeepDays=30\nMaxMiB=10\n", std::tuple{here / "hist" / "b.db", 30, 10}, nullptr},
-        {"[Archive]\nKeepDays=0\n", std::tuple{here / "data" / "batches.db", 730, 2048},
+        {"[Archive]\nKeepDays=0\n", std::tuple{here / "data" / "batches.db", 730, 5120},
          "WARNING: [Archive] KeepDays 0 is below 1, the archive uses 730"},
+        {"[Archive]\nKeepDays=abc\n", std::tuple{here / "data" / "batches.db", 730, 5120},
+         "WARNING: [Archive] KeepDays=abc is not a whole number from 1 to 2147483647, the archive uses 730"},
+        {"[Archive]\nMaxMiB=1.5\n", std::tuple{here / "data" / "batches.db", 730, 5120},
+         "WARNING: [Archive] MaxMiB=1.5 is not a whole number from 1 to 2147483647, the archive uses 5120"},
+        {"[Archive]\nMaxMiB=4294967296\n", std::tuple{here / "data" / "batches.db", 730, 5120},
+         "WARNING: [Archive] MaxMiB=4294967296 is not a whole number from 1 to 2147483647, the archive uses 5120"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
+        const size_t lines = testsupport::LogMessages(kordavo_u::LOGFILENAME).size();
         testsupport::WriteFile(dir / "k.ini", c.ini);
         const auto s = archive::ReadArchiveSettings(toolkit::TIniFile((dir / "k.ini").string()));
         ASSERT_EQ(s.has_value(), c.settings.has_value());
         if (s) {
             EXPECT_EQ(std::tuple(s->path, s->keepDays, s->maxMiB), *c.settings);
         }
+        const auto log = testsupport::LogMessages(kordavo_u::LOGFILENAME);
+        ASSERT_EQ(log.size(), lines + (c.logged ? 1 : 0));
         if (c.logged) {
-            EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME).back(), c.logged);
+            EXPECT_EQ(log.back(), c.logged);
         }
     }
 }
