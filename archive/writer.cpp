@@ -61,13 +61,22 @@ void TWriter::Log(std::string line) {
     hasLines_.store(true, std::memory_order_relaxed);
 }
 
+namespace {
+
+// A failure line of WHY, "archive …" as its first word.
+std::string FailureLine(const std::string& why) {
+    std::string line = "# " + why;
+    line[2] = 'A';
+    return line;
+}
+
+}  // namespace
+
 void TWriter::Failed(const std::string& why) {
     store_.reset();
     if (failing_) return;
     failing_ = true;
-    std::string line = "# " + why;  // "archive …" as the line's first word
-    line[2] = 'A';
-    Log(line);
+    Log(FailureLine(why));
 }
 
 int64_t TWriter::IdOf(uint64_t seq) {
@@ -116,9 +125,7 @@ void TWriter::Retain() {
             checkNext_ = true;
             Failed(e.what());
         } else if (!std::exchange(retainFailing_, true)) {
-            std::string line = "# " + std::string(e.what()) + "; tried again at the next hourly retention";
-            line[2] = 'A';
-            Log(line);
+            Log(FailureLine(std::string(e.what()) + "; tried again at the next hourly retention"));
         }
     }
     LogRemoved();
@@ -168,7 +175,7 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
     if (failing_) {
         failing_ = false;
         const size_t lost = std::exchange(lostWhileFailing_, 0);
-        Log("INFO: Archive " + options_.path.string() + " writes again" +
+        Log("INFO: Archive " + store_->Path().string() + " writes again" +
             (lost != 0 ? "; " + std::to_string(lost) + " batch record(s) were lost meanwhile" : ""));
     }
     return true;

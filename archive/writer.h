@@ -29,7 +29,7 @@ namespace archive {
 struct TWriterOptions {
     std::filesystem::path path;
     int keepDays = 730;
-    int64_t maxBytes = int64_t{2048} << 20;
+    int64_t maxBytes = int64_t{5120} << 20;
     std::function<int64_t()> utcMsNow;  // the wall clock
     std::chrono::milliseconds retryEvery{5000};
     std::chrono::milliseconds retainEvery{3'600'000};
