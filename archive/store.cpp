@@ -490,7 +490,7 @@ TRetained TStore::RetainStep(const TRetention& rule) {
     list = "(" + list + ")";
     if (rule.keepUnsent)
         step.unpublished = int(QueryInt(
-            db_, ("SELECT count(DISTINCT batch_id) FROM outbox WHERE sent = 0 AND batch_id IN " + list).c_str()));
+            db_, ("SELECT count(*) FROM outbox WHERE topic = 'batch' AND sent = 0 AND batch_id IN " + list).c_str()));
     Run("BEGIN IMMEDIATE; DELETE FROM curves WHERE batch_id IN " + list + "; DELETE FROM outbox WHERE batch_id IN " +
             list + (rule.keepUnsent ? " AND (sent = 1 OR topic = 'batch')" : "") +
             "; DELETE FROM batches WHERE id IN " + list + "; COMMIT;",

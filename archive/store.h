@@ -64,7 +64,7 @@ struct TRetention {
 // What one step of retention did.
 struct TRetained {
     int removed = 0;      // batches
-    int unpublished = 0;  // of them, batches with a message not yet sent
+    int unpublished = 0;  // of them, batches whose record was not yet sent
     bool more = false;    // a further step is due
 };
 

@@ -95,7 +95,7 @@ TEST_F(Outbox, RetentionKeepsWhatThePublisherHasNotSent) {
     };
     const std::vector<Case> cases = {
         {"publishing: the unsent are kept", true, false, {2, 3, 4}, 0, {"2 batch", "3 T3"}},
-        {"publishing, over MaxMiB: oldest first, unsent results kept", true, true, {4}, 2, {"3 T3"}},
+        {"publishing, over MaxMiB: oldest first, unsent results kept", true, true, {4}, 1, {"3 T3"}},
         {"no publisher: nothing reads the outbox", false, false, {4}, 0, {}},
     };
     for (const Case& c : cases) {
