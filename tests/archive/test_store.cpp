@@ -212,6 +212,16 @@ TEST_F(Store, FreePagesAStopLeftAreGivenBack) {
     const int64_t now = QueryNumber(*store, "PRAGMA page_count");
     EXPECT_LT(now, pages / 2);
     EXPECT_LE(QueryNumber(*store, "PRAGMA freelist_count") * 4, now);
+
+    // A file made without incremental vacuum (by another tool) keeps them,
+    // and retention still comes to its end.
+    ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA auto_vacuum = NONE; VACUUM; DELETE FROM curves", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const int64_t free = QueryNumber(*store, "PRAGMA freelist_count");
+    ASSERT_GT(free * 4, QueryNumber(*store, "PRAGMA page_count"));
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 730, int64_t{1} << 40}).removed, 0);
+    EXPECT_EQ(QueryNumber(*store, "PRAGMA freelist_count"), free);
 }
 
 TEST_F(Store, InterruptedBatchesEndAtTheirLastTick) {
