@@ -40,8 +40,9 @@ constexpr char kUsage[] =
     "  1  the display could not be opened, or it was lost while running (the\n"
     "     final stage has run); a service manager should start it again\n"
     "  2  an unknown command-line argument\n"
-    "  3  another instrument already runs in this working folder (nothing was\n"
-    "     touched); a service manager must not start it again\n";
+    "  3  another instrument already runs in this working folder (one line was\n"
+    "     appended to its event log, nothing else touched); a service manager\n"
+    "     must not start it again\n";
 
 }  // namespace
 

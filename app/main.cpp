@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     // published to the plant's broker when the configuration names one (from
     // the archive's outbox, or, with the archive off, from one in memory).
     const toolkit::TIniFile ini(kordavo_u::INIFILENAME);
-    const auto archiveSettings = archive::ReadArchiveSettings(ini);
+    auto archiveSettings = archive::ReadArchiveSettings(ini);
     std::unique_ptr<publish::TPublisher> publisher;
     if (auto settings = publish::ReadPublishSettings(ini, publish::HostName(), std::filesystem::current_path())) {
         publisher = std::make_unique<publish::TPublisher>(
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
             // before that stage's last line.
             if (stage == 4) p->Stop();
         };
+        if (archiveSettings) archiveSettings->published = true;
     }
 
     {

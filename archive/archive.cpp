@@ -18,10 +18,17 @@ constexpr size_t kTicksReserved = 2400;  // two minutes
 constexpr size_t kStepsReserved = 600;
 
 int Setting(const toolkit::TIniFile& ini, const char* key, int def) {
-    const int32_t value = ini.ReadInteger("Archive", key, def);
+    const std::string text = ini.ReadString("Archive", key, "");
+    int32_t value = def;
+    if (text.empty()) return def;
+    const std::string uses = ", the archive uses " + std::to_string(def);
+    if (!toolkit::ParseInt32(text, value)) {
+        LOGWRITE("WARNING: [Archive] " + std::string(key) + "=" + text + " is not a whole number from 1 to 2147483647" +
+                 uses);
+        return def;
+    }
     if (value >= 1) return value;
-    LOGWRITE("WARNING: [Archive] " + std::string(key) + " " + std::to_string(value) + " is below 1, the archive uses " +
-             std::to_string(def));
+    LOGWRITE("WARNING: [Archive] " + std::string(key) + " " + std::to_string(value) + " is below 1" + uses);
     return def;
 }
 
@@ -53,6 +60,8 @@ TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> ra
     handedUtcMs_ = utcMsNow_();
     options.utcMsNow = [this] { return handedUtcMs_.load(std::memory_order_relaxed); };
     options.retryEvery = settings.retryEvery;
+    options.retainEvery = settings.retainEvery;
+    options.published = settings.published;
     options.saved = std::move(saved);
     writer_ = std::make_unique<TWriter>(std::move(options));
     sink_ = writer_.get();

@@ -30,15 +30,21 @@ inline constexpr char kDefaultPath[] = "data\\batches.db";
 struct TArchiveSettings {
     std::filesystem::path path;  // full
     int keepDays = 730;
-    int maxMiB = 2048;
-    // The wait before the next attempt after a failure (tests shorten it).
+    // Two busy years (bench/README.md: a busy year takes 2 132 MiB), with room.
+    int maxMiB = 5120;
+    // A publisher sends the archive's outbox (retention keeps what it has not
+    // sent); set by whoever wires the two.
+    bool published = false;
+    // The wait before the next attempt after a failure, and between two
+    // retentions (tests shorten them).
     std::chrono::milliseconds retryEvery{5000};
+    std::chrono::milliseconds retainEvery{3'600'000};
 };
 
 // [Archive] of the main configuration: Path (a name as the system writes
 // them, relative to the working folder), KeepDays, MaxMiB; nothing for
-// "Path=" (the archive switched off). A value out of range is logged and its
-// default used.
+// "Path=" (the archive switched off). A value that is not a whole number, or
+// is below 1, is logged with the default used in its place.
 std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini);
 
 class TArchive final : public monitor::TBatchEvents {

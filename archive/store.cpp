@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -255,7 +256,56 @@ std::string Immutable(const fs::path& path) {
 
 }  // namespace
 
-std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string* movedAside, bool check) {
+fs::path OwnSchemaPath(const fs::path& path) {
+    fs::path own = path;
+    own.replace_filename(path.stem().string() + ".schema" + std::to_string(kSchemaVersion) + path.extension().string());
+    return own;
+}
+
+namespace {
+
+// The highest id of the archive at PATH where it is of a newer schema; read
+// through a read-only handle, so that the file stays untouched. Nothing for
+// a file that is missing, of this program's schema or older, or not one.
+std::optional<int64_t> NewerSchemaLastId(const fs::path& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return std::nullopt;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    sqlite3_busy_timeout(db, 2000);
+    std::optional<int64_t> lastId;
+    try {
+        if (SchemaVersion(db, path) > kSchemaVersion)
+            lastId = std::max(QueryInt(db, "SELECT seq FROM sqlite_sequence WHERE name = 'batches'", 0),
+                              QueryInt(db, "SELECT max(id) FROM batches", 0));
+    } catch (...) {
+        sqlite3_close(db);
+        throw;
+    }
+    sqlite3_close(db);
+    return lastId;
+}
+
+}  // namespace
+
+std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, TOpenNotes* notes, bool check) {
+    TOpenNotes found;
+    std::unique_ptr<TStore> store;
+    if (const auto newerLastId = NewerSchemaLastId(path)) {
+        found.newer = path;
+        found.newerLastId = *newerLastId;
+        store = OpenFile(OwnSchemaPath(path), &found.movedAside, check);
+    } else {
+        store = OpenFile(path, &found.movedAside, check);
+    }
+    if (notes) *notes = found;
+    return store;
+}
+
+std::unique_ptr<TStore> TStore::OpenFile(const fs::path& path, std::string* movedAside, bool check) {
     std::error_code ec;
     const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     if (!fs::is_directory(folder, ec)) {
@@ -264,8 +314,14 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
         ::chmod(folder.c_str(), 0755);
     }
     for (int attempt = 0;; ++attempt) {
+        const bool made = !fs::exists(path, ec);
         sqlite3* db = OpenHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         std::unique_ptr<TStore> store(new TStore(db, path));
+        // SQLite opens a file it may not write read-only, without a word.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            const int why = ::access(path.c_str(), W_OK) == 0 ? EACCES : errno;
+            throw TArchiveError("archive " + path.string() + ": cannot be written: " + std::strerror(why));
+        }
         // The write-ahead log and its index stay beside the file when the
         // instrument closes it, so that a reader never has to make them.
         int persist = 1;
@@ -282,20 +338,25 @@ std::unique_ptr<TStore> TStore::OpenForWriting(const fs::path& path, std::string
         if (damaged) store->Fail("integrity check");
         if (version > kSchemaVersion)
             throw TArchiveError("archive " + path.string() + ": of schema version " + std::to_string(version) +
-                                ", newer than this program's " + std::to_string(kSchemaVersion));
-        ::chmod(path.c_str(), 0644);
+                                    ", newer than this program's " + std::to_string(kSchemaVersion),
+                                0, version);
+        if (made) ::chmod(path.c_str(), 0644);
+        // Set before the first table, so that freed pages can be given back.
         if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
         // The log emptied at a close, and kept to 1 MiB when it restarts.
         if (!Exec(db, "PRAGMA journal_mode = WAL") || !Exec(db, "PRAGMA journal_size_limit = 1048576") ||
             !Exec(db, "PRAGMA synchronous = FULL"))
             store->Fail("set up");
         for (int v = version; v < kSchemaVersion; ++v) {
-            const std::string step = std::string("BEGIN IMMEDIATE;") + kMigrations[size_t(v)] +
-                                     "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;";
-            if (!Exec(db, step.c_str())) {
-                Exec(db, "ROLLBACK");
-                store->Fail("schema version " + std::to_string(v + 1));
+            // Another connection (the publisher's) may have taken the step.
+            store->Run("BEGIN IMMEDIATE", "schema version " + std::to_string(v + 1));
+            if (SchemaVersion(db, path) > v) {
+                store->Run("COMMIT", "schema version " + std::to_string(v + 1));
+                continue;
             }
+            store->Run(
+                std::string(kMigrations[size_t(v)]) + "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;",
+                "schema version " + std::to_string(v + 1));
         }
         return store;
     }
@@ -327,7 +388,8 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
     // An older version holds its batches as this one does.
     if (version > kSchemaVersion)
         throw TArchiveError("archive " + path.string() + ": of schema version " + std::to_string(version) +
-                            ", this program reads version " + std::to_string(kSchemaVersion));
+                                ", this program reads version " + std::to_string(kSchemaVersion),
+                            0, version);
     return store;
 }
 
@@ -335,6 +397,24 @@ TStore::~TStore() { sqlite3_close_v2(db_); }
 
 void TStore::Fail(const std::string& what) {
     throw TArchiveError(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF);
+}
+
+void TStore::Run(const std::string& sql, const std::string& what) {
+    if (Exec(db_, sql.c_str())) return;
+    // The cause is taken before the rollback, which would replace it (and
+    // SQLite has rolled back by itself after some failures, a full disk).
+    const TArchiveError error(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF);
+    if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    throw error;
+}
+
+std::vector<int64_t> TStore::Ids(const std::string& sql) {
+    Statement s(db_, sql.c_str());
+    std::vector<int64_t> ids;
+    int rc;
+    while ((rc = s.Step()) == SQLITE_ROW) ids.push_back(s.Int(0));
+    if (rc != SQLITE_DONE) Fail("choose old batches");
+    return ids;
 }
 
 bool TArchiveError::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
@@ -434,33 +514,47 @@ int TStore::MarkInterrupted() {
     }
 }
 
-int TStore::Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes) {
-    int removed = 0;
-    auto removeWhere = [&](const std::string& where) {
-        const std::string sql =
-            "BEGIN IMMEDIATE;"
-            "DELETE FROM curves WHERE batch_id IN (SELECT id FROM batches WHERE " +
-            where +
-            "); DELETE FROM outbox WHERE (sent = 1 OR topic = 'batch') AND batch_id IN (SELECT id FROM batches WHERE " +
-            where + "); DELETE FROM batches WHERE " + where + "; COMMIT;";
-        if (!Exec(db_, sql.c_str())) {
-            Exec(db_, "ROLLBACK");
-            Fail("remove old batches");
-        }
-        removed += sqlite3_changes(db_);
-    };
-    const int64_t cutoff = nowUtcMs - int64_t{keepDays} * 86'400'000;
-    removeWhere("start_ms < " + std::to_string(cutoff) + " AND outcome <> 'running'");
-    // Oldest first, a slice at a time, while the data is over its bound.
-    while (DataBytes() > maxBytes) {
-        const int64_t count = QueryInt(db_, "SELECT count(*) FROM batches WHERE outcome <> 'running'");
-        if (count == 0) break;
-        const int64_t slice = std::max<int64_t>(1, count / 100);
-        removeWhere("id IN (SELECT id FROM batches WHERE outcome <> 'running' ORDER BY start_ms, id LIMIT " +
-                    std::to_string(slice) + ")");
+TRetained TStore::RetainStep(const TRetention& rule) {
+    // Free pages are given back a bounded number at a time, each its own
+    // transaction (a file made without incremental vacuum cannot give them).
+    constexpr int64_t kReclaimPages = 2560;
+    TRetained step;
+    auto checkpoint = [&] { Exec(db_, "PRAGMA wal_checkpoint(PASSIVE)"); };
+    if (QueryInt(db_, "PRAGMA auto_vacuum") == 2 &&
+        QueryInt(db_, "PRAGMA freelist_count") * 4 > QueryInt(db_, "PRAGMA page_count")) {
+        Run("PRAGMA incremental_vacuum(" + std::to_string(kReclaimPages) + ")", "give back free pages");
+        checkpoint();
+        step.more = true;
+        return step;
     }
-    if (removed != 0) Exec(db_, "PRAGMA incremental_vacuum");
-    return removed;
+    const std::string unsent = "(SELECT batch_id FROM outbox WHERE sent = 0)";
+    const int64_t cutoff = rule.nowUtcMs - int64_t{rule.keepDays} * 86'400'000;
+    std::vector<int64_t> ids = Ids("SELECT id FROM batches WHERE start_ms < " + std::to_string(cutoff) +
+                                   " AND outcome <> 'running'" + (rule.keepUnsent ? " AND id NOT IN " + unsent : "") +
+                                   " ORDER BY start_ms, id LIMIT " + std::to_string(kRetainStep));
+    if (ids.empty() && DataBytes() > rule.maxBytes) {
+        // Oldest first, a slice at a time, while the data is over its bound.
+        const int64_t count = QueryInt(db_, "SELECT count(*) FROM batches WHERE outcome <> 'running'");
+        const int64_t slice = std::clamp<int64_t>(count / 100, 1, kRetainStep);
+        ids = Ids("SELECT id FROM batches WHERE outcome <> 'running' ORDER BY start_ms, id LIMIT " +
+                  std::to_string(slice));
+    }
+    if (ids.empty()) return step;
+    std::string list;
+    for (const int64_t id : ids) list += (list.empty() ? "" : ",") + std::to_string(id);
+    list = "(" + list + ")";
+    if (rule.keepUnsent)
+        step.unpublished = int(QueryInt(
+            db_, ("SELECT count(*) FROM outbox WHERE topic = 'batch' AND sent = 0 AND batch_id IN " + list).c_str()));
+    Run("BEGIN IMMEDIATE; DELETE FROM curves WHERE batch_id IN " + list + "; DELETE FROM outbox WHERE batch_id IN " +
+            list + (rule.keepUnsent ? " AND (sent = 1 OR topic = 'batch')" : "") +
+            "; DELETE FROM batches WHERE id IN " + list + "; COMMIT;",
+        "remove old batches");
+    step.removed = int(ids.size());
+    Run("PRAGMA incremental_vacuum", "give back free pages");
+    checkpoint();
+    step.more = true;
+    return step;
 }
 
 std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {

@@ -27,10 +27,45 @@ inline constexpr int kSchemaVersion = 2;
 // and SQLite's primary result code where SQLite gave one.
 class TArchiveError : public std::runtime_error {
 public:
-    explicit TArchiveError(const std::string& what, int code = 0) : std::runtime_error(what), code(code) {}
+    explicit TArchiveError(const std::string& what, int code = 0, int newerSchema = 0)
+        : std::runtime_error(what), code(code), newerSchema(newerSchema) {}
     int code;
+    int newerSchema;  // the file's schema version where it is newer than this program's, else 0
     // The file is not a database, or is one no longer whole.
     bool Damaged() const;
+};
+
+// Where this program keeps its batches when the archive at PATH is of a
+// newer schema version (a newer build ran before this one): beside it, named
+// for this program's version, "batches.db" -> "batches.schema2.db".
+std::filesystem::path OwnSchemaPath(const std::filesystem::path& path);
+
+// What opening for writing found.
+struct TOpenNotes {
+    // A file that failed its integrity check, moved aside under this name.
+    std::string movedAside;
+    // The archive asked for, of a newer schema, left untouched; the store
+    // opened is then OwnSchemaPath of it. Its highest id, so that ids go on.
+    std::filesystem::path newer;
+    int64_t newerLastId = 0;
+};
+
+// What retention keeps.
+struct TRetention {
+    int64_t nowUtcMs = 0;
+    int keepDays = 730;
+    int64_t maxBytes = 0;  // of data (pages in use)
+    // A publisher sends the outbox: a batch whose record or results it has
+    // not sent is kept unless MAXBYTES forces it out. Without one, nothing
+    // reads the outbox and a batch goes with all its messages.
+    bool keepUnsent = false;
+};
+
+// What one step of retention did.
+struct TRetained {
+    int removed = 0;      // batches
+    int unpublished = 0;  // of them, batches whose record was not yet sent
+    bool more = false;    // a further step is due
 };
 
 // What a listing selects; each empty part selects everything.
@@ -69,10 +104,12 @@ class TStore final : public TOutbox {
 public:
     // For the instrument: opens PATH for writing, making it and its folder
     // (0755, the file 0644) when missing. A file that fails its integrity
-    // check is moved aside as "<name>.corrupt-<date>" and a new one made;
-    // MOVEDASIDE then names where it went. CHECK false skips the check (a
-    // file opened again after a passing fault). Throws TArchiveError.
-    static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path, std::string* movedAside = nullptr,
+    // check is moved aside as "<name>.corrupt-<date>" and a new one made.
+    // A file of a newer schema is left untouched and OwnSchemaPath(PATH)
+    // opened in its place. NOTES then say so. CHECK false skips the check (a
+    // file opened again after a passing fault). A file this process may only
+    // read is refused. Throws TArchiveError.
+    static std::unique_ptr<TStore> OpenForWriting(const std::filesystem::path& path, TOpenNotes* notes = nullptr,
                                                   bool check = true);
     // For the engineer: opens PATH read-only; never writes, never waits for
     // the instrument, also reads it in a folder this user may not write.
@@ -95,11 +132,18 @@ public:
     // Marks every batch still running as interrupted, ending it at its last
     // tick; answers how many.
     int MarkInterrupted();
-    // Removes batches started before KEEPDAYS days before NOWUTCMS, then the
-    // oldest until the data takes at most MAXBYTES, with the records' unsent
-    // messages and the sent results of the batches removed; answers how many
-    // batches went.
-    int Retain(int64_t nowUtcMs, int keepDays, int64_t maxBytes);
+    // One step of retention: removes up to kRetainStep batches started
+    // before KEEPDAYS days before NOWUTCMS or, once none is left, the oldest
+    // while the data takes more than MAXBYTES; running batches stay. A batch
+    // goes with its curve, its record's message and its sent results (its
+    // unsent results are kept for the publisher: they hold all they say).
+    // Each step is one transaction, after which the freed pages are given
+    // back to the file system and the write-ahead log is checkpointed, so
+    // that the log stays small whatever the archive's size and a stop
+    // between steps loses nothing. A step also gives back free pages when
+    // they exceed a quarter of the file (a stop before that left them).
+    TRetained RetainStep(const TRetention& rule);
+    static constexpr int kRetainStep = 200;
     std::vector<TOutboxMessage> Unsent(int64_t afterSeq, int limit) override;
     // In one transaction.
     void MarkSent(const std::vector<int64_t>& seqs) override;
@@ -120,10 +164,17 @@ public:
     int64_t DataBytes();
 
     sqlite3* Handle() { return db_; }
+    // The file open.
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     TStore(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
+    static std::unique_ptr<TStore> OpenFile(const std::filesystem::path& path, std::string* movedAside, bool check);
     [[noreturn]] void Fail(const std::string& what);
+    // Runs SQL; on failure rolls back what it began and throws, naming WHAT
+    // and the failure's own cause.
+    void Run(const std::string& sql, const std::string& what);
+    std::vector<int64_t> Ids(const std::string& sql);
     sqlite3* db_;
     std::filesystem::path path_;
 };

@@ -50,7 +50,8 @@ void TWriter::Drain() {
     std::unique_lock lock(mutex_);
     const uint64_t attempts = attempts_;
     drained_.wait(lock, [&] {
-        return (attempts_ != 0 && waiting_.empty() && !saving_) || (failing_ && attempts_ > attempts) || finish_;
+        return (attempts_ != 0 && waiting_.empty() && !saving_ && !retaining_) || (failing_ && attempts_ > attempts) ||
+               finish_;
     });
 }
 
@@ -60,13 +61,22 @@ void TWriter::Log(std::string line) {
     hasLines_.store(true, std::memory_order_relaxed);
 }
 
+namespace {
+
+// A failure line of WHY, "archive …" as its first word.
+std::string FailureLine(const std::string& why) {
+    std::string line = "# " + why;
+    line[2] = 'A';
+    return line;
+}
+
+}  // namespace
+
 void TWriter::Failed(const std::string& why) {
     store_.reset();
     if (failing_) return;
     failing_ = true;
-    std::string line = "# " + why;  // "archive …" as the line's first word
-    line[2] = 'A';
-    Log(line);
+    Log(FailureLine(why));
 }
 
 int64_t TWriter::IdOf(uint64_t seq) {
@@ -77,14 +87,19 @@ int64_t TWriter::IdOf(uint64_t seq) {
 }
 
 void TWriter::Open() {
-    std::string aside;
-    store_ = TStore::OpenForWriting(options_.path, &aside, checkNext_);
+    TOpenNotes notes;
+    store_ = TStore::OpenForWriting(options_.path, &notes, checkNext_);
     checkNext_ = false;
-    if (!aside.empty())
-        Log("# Archive " + options_.path.string() + " failed its integrity check: moved aside as " + aside +
+    if (!notes.movedAside.empty())
+        Log("# Archive " + store_->Path().string() + " failed its integrity check: moved aside as " + notes.movedAside +
             ", a new one made");
+    if (!notes.newer.empty() && !std::exchange(newerTold_, true))
+        Log("WARNING: Archive " + notes.newer.string() + " is of a newer schema than this program's (" +
+            std::to_string(kSchemaVersion) + "), made by a newer build: left untouched; this run's batches go to " +
+            store_->Path().string());
+    lastId_ = std::max(lastId_, notes.newerLastId);
     struct stat st {};
-    if (::stat(options_.path.c_str(), &st) == 0) {
+    if (::stat(store_->Path().c_str(), &st) == 0) {
         device_ = st.st_dev;
         inode_ = st.st_ino;
     }
@@ -98,8 +113,32 @@ void TWriter::Open() {
 }
 
 void TWriter::Retain() {
-    const int removed = store_->Retain(options_.utcMsNow(), options_.keepDays, options_.maxBytes);
-    if (removed != 0) Log("INFO: Archive: " + std::to_string(removed) + " old batch(es) removed");
+    try {
+        const TRetained step =
+            store_->RetainStep({options_.utcMsNow(), options_.keepDays, options_.maxBytes, options_.published});
+        removed_.removed += step.removed;
+        removed_.unpublished += step.unpublished;
+        if (step.more) return;
+        retainFailing_ = false;
+    } catch (const TArchiveError& e) {
+        if (e.Damaged()) {
+            checkNext_ = true;
+            Failed(e.what());
+        } else if (!std::exchange(retainFailing_, true)) {
+            Log(FailureLine(std::string(e.what()) + "; tried again at the next hourly retention"));
+        }
+    }
+    LogRemoved();
+    nextRetain_ = Clock::now() + options_.retainEvery;
+}
+
+void TWriter::LogRemoved() {
+    const TRetained removed = std::exchange(removed_, {});
+    if (removed.removed == 0) return;
+    const std::string line = "Archive: " + std::to_string(removed.removed) + " old batch(es) removed";
+    if (removed.unpublished == 0) return Log("INFO: " + line);
+    Log("WARNING: " + line + " to keep within [Archive] MaxMiB, " + std::to_string(removed.unpublished) +
+        " of them not yet published");
 }
 
 bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
@@ -108,13 +147,9 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
         // A file removed or replaced under the open handle would take the
         // saves where nobody can see them.
         struct stat st {};
-        if (store_ && (::stat(options_.path.c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_))
-            Failed("archive " + options_.path.string() + ": the file was removed while in use; a new one is made");
+        if (store_ && (::stat(store_->Path().c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_))
+            Failed("archive " + store_->Path().string() + ": the file was removed while in use; a new one is made");
         if (!store_) Open();
-        if (Clock::now() >= nextRetain_) {
-            Retain();
-            nextRetain_ = Clock::now() + options_.retainEvery;
-        }
         lock.lock();
         bool saved = false;
         while (!waiting_.empty()) {
@@ -140,7 +175,7 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
     if (failing_) {
         failing_ = false;
         const size_t lost = std::exchange(lostWhileFailing_, 0);
-        Log("INFO: Archive " + options_.path.string() + " writes again" +
+        Log("INFO: Archive " + store_->Path().string() + " writes again" +
             (lost != 0 ? "; " + std::to_string(lost) + " batch record(s) were lost meanwhile" : ""));
     }
     return true;
@@ -154,7 +189,17 @@ void TWriter::Run() {
         const bool held = failing_ && Clock::now() < retryAt && !finish_;
         if (work && !held) {
             saving_ = true;
-            if (!SaveWaiting(lock)) retryAt = Clock::now() + options_.retryEvery;
+            // What waits is saved first; retention goes a step at a time
+            // between saves, and never at the stop.
+            if (!SaveWaiting(lock)) {
+                retryAt = Clock::now() + options_.retryEvery;
+            } else if (Clock::now() >= nextRetain_ && !finish_) {
+                retaining_ = true;
+                lock.unlock();
+                Retain();
+                lock.lock();
+                retaining_ = Clock::now() >= nextRetain_;
+            }
             saving_ = false;
             ++attempts_;
             drained_.notify_all();

@@ -29,10 +29,12 @@ namespace archive {
 struct TWriterOptions {
     std::filesystem::path path;
     int keepDays = 730;
-    int64_t maxBytes = int64_t{2048} << 20;
+    int64_t maxBytes = int64_t{5120} << 20;
     std::function<int64_t()> utcMsNow;  // the wall clock
     std::chrono::milliseconds retryEvery{5000};
     std::chrono::milliseconds retainEvery{3'600'000};
+    // A publisher sends the outbox: retention keeps what it has not sent.
+    bool published = false;
     // After each save, on the writer's thread: publishing then reads the outbox.
     std::function<void()> saved;
 };
@@ -72,7 +74,9 @@ private:
     // One attempt at the waiting records; false when the archive failed.
     bool SaveWaiting(std::unique_lock<std::mutex>& lock);
     void Open();
+    // One step of retention; the pass's lines once it ends or fails.
     void Retain();
+    void LogRemoved();
     void Failed(const std::string& why);
     void Log(std::string line);
     int64_t IdOf(uint64_t seq);
@@ -82,6 +86,7 @@ private:
     std::unique_ptr<TStore> store_;
     bool checkNext_ = true;  // the next open checks the file's integrity
     bool firstOpen_ = true;
+    bool newerTold_ = false;  // the line on an archive of a newer schema
     dev_t device_ = 0;
     ino_t inode_ = 0;
     bool failing_ = false;
@@ -89,12 +94,15 @@ private:
     int64_t lastId_ = -1;  // unknown until the archive was opened
     std::map<uint64_t, int64_t> ids_;
     std::chrono::steady_clock::time_point nextRetain_{};
+    TRetained removed_;           // by the retention pass under way
+    bool retainFailing_ = false;  // its failure logged, until a pass ends well
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable drained_;
     std::deque<TWaiting> waiting_;
     bool saving_ = false;
+    bool retaining_ = false;  // a retention pass is under way
     uint64_t attempts_ = 0;
     bool finish_ = false;
     uint64_t puts_ = 0;

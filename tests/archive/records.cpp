@@ -37,6 +37,15 @@ TBatchRecord BareRecord(int64_t id, int64_t startUtcMs) {
     return r;
 }
 
+TRetained RetainAll(TStore& store, const TRetention& rule) {
+    TRetained all;
+    for (TRetained step; (step = store.RetainStep(rule)).more;) {
+        all.removed += step.removed;
+        all.unpublished += step.unpublished;
+    }
+    return all;
+}
+
 int64_t QueryNumber(TStore& store, const char* sql) {
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(store.Handle(), sql, -1, &s, nullptr);

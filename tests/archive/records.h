@@ -15,6 +15,9 @@ archive::TBatchRecord FullRecord(int64_t id, int64_t startUtcMs, int steps = 60)
 // A batch just started: no end, no results, no curve.
 archive::TBatchRecord BareRecord(int64_t id, int64_t startUtcMs);
 
+// Every step of retention by RULE, as the writer takes them, summed up.
+archive::TRetained RetainAll(archive::TStore& store, const archive::TRetention& rule);
+
 // The first column of SQL's first row in STORE, as a number.
 int64_t QueryNumber(archive::TStore& store, const char* sql);
 

@@ -16,6 +16,7 @@
 #include "toolkit/core/inifile.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <sched.h>
 #include <sys/mount.h>
@@ -95,6 +96,37 @@ public:
         return all;
     }
     std::vector<std::string> LogMessages() const { return testsupport::LogMessages(kordavo_u::LOGFILENAME); }
+    // The log's lines about the archive.
+    std::vector<std::string> ArchiveLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : LogMessages())
+            if (line.find("Archive") != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+    // COUNT discharged batches of 800 days ago in the archive, their records
+    // not yet published, TICKS ticks each.
+    void OldBatches(int count, int ticks) {
+        auto writer = archive::TStore::OpenForWriting(settings.path);
+        for (int id = 1; id <= count; ++id) {
+            TBatchRecord old;
+            old.id = id;
+            old.codes = "2 128";
+            old.outcome = Outcome::Discharged;
+            old.start.utcMs = kUtcAtFirstTick - 800 * int64_t{86'400'000} + id;
+            old.end = old.start;
+            for (int t = 0; t < ticks; ++t) old.ticks.push_back({uint32_t(t * 50), float((t * 7919) % 1000) / 7.0f});
+            writer->Save(old);
+        }
+    }
+    // Drains the keeper until CONDITION holds, within a bounded wait.
+    bool DrainUntil(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            keeper->Drain();
+            if (condition()) return true;
+        }
+        return false;
+    }
 
     uint32_t firstTick = 1'000'000;
     testsupport::TempDir dir;
@@ -348,6 +380,13 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
              setrlimit(RLIMIT_FSIZE, &none);
          },
          "disk I/O error"},
+        {"the file read-only at start",  // on a small file system of its own, remounted read-only
+         [](Keeper& k) {
+             archive::TStore::OpenForWriting(k.settings.path);
+             mount(nullptr, k.settings.path.parent_path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr);
+         },
+         [](Keeper& k) { mount(nullptr, k.settings.path.parent_path().c_str(), nullptr, MS_REMOUNT, nullptr); },
+         "cannot be written: Read-only file system"},
         {"the disk full",  // a small file system of its own (root only: it mounts one)
          [](Keeper& k) {
              k.keeper->Drain();
@@ -364,14 +403,17 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
         TearDown();
         fs::remove_all(dir / "data");
         SetUp();
-        if (std::string(c.name) == "the disk full") {
+        const bool small =
+            std::string(c.name) == "the disk full" || std::string(c.name) == "the file read-only at start";
+        if (small) {
             if (!SmallFileSystem(dir / "data" / "small")) {
                 if (std::getenv("CI")) ADD_FAILURE() << "cannot mount a small file system";
                 continue;
             }
             settings.path = dir / "data" / "small" / "batches.db";
         }
-        const bool before = std::string(c.name) == "its folder is a file";
+        const bool before =
+            std::string(c.name) == "its folder is a file" || std::string(c.name) == "the file read-only at start";
         if (before) c.breakIt(*this);
         StartKeeper();
         window.time1 = 1;
@@ -400,7 +442,79 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
         EXPECT_NE(archiveLines[0].find(c.failing), std::string::npos) << archiveLines[0];
         EXPECT_EQ(archiveLines[1], "INFO: Archive " + settings.path.string() + " writes again");
         keeper.reset();
-        if (std::string(c.name) == "the disk full") umount2((dir / "data" / "small").c_str(), MNT_DETACH);
+        if (small) umount2((dir / "data" / "small").c_str(), MNT_DETACH);
+    }
+}
+
+// A retention that fails holds no save back: the batches are saved, the
+// failure is one line with its cause, and retention is tried again at its
+// pace until it works.
+TEST_F(Keeper, ARetentionThatFailsHoldsNoSaveBack) {
+    OldBatches(1, 10);
+    {
+        auto writer = archive::TStore::OpenForWriting(settings.path);
+        ASSERT_EQ(
+            sqlite3_exec(writer->Handle(),
+                         "CREATE TRIGGER held BEFORE DELETE ON batches BEGIN SELECT RAISE(ABORT, 'held here'); END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+    }
+    settings.retainEvery = std::chrono::milliseconds(20);
+    StartKeeper();
+    Code(2);
+    Tick(40);
+    Code(128);
+    Tick(3);
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[1].outcome, Outcome::Discharged);
+    ASSERT_TRUE(DrainUntil([&] { return !ArchiveLines().empty(); }));
+    {
+        auto writer = archive::TStore::OpenForWriting(settings.path);
+        ASSERT_EQ(sqlite3_exec(writer->Handle(), "DROP TRIGGER held", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ASSERT_TRUE(DrainUntil([&] { return ArchiveLines().size() > 1; }));
+    EXPECT_EQ(ArchiveLines(), (std::vector<std::string>{"# Archive " + settings.path.string() +
+                                                            ": remove old batches: held here; tried again at the next "
+                                                            "hourly retention",
+                                                        "INFO: Archive: 1 old batch(es) removed"}));
+    EXPECT_EQ(Saved().size(), 1u);
+}
+
+// Retention keeps what the publisher has not sent, unless MaxMiB forces it
+// out; then it says how many of the batches it removed were not yet
+// published. Without a publisher nothing waits for the outbox.
+TEST_F(Keeper, RetentionSaysHowManyUnpublishedBatchesItRemoved) {
+    struct Case {
+        const char* name;
+        bool published;
+        int maxMiB;
+        const char* line;  // with the count removed in place of %
+    };
+    const std::vector<Case> cases = {
+        {"no publisher", false, 5120, "INFO: Archive: % old batch(es) removed"},
+        {"publishing", true, 5120, nullptr},
+        {"publishing, over MaxMiB", true, 1,
+         "WARNING: Archive: % old batch(es) removed to keep within [Archive] MaxMiB, % of them not yet published"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        fs::remove_all(dir / "data");
+        SetUp();
+        OldBatches(16, 20'000);  // about 2 MiB
+        settings.published = c.published;
+        settings.maxMiB = c.maxMiB;
+        StartKeeper();
+        const size_t kept = Saved().size();
+        std::vector<std::string> expected;
+        if (c.line) {
+            std::string line = c.line;
+            for (size_t at; (at = line.find('%')) != std::string::npos;) line.replace(at, 1, std::to_string(16 - kept));
+            expected.push_back(line);
+        }
+        EXPECT_EQ(ArchiveLines(), expected);
+        EXPECT_EQ(kept == 16, !c.line);
     }
 }
 
@@ -454,22 +568,31 @@ TEST(ArchiveSettings, ReadFromTheMainConfiguration) {
         const char* logged;
     };
     const std::vector<Case> cases = {
-        {"", std::tuple{here / "data" / "batches.db", 730, 2048}, nullptr},
+        {"", std::tuple{here / "data" / "batches.db", 730, 5120}, nullptr},
         {"[Archive]\nPath=\n", std::nullopt, nullptr},
         {"[Archive]\nPath=hist\\b.db\nKeepDays=30\nMaxMiB=10\n", std::tuple{here / "hist" / "b.db", 30, 10}, nullptr},
-        {"[Archive]\nKeepDays=0\n", std::tuple{here / "data" / "batches.db", 730, 2048},
+        {"[Archive]\nKeepDays=0\n", std::tuple{here / "data" / "batches.db", 730, 5120},
          "WARNING: [Archive] KeepDays 0 is below 1, the archive uses 730"},
+        {"[Archive]\nKeepDays=abc\n", std::tuple{here / "data" / "batches.db", 730, 5120},
+         "WARNING: [Archive] KeepDays=abc is not a whole number from 1 to 2147483647, the archive uses 730"},
+        {"[Archive]\nMaxMiB=1.5\n", std::tuple{here / "data" / "batches.db", 730, 5120},
+         "WARNING: [Archive] MaxMiB=1.5 is not a whole number from 1 to 2147483647, the archive uses 5120"},
+        {"[Archive]\nMaxMiB=4294967296\n", std::tuple{here / "data" / "batches.db", 730, 5120},
+         "WARNING: [Archive] MaxMiB=4294967296 is not a whole number from 1 to 2147483647, the archive uses 5120"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.ini);
+        const size_t lines = testsupport::LogMessages(kordavo_u::LOGFILENAME).size();
         testsupport::WriteFile(dir / "k.ini", c.ini);
         const auto s = archive::ReadArchiveSettings(toolkit::TIniFile((dir / "k.ini").string()));
         ASSERT_EQ(s.has_value(), c.settings.has_value());
         if (s) {
             EXPECT_EQ(std::tuple(s->path, s->keepDays, s->maxMiB), *c.settings);
         }
+        const auto log = testsupport::LogMessages(kordavo_u::LOGFILENAME);
+        ASSERT_EQ(log.size(), lines + (c.logged ? 1 : 0));
         if (c.logged) {
-            EXPECT_EQ(testsupport::LogMessages(kordavo_u::LOGFILENAME).back(), c.logged);
+            EXPECT_EQ(log.back(), c.logged);
         }
     }
 }

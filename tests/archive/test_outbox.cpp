@@ -83,18 +83,41 @@ TEST_F(Outbox, ResultPayload) {
                                  R"("time":"2026-12-16T02:01:01+01:00","taken":true})");
 }
 
-TEST_F(Outbox, RetentionKeepsTheUnsentResultsOfTheBatchesItRemoves) {
-    store->Save(FullRecord(1, kNowMs - 800 * kDayMs));
-    store->Save(FullRecord(2, kNowMs - 800 * kDayMs));
-    store->Save(FullRecord(3, kNowMs));
-    std::vector<int64_t> sent;
-    for (const TOutboxMessage& m : store->Unsent(0, 100))
-        if (m.batchId != 2) sent.push_back(m.seq);
-    store->MarkSent(sent);
-    EXPECT_EQ(store->Retain(kNowMs, 730, int64_t{1} << 40), 2);
-    // Batch 2's record went with it.
-    EXPECT_EQ(Unsent(), (Names{"2 T1", "2 T2", "2 T3"}));
-    EXPECT_EQ(QueryNumber(*store, "SELECT count(*) FROM outbox WHERE batch_id = 3"), 4);
+// Old batches: 1 all sent, 2 its record unsent, 3 a result unsent; 4 running.
+TEST_F(Outbox, RetentionKeepsWhatThePublisherHasNotSent) {
+    struct Case {
+        const char* name;
+        bool keepUnsent;
+        bool overBound;  // MaxMiB forces every old batch out
+        std::vector<int64_t> kept;
+        int unpublished;
+        Names unsent;  // afterwards
+    };
+    const std::vector<Case> cases = {
+        {"publishing: the unsent are kept", true, false, {2, 3, 4}, 0, {"2 batch", "3 T3"}},
+        {"publishing, over MaxMiB: oldest first, unsent results kept", true, true, {4}, 1, {"3 T3"}},
+        {"no publisher: nothing reads the outbox", false, false, {4}, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store.reset();
+        std::filesystem::remove(file);
+        store = TStore::OpenForWriting(file);
+        for (int64_t id = 1; id <= 3; ++id) store->Save(FullRecord(id, kNowMs - (800 - id) * kDayMs));
+        store->Save(BareRecord(4, kNowMs));
+        std::vector<int64_t> sent;
+        for (const TOutboxMessage& m : store->Unsent(0, 100))
+            if (!(m.batchId == 2 && m.topic == Topic::Batch) && !(m.batchId == 3 && m.which == "T3"))
+                sent.push_back(m.seq);
+        store->MarkSent(sent);
+        const TRetained retained = RetainAll(*store, {kNowMs, 730, c.overBound ? 0 : int64_t{1} << 40, c.keepUnsent});
+        std::vector<int64_t> kept;
+        for (const TBatchRecord& r : store->List({})) kept.push_back(r.id);
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_EQ(retained.removed, int(4 - c.kept.size()));
+        EXPECT_EQ(retained.unpublished, c.unpublished);
+        EXPECT_EQ(Unsent(), c.unsent);
+    }
 }
 
 TEST_F(Outbox, AVersionOneArchiveGetsItsOutboxAndKeepsItsBatches) {

@@ -113,11 +113,11 @@ TEST_F(Store, LastIdNeverGoesBack) {
     store->Save(BareRecord(3, kNowMs));
     EXPECT_EQ(store->LastId(), 3);
     // The newest-but-one and everything before it go; then the newest too.
-    EXPECT_EQ(store->Retain(kNowMs, 1, int64_t{1} << 40), 2);
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 1, int64_t{1} << 40}).removed, 2);
     EXPECT_EQ(Ids(), std::vector<int64_t>{3});
     TBatchRecord ended = FullRecord(3, kNowMs - 5 * kDayMs);
     store->Save(ended);
-    EXPECT_EQ(store->Retain(kNowMs, 1, int64_t{1} << 40), 1);
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 1, int64_t{1} << 40}).removed, 1);
     EXPECT_EQ(Ids(), std::vector<int64_t>{});
     EXPECT_EQ(store->LastId(), 3);
     store.reset();
@@ -132,10 +132,10 @@ TEST_F(Store, RetainByDaysKeepsTheDayItselfAndRunningBatches) {
     store->Save(FullRecord(3, cutoff - 1));
     store->Save(FullRecord(4, cutoff));
     store->Save(FullRecord(5, kNowMs));
-    EXPECT_EQ(store->Retain(kNowMs, 30, int64_t{1} << 40), 2);
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 30, int64_t{1} << 40}).removed, 2);
     EXPECT_EQ(Ids(), (std::vector<int64_t>{2, 4, 5}));
     EXPECT_EQ(Curves(), 3);
-    EXPECT_EQ(store->Retain(kNowMs, 30, int64_t{1} << 40), 0);
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 30, int64_t{1} << 40}).removed, 0);
 }
 
 TEST_F(Store, RetainByBytesRemovesTheOldestFirst) {
@@ -143,16 +143,85 @@ TEST_F(Store, RetainByBytesRemovesTheOldestFirst) {
     for (int id = 2; id <= 60; ++id) store->Save(FullRecord(id, kNowMs - (100 - id) * kDayMs, 600));
     const int64_t full = store->DataBytes();
     const int64_t bound = full / 2;
-    const int removed = store->Retain(kNowMs, 3650, bound);
+    const int removed = RetainAll(*store, {kNowMs, 3650, bound}).removed;
     EXPECT_GT(removed, 0);
     EXPECT_LE(store->DataBytes(), bound);
     std::vector<int64_t> kept = {1};
     for (int id = 2 + removed; id <= 60; ++id) kept.push_back(id);
     EXPECT_EQ(Ids(), kept);
     EXPECT_EQ(Curves(), int64_t(kept.size()));
-    EXPECT_EQ(store->Retain(kNowMs, 3650, 0), int(kept.size()) - 1);
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 3650, 0}).removed, int(kept.size()) - 1);
     EXPECT_EQ(Ids(), std::vector<int64_t>{1});
     EXPECT_EQ(store->Batch(1, true), BareRecord(1, kNowMs - 100 * kDayMs));
+}
+
+// A retention that fails says why, as SQLite gave the cause (never what a
+// rollback after it said), and the archive takes saves as before.
+TEST_F(Store, ARetentionThatFailsSaysWhy) {
+    store->Save(FullRecord(1, kNowMs - 800 * kDayMs));
+    ASSERT_EQ(sqlite3_exec(store->Handle(),
+                           "CREATE TRIGGER held BEFORE DELETE ON batches BEGIN SELECT RAISE(ABORT, 'held here'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    try {
+        RetainAll(*store, {kNowMs, 730, int64_t{1} << 40});
+        ADD_FAILURE() << "retained";
+    } catch (const TArchiveError& e) {
+        EXPECT_EQ(std::string(e.what()), "archive " + file.string() + ": remove old batches: held here");
+    }
+    store->Save(FullRecord(2, kNowMs));
+    EXPECT_EQ(Ids(), (std::vector<int64_t>{1, 2}));
+    EXPECT_EQ(Curves(), 2);
+}
+
+// Batches of two minutes, saved without waiting for the disk.
+void FillQuickly(TStore& store, int64_t batches, int64_t startUtcMs) {
+    sqlite3_exec(store.Handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+    for (int64_t id = 1; id <= batches; ++id) store.Save(FullRecord(id, startUtcMs + id, 600));
+    sqlite3_exec(store.Handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+}
+
+// However many batches go, the write-ahead log holds about one step of
+// them: each step gives its pages back and is checkpointed.
+TEST_F(Store, RetentionKeepsTheWriteAheadLogSmall) {
+    constexpr int kBatches = 2000;
+    FillQuickly(*store, kBatches, kNowMs - 800 * kDayMs);
+    const auto size = std::filesystem::file_size(file);
+    const std::filesystem::path wal = file.string() + "-wal";
+    int removed = 0;
+    uintmax_t walMost = 0;
+    for (TRetained step; (step = store->RetainStep({kNowMs, 730, int64_t{1} << 40})).more;) {
+        removed += step.removed;
+        walMost = std::max(walMost, std::filesystem::file_size(wal));
+        EXPECT_EQ(QueryNumber(*store, "PRAGMA freelist_count"), 0);
+    }
+    EXPECT_EQ(removed, kBatches);
+    EXPECT_LT(walMost, size / 4) << size;
+    EXPECT_LT(std::filesystem::file_size(file), size / 10);
+}
+
+// Pages freed and not given back (a stop came between) are given back at
+// the next retention, also when it removes nothing.
+TEST_F(Store, FreePagesAStopLeftAreGivenBack) {
+    FillQuickly(*store, 300, kNowMs);
+    const int64_t pages = QueryNumber(*store, "PRAGMA page_count");
+    ASSERT_EQ(sqlite3_exec(store->Handle(), "DELETE FROM curves WHERE batch_id <= 250", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(QueryNumber(*store, "PRAGMA page_count"), pages);
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 730, int64_t{1} << 40}).removed, 0);
+    const int64_t now = QueryNumber(*store, "PRAGMA page_count");
+    EXPECT_LT(now, pages / 2);
+    EXPECT_LE(QueryNumber(*store, "PRAGMA freelist_count") * 4, now);
+
+    // A file made without incremental vacuum (by another tool) keeps them,
+    // and retention still comes to its end.
+    ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA auto_vacuum = NONE; VACUUM; DELETE FROM curves", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    const int64_t free = QueryNumber(*store, "PRAGMA freelist_count");
+    ASSERT_GT(free * 4, QueryNumber(*store, "PRAGMA page_count"));
+    EXPECT_EQ(RetainAll(*store, {kNowMs, 730, int64_t{1} << 40}).removed, 0);
+    EXPECT_EQ(QueryNumber(*store, "PRAGMA freelist_count"), free);
 }
 
 TEST_F(Store, InterruptedBatchesEndAtTheirLastTick) {

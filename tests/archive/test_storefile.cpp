@@ -45,8 +45,9 @@ protected:
     // Opens FILE for writing where it is damaged: it is moved aside whole
     // and a new archive made in its place.
     void ExpectMovedAside(const std::string& damaged) {
-        std::string aside;
-        auto store = TStore::OpenForWriting(file, &aside);
+        TOpenNotes notes;
+        auto store = TStore::OpenForWriting(file, &notes);
+        const std::string aside = notes.movedAside;
         EXPECT_TRUE(std::regex_match(aside, std::regex(file.string() + R"(\.corrupt-\d{8}-\d{6})"))) << aside;
         EXPECT_EQ(testsupport::ReadFile(aside), damaged);
         EXPECT_EQ(store->LastId(), 0);
@@ -79,34 +80,53 @@ TEST_F(StoreFile, ALockedArchiveIsRefusedNotMovedAside) {
     ASSERT_EQ(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
               SQLITE_OK);
     const auto names = Names();
-    std::string aside;
-    const std::string why = Refusal([&](const fs::path& f) { TStore::OpenForWriting(f, &aside); });
+    TOpenNotes notes;
+    const std::string why = Refusal([&](const fs::path& f) { TStore::OpenForWriting(f, &notes); });
     EXPECT_NE(why.find("locked by another program"), std::string::npos) << why;
     const std::string whyReading = Refusal(TStore::OpenForReading);
     EXPECT_NE(whyReading.find("locked by another program"), std::string::npos) << whyReading;
-    EXPECT_EQ(aside, "");
+    EXPECT_EQ(notes.movedAside, "");
     EXPECT_EQ(Names(), names);
     sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     EXPECT_EQ(TStore::OpenForWriting(file)->LastId(), 2);
 }
 
-TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
-    MakeArchive(1);
+// After a downgrade: the newer file is read by no one and written by no one;
+// the instrument keeps its batches in a file of its own beside it, with ids
+// that go on from the newer file's.
+TEST_F(StoreFile, ANewerSchemaIsLeftAloneAndTheBatchesKeptBesideIt) {
+    MakeArchive(4);
     {
         auto store = TStore::OpenForWriting(file);
         ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
     }
     const std::string before = testsupport::ReadFile(file);
     const auto names = Names();
-    for (auto open : {+[](const fs::path& f) { TStore::OpenForWriting(f); },
-                      +[](const fs::path& f) { TStore::OpenForReading(f); }}) {
-        const std::string why = Refusal(open);
-        EXPECT_NE(why.find(file.string()), std::string::npos) << why;
-        EXPECT_NE(why.find("schema version 3"), std::string::npos) << why;
+    const std::string why = Refusal(TStore::OpenForReading);
+    EXPECT_NE(why.find(file.string()), std::string::npos) << why;
+    EXPECT_NE(why.find("schema version 3"), std::string::npos) << why;
+
+    const fs::path own = dir / "batches.schema2.db";
+    EXPECT_EQ(OwnSchemaPath(file), own);
+    for (int run = 0; run < 2; ++run) {  // made once, then written again
+        TOpenNotes notes;
+        auto store = TStore::OpenForWriting(file, &notes);
+        EXPECT_EQ(store->Path(), own);
+        EXPECT_EQ(notes.newer, file);
+        EXPECT_EQ(notes.newerLastId, 4);
+        store->Save(FullRecord(5 + run, kNowMs));
     }
     EXPECT_EQ(testsupport::ReadFile(file), before);
-    EXPECT_EQ(Names(), names);
+    for (const std::string& name : names) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(TStore::OpenForReading(own)->Batch(6, true), FullRecord(6, kNowMs));
+    EXPECT_EQ(TStore::OpenForReading(own)->LastId(), 6);
+    try {
+        TStore::OpenForReading(file);
+        ADD_FAILURE() << "read a newer schema";
+    } catch (const TArchiveError& e) {
+        EXPECT_EQ(e.newerSchema, 3);
+    }
 }
 
 TEST_F(StoreFile, MadeWithItsFolderReadableByAllWritableByItsOwner) {

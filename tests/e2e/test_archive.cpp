@@ -11,6 +11,8 @@
 #include <set>
 #include <thread>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -81,13 +83,53 @@ protected:
         return running;
     }
 
+    // The log's lines about the archive.
+    std::vector<std::string> ArchiveLines() const {
+        std::vector<std::string> lines;
+        for (const std::string& line : testsupport::LogMessages(work / "data" / "kordavo.log"))
+            if (line.find("Archive") != std::string::npos) lines.push_back(line);
+        return lines;
+    }
+    // Starts the instrument, waits for a discharged batch of its own (an id
+    // above AFTERID) in the archive at PATH, and quits it.
+    void RunUntilDischarged(const fs::path& path, int64_t afterId) {
+        PlayBatches(20);
+        const pid_t instrument = StartInstrument();
+        ASSERT_TRUE(e2e::WaitFor([&] { return Running(); }, 20s));
+        EXPECT_TRUE(e2e::WaitFor([&] { return Discharged(path, afterId) > 0; }, 30s));
+        testsupport::WriteFile(work / "quit", "");
+        ASSERT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0))
+            << testsupport::ReadFile(work / "data" / "kordavo.log") << testsupport::ReadFile(work / "output.txt");
+    }
+    // An archive at PATH of COUNT discharged batches of 800 days ago, each
+    // with two minutes of ticks, saved without waiting for the disk.
+    static void OldArchive(const fs::path& path, int count) {
+        auto store = archive::TStore::OpenForWriting(path);
+        sqlite3_exec(store->Handle(), "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
+        const int64_t now =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+                .count();
+        const int64_t start = now - 800 * int64_t{86'400'000};
+        for (int id = 1; id <= count; ++id) {
+            archive::TBatchRecord r;
+            r.id = id;
+            r.codes = "2 128";
+            r.outcome = Outcome::Discharged;
+            r.start.utcMs = start + id;
+            r.end = r.start;
+            for (int t = 0; t < 2400; ++t) r.ticks.push_back({uint32_t(t * 50), float((t * 7919 + id) % 1000) / 7.0f});
+            store->Save(r);
+        }
+        sqlite3_exec(store->Handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+
     bool Running() const { return testsupport::ReadFile(work / "status.ini") == "[General]\r\nStatus=2\r\n"; }
-    int Discharged() const {
-        const fs::path path = work / "data" / "batches.db";
+    int Discharged() const { return Discharged(work / "data" / "batches.db"); }
+    static int Discharged(const fs::path& path, int64_t afterId = 0) {
         if (!fs::exists(path)) return 0;
         int count = 0;
         for (const archive::TBatchRecord& r : archive::TStore::OpenForReading(path)->List({}))
-            count += r.outcome == Outcome::Discharged;
+            count += r.outcome == Outcome::Discharged && r.id > afterId;
         return count;
     }
 
@@ -134,6 +176,65 @@ TEST_F(ArchiveEndToEnd, AKillAtAnyInstantLosesNoFinishedBatch) {
             EXPECT_EQ(r.outcome, Outcome::Interrupted) << r.id;
         }
     }
+}
+
+// The expired batches of a big archive go while the disk has far less room
+// than they take, and the run's batches are saved meanwhile.
+TEST_F(ArchiveEndToEnd, RetentionNeedsLittleRoomAndHoldsNoSaveBack) {
+    const fs::path data = work / "data";
+    fs::create_directories(data);
+    if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", data.c_str(), "tmpfs", 0, "size=200m,mode=0755") != 0) {
+        if (std::getenv("CI")) FAIL() << "cannot mount a small file system";
+        GTEST_SKIP() << "mounting a small file system needs root";
+    }
+    constexpr int kOld = 3000;
+    OldArchive(data / "batches.db", kOld);
+    const auto size = fs::file_size(data / "batches.db");
+    ASSERT_GT(size, 30u << 20);
+    // 16 MiB free beside the archive.
+    const std::string room =
+        "size=" + std::to_string((fs::space(data).capacity - fs::space(data).free + size_t{16 << 20}) >> 10) + "k";
+    ASSERT_EQ(mount("tmpfs", data.c_str(), "tmpfs", MS_REMOUNT, room.c_str()), 0);
+    RunUntilDischarged(data / "batches.db", kOld);
+    EXPECT_EQ(ArchiveLines(),
+              std::vector<std::string>{"INFO: Archive: " + std::to_string(kOld) + " old batch(es) removed"});
+    EXPECT_LT(fs::file_size(data / "batches.db"), size / 10);
+    umount2(data.c_str(), MNT_DETACH);
+}
+
+// After a downgrade: the newer archive untouched, the run's batches kept in
+// a file of their own beside it, and kordavo-batches reads that one and says so.
+TEST_F(ArchiveEndToEnd, ANewerArchiveIsLeftAloneAndTheRunKeptBesideIt) {
+    const fs::path newer = work / "data" / "batches.db";
+    OldArchive(newer, 2);
+    {
+        auto store = archive::TStore::OpenForWriting(newer);
+        ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const std::string before = testsupport::ReadFile(newer);
+    const fs::path own = work / "data" / "batches.schema2.db";
+    RunUntilDischarged(own, 2);
+    EXPECT_EQ(testsupport::ReadFile(newer), before);
+    EXPECT_EQ(ArchiveLines(), std::vector<std::string>{"WARNING: Archive " + newer.string() +
+                                                       " is of a newer schema than this program's (2), made by a newer "
+                                                       "build: left untouched; this run's batches go to " +
+                                                       own.string()});
+    const auto kept = archive::TStore::OpenForReading(own)->List({});
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(kept.front().id, 3);  // ids go on from the newer file's
+
+    const fs::path listed = work / "list.txt";
+    const pid_t list = e2e::Start({BATCHES_BIN, "list", "--archive", newer.string()}, env, listed);
+    ASSERT_EQ(e2e::WaitExit(list, 20s), std::optional<int>(0));
+    const std::string output = testsupport::ReadFile(listed);
+    EXPECT_NE(output.find("kordavo-batches: " + newer.string() +
+                          " is of schema version 3, newer than this program "
+                          "reads; reading " +
+                          own.string() + ", the batches kept beside it\n"),
+              std::string::npos)
+        << output;
+    EXPECT_NE(output.find("discharged"), std::string::npos) << output;
 }
 
 }  // namespace

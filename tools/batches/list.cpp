@@ -48,7 +48,7 @@ int RunList(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const archive::TFilter filter = FilterOf(args);
-        WriteList(OpenArchive(args)->List(filter), nullptr, format, out);
+        WriteList(OpenArchive(args, err)->List(filter), nullptr, format, out);
         return kDone;
     });
 }

@@ -85,7 +85,19 @@ archive::TFilter FilterOf(const Args& args) {
     return filter;
 }
 
-std::unique_ptr<archive::TStore> OpenArchive(const Args& args) { return archive::TStore::OpenForReading(args.archive); }
+std::unique_ptr<archive::TStore> OpenArchive(const Args& args, std::ostream& err) {
+    try {
+        return archive::TStore::OpenForReading(args.archive);
+    } catch (const archive::TArchiveError& e) {
+        // After a downgrade the instrument keeps its batches beside the newer file.
+        const std::filesystem::path own = archive::OwnSchemaPath(args.archive);
+        std::error_code ec;
+        if (e.newerSchema == 0 || !std::filesystem::is_regular_file(own, ec)) throw;
+        err << "kordavo-batches: " << args.archive.string() << " is of schema version " << e.newerSchema
+            << ", newer than this program reads; reading " << own.string() << ", the batches kept beside it\n";
+        return archive::TStore::OpenForReading(own);
+    }
+}
 
 int Guarded(std::ostream& err, const std::function<int()>& body) {
     try {

@@ -107,8 +107,10 @@ Format FormatOf(const Args& args);
 // --since, --until, --recipe and --order; throws TUsageError for a
 // malformed WHEN.
 archive::TFilter FilterOf(const Args& args);
-// The archive, read-only; throws archive::TArchiveError.
-std::unique_ptr<archive::TStore> OpenArchive(const Args& args);
+// The archive, read-only; throws archive::TArchiveError. Where it is of a
+// newer schema and the instrument kept its batches beside it
+// (archive::OwnSchemaPath), that file, with a line on ERR saying so.
+std::unique_ptr<archive::TStore> OpenArchive(const Args& args, std::ostream& err);
 
 // Runs BODY; what it throws becomes one line "kordavo-batches: ..." on ERR
 // and the exit code: bad usage 2, any fault found 1.

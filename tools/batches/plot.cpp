@@ -83,7 +83,7 @@ int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
             throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
         if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
             throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
-        const auto store = OpenArchive(args);
+        const auto store = OpenArchive(args, err);
         const TOffscreen offscreen;
         if (filter.recipe) {
             const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);

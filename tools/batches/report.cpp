@@ -77,7 +77,7 @@ int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
             throw TUsageError("-o " + *output + ": give a file ending in .pdf");
         const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
-        const auto store = OpenArchive(args);
+        const auto store = OpenArchive(args, err);
         const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
         const TOffscreen offscreen;
         PrintReport(MakeReport(*store, DayTitle(args), store->List(period), "The period",

@@ -86,7 +86,7 @@ int RunShow(const Args& args, std::ostream& out, std::ostream& err) {
         const Format format = FormatOf(args);
         const int64_t id = BatchId(args);
         const bool curve = args.Flag(kCurveOption.name);
-        const auto record = OpenArchive(args)->Batch(id, curve);
+        const auto record = OpenArchive(args, err)->Batch(id, curve);
         if (!record) throw TFault("no batch " + std::to_string(id) + " in " + args.archive.string());
         if (format == Format::Json) {
             out << archive::RecordJson(*record, curve) << "\n";

@@ -132,7 +132,7 @@ int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args)->Stats(FilterOf(args), grouping.by), grouping, format, out);
+        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
         return kDone;
     });
 }

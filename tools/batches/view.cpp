@@ -19,7 +19,7 @@ QString Text(const Args& args, const TOption& option) {
 int RunView(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     return Guarded(err, [&] {
         FilterOf(args);  // a malformed WHEN is bad usage before any window
-        auto store = OpenArchive(args);
+        auto store = OpenArchive(args, err);
         if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
             throw TFault("cannot open the display " + display);
         static int argc = 1;
