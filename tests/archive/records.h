@@ -15,6 +15,11 @@ archive::TBatchRecord FullRecord(int64_t id, int64_t startUtcMs, int steps = 60)
 // A batch just started: no end, no results, no curve.
 archive::TBatchRecord BareRecord(int64_t id, int64_t startUtcMs);
 
+// Takes STORE's file back to schema VERSION (1 or 2) as that version laid
+// it out, with the batches it holds: version 1 had no outbox, version 2 no
+// chart flag, revision or change number.
+void AsVersion(archive::TStore& store, int version);
+
 // The first column of SQL's first row in STORE, as a number.
 int64_t QueryNumber(archive::TStore& store, const char* sql);
 

@@ -95,7 +95,8 @@ TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
     MakeArchive(1);
     {
         auto store = TStore::OpenForWriting(file);
-        ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string newer = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1);
+        ASSERT_EQ(sqlite3_exec(store->Handle(), newer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
     const std::string before = testsupport::ReadFile(file);
     const auto names = Names();
@@ -103,7 +104,7 @@ TEST_F(StoreFile, ANewerSchemaIsRefusedByBothOpensAndLeftAlone) {
                       +[](const fs::path& f) { TStore::OpenForReading(f); }}) {
         const std::string why = Refusal(open);
         EXPECT_NE(why.find(file.string()), std::string::npos) << why;
-        EXPECT_NE(why.find("schema version 3"), std::string::npos) << why;
+        EXPECT_NE(why.find("schema version " + std::to_string(kSchemaVersion + 1)), std::string::npos) << why;
     }
     EXPECT_EQ(testsupport::ReadFile(file), before);
     EXPECT_EQ(Names(), names);
