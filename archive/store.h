@@ -82,15 +82,15 @@ public:
     TStore(const TStore&) = delete;
     TStore& operator=(const TStore&) = delete;
 
-    // Writing. An archive running batches keeps their last checkpoint as
-    // their end. Save stores the whole record under its id, replacing what
-    // that id held, curve included, in one transaction; in the same
-    // transaction the outbox gains each result the record holds and, once
-    // the batch ended, its record. A result is added once: saved again, one
-    // not yet sent takes the newer content, one sent stays sent. A batch's
-    // message is its record as the archive holds it when sent; a higher
-    // revision of an ended record is queued anew, after its results, in
-    // place of the older revision's message, whether that was sent or not.
+    // Writing. Save stores the whole record under its id, replacing what
+    // that id held, curve included, in one transaction (a running batch has
+    // no end); in the same transaction the outbox gains each result the
+    // record holds and, once the batch ended, its record. A result is added
+    // once: saved again, one not yet sent takes the newer content, one sent
+    // stays sent. A batch's message is its record as the archive holds it
+    // when sent; a higher revision of an ended record is queued anew, after
+    // its results, in place of the older revision's message, whether that
+    // was sent or not.
     void Save(const TBatchRecord& record);
     // Marks every batch still running as interrupted, ending it at its last
     // tick; answers how many.
