@@ -486,8 +486,14 @@ int64_t TStore::DataBytes() {
            QueryInt(db_, "PRAGMA page_size");
 }
 
+int TStore::Version() {
+    const int version = SchemaVersion(db_, path_);
+    if (version < 0) Fail("read the schema version");
+    return version;
+}
+
 std::string TStore::Select() {
-    const bool before3 = SchemaVersion(db_, path_) < 3;
+    const bool before3 = Version() < 3;
     return std::string("SELECT ") + kColumns + ", " + (before3 ? kColumnsBefore3 : kColumns3) + " FROM batches";
 }
 
@@ -514,22 +520,28 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
     return r;
 }
 
-// Every batch has a change number of 0 or more.
-std::vector<TBatchRecord> TStore::List(const TFilter& f) { return ListChanged(f, -1); }
+std::vector<TBatchRecord> TStore::List(const TFilter& f) { return Listed(f, std::nullopt); }
 
-int64_t TStore::LastChange() {
-    return SchemaVersion(db_, path_) < 3 ? 0 : QueryInt(db_, "SELECT last FROM changes", 0);
-}
+int64_t TStore::LastChange() { return Version() < 3 ? 0 : QueryInt(db_, "SELECT last FROM changes", 0); }
 
 std::vector<TBatchRecord> TStore::ListChanged(const TFilter& f, int64_t afterChange) {
-    const std::string changed = SchemaVersion(db_, path_) < 3 ? " AND 0 > ?5" : " AND changed > ?5";
-    Statement s(db_, (Select() + Where(f) + changed + " ORDER BY start_ms, id").c_str());
+    // An archive before change numbers: nothing changed since anyone looked.
+    if (Version() < 3) return {};
+    return Listed(f, afterChange);
+}
+
+std::vector<TBatchRecord> TStore::Listed(const TFilter& f, std::optional<int64_t> afterChange) {
+    // Those changed since are few: found by their change number, not by a
+    // walk over the filter's batches.
+    const std::string from = afterChange ? " INDEXED BY batches_changed" : "";
+    const std::string where = Where(f) + (afterChange ? " AND changed > ?5" : "");
+    Statement s(db_, (Select() + from + where + " ORDER BY start_ms, id").c_str());
     BindFilter(s, f);
-    s.Bind(5, afterChange);
+    if (afterChange) s.Bind(5, *afterChange);
     // Counted first, so that a year's batches are laid out once, never moved.
-    Statement count(db_, ("SELECT count(*) FROM batches" + Where(f) + changed).c_str());
+    Statement count(db_, ("SELECT count(*) FROM batches" + from + where).c_str());
     BindFilter(count, f);
-    count.Bind(5, afterChange);
+    if (afterChange) count.Bind(5, *afterChange);
     std::vector<TBatchRecord> out;
     if (count.Step() == SQLITE_ROW) out.reserve(size_t(count.Int(0)));
     int rc;

@@ -131,6 +131,11 @@ private:
     // "SELECT <a record's columns> FROM batches", as the file's schema
     // version holds them (a reader's file may be migrated while it is open).
     std::string Select();
+    // The file's schema version now; throws where it cannot be read.
+    int Version();
+    // The batches FILTER selects, by start; with AFTERCHANGE only those
+    // changed after it (schema version 3 on).
+    std::vector<TBatchRecord> Listed(const TFilter& filter, std::optional<int64_t> afterChange);
     sqlite3* db_;
     std::filesystem::path path_;
 };
