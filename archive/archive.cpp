@@ -13,6 +13,7 @@ using kordavo_u::LOGWRITE;
 
 namespace {
 
+constexpr uint8_t kIdle = 0;
 constexpr uint8_t kReadFailed = 255;
 constexpr size_t kTicksReserved = 2400;  // two minutes
 constexpr size_t kStepsReserved = 600;
@@ -94,7 +95,6 @@ void TArchive::BatchStarted(const monitor::TBatchStart& start) {
     lastCode_ = start.batchClass;
     batch_ = TBatchRecord{};
     batch_.start = LocalWallTime(utcMsNow_());
-    batch_.end = batch_.start;
     batch_.batchClass = start.batchClass;
     batch_.codes = std::to_string(start.batchClass);
     batch_.order = start.order;
@@ -113,7 +113,10 @@ void TArchive::BatchStarted(const monitor::TBatchStart& start) {
 void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t) {
     if (writer_ && writer_->HasLines()) LogWriterLines();
     if (!running_) return;
-    batch_.ticks.push_back({ms, static_cast<float>(plant)});
+    // The curve spans the chart; a batch that goes on after the chart is
+    // full keeps its codes and its end, and its record stays the size of a
+    // chart's.
+    if (!batch_.chartFull) batch_.ticks.push_back({ms, static_cast<float>(plant)});
     if (code != kReadFailed && code != lastCode_) {
         batch_.codes += ' ' + std::to_string(code);
         lastCode_ = code;
@@ -121,32 +124,47 @@ void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32
     mixerOn_ |= mixer;
     if (discharged_) return End(Outcome::Discharged);
     if (mixerOn_ && !mixer) return End(Outcome::MixerOff);
+    if (code == kIdle) return End(Outcome::EndedWithoutDischarge);
     if (ms - handedMs_ >= kCheckpointMs) {
         handedMs_ = ms;
-        batch_.end = LocalWallTime(utcMsNow_());
         Hand();
     }
 }
 
 void TArchive::ChartStepped(uint32_t ms, int32_t displayed, bool full) {
-    if (!running_) return;
+    // A slider moved once the chart is full starts the chart again: the
+    // record's curve stays the one that filled it.
+    if (!running_ || batch_.chartFull) return;
     batch_.steps.push_back({ms, displayed});
-    if (full) End(Outcome::ChartFull);
+    batch_.chartFull = full;
 }
 
 void TArchive::ResultTaken(int which, const std::string& text, int32_t value, uint32_t seconds, bool taken) {
     if (seq_ == 0) return;
     batch_.results[size_t(which)] = TResult{text, value, seconds, taken};
     // Discharge ends the batch once its tick is kept.
-    if (running_ && which == T2) discharged_ = true;
-    if (!running_) Hand();
+    if (running_) {
+        discharged_ |= which == T2;
+        return;
+    }
+    // After the end: a discharge seen after all ends the batch there.
+    if (which == T2) {
+        batch_.outcome = Outcome::Discharged;
+        batch_.end = LocalWallTime(utcMsNow_());
+    }
+    Revise();
 }
 
 void TArchive::ResultDelivered(int which, const std::string& text) {
     std::optional<TResult>& result = batch_.results[size_t(which)];
     if (seq_ == 0 || !result || result->taken || result->text != text) return;
     result->taken = true;
-    if (!running_) Hand();
+    if (!running_) Revise();
+}
+
+void TArchive::Revise() {
+    ++batch_.revision;
+    Hand();
 }
 
 void TArchive::Stop() {

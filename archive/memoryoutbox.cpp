@@ -3,16 +3,11 @@
 #include "archive/recordjson.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
 namespace archive {
-
-namespace {
-
-constexpr unsigned kRecordQueued = 1u << 3;
-
-}  // namespace
 
 void TMemoryOutbox::Put(uint64_t seq, TBatchRecord record) {
     record.id = firstId_ + int64_t(seq) - 1;
@@ -26,6 +21,7 @@ void TMemoryOutbox::Put(uint64_t seq, TBatchRecord record) {
         if (seq != batch_) {
             batch_ = seq;
             batchQueued_ = 0;
+            batchRevision_ = 0;
         }
         // Only the newest batch is put again; its messages are the last ones.
         for (auto it = entries_.rbegin(); it != entries_.rend() && it->record->id == id; ++it)
@@ -38,7 +34,18 @@ void TMemoryOutbox::Put(uint64_t seq, TBatchRecord record) {
         };
         for (Which w : {T1, T2, T3})
             if (shared->results[w]) queue(1u << w, Topic::Result, w);
-        if (shared->outcome != Outcome::Running) queue(kRecordQueued, Topic::Batch, T1);
+        if (shared->outcome != Outcome::Running && shared->revision > batchRevision_) {
+            // As the archive's outbox: an older revision's message, sent or
+            // waiting, gives way to the newer one after its results.
+            batchRevision_ = shared->revision;
+            for (auto it = entries_.end(); it != entries_.begin() && std::prev(it)->record->id == id;) {
+                if ((--it)->topic != Topic::Batch) continue;
+                released.push_back(std::move(it->record));
+                it = entries_.erase(it);
+            }
+            entries_.push_back({++lastSeq_, Topic::Batch, T1, shared});
+            queuedAny = true;
+        }
         while (entries_.size() > bound_) {
             released.push_back(std::move(entries_.front().record));
             entries_.pop_front();

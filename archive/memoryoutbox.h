@@ -1,7 +1,8 @@
 // With the archive switched off, the outbox kept in memory: from the same
 // records, the same messages in the same order as the archive's outbox
-// (each result once taken, a batch's record once it ended; a message not
-// yet sent takes the newer content, one sent is not queued again), each
+// (each result once taken, a batch's record once it ended and again for
+// each later revision; a message not yet sent takes the newer content, one
+// sent is not queued again), each
 // kept until it is marked sent. At most BOUND are kept; the oldest beyond
 // are dropped and counted. What it holds ends with the instrument.
 //
@@ -55,8 +56,9 @@ private:
     std::mutex mutex_;
     std::deque<TEntry> entries_;  // by seq
     int64_t lastSeq_ = 0;
-    uint64_t batch_ = 0;        // the keeper's seq of the last batch put
-    unsigned batchQueued_ = 0;  // its messages queued so far: bit WHICH, and kRecordQueued
+    uint64_t batch_ = 0;         // the keeper's seq of the last batch put
+    unsigned batchQueued_ = 0;   // its results queued so far: bit WHICH
+    int32_t batchRevision_ = 0;  // the revision of its record queued last; 0: none
     std::atomic<size_t> dropped_{0};
 };
 

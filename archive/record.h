@@ -87,6 +87,10 @@ struct TBatchRecord {
     bool operator==(const TBatchRecord&) const = default;
 };
 
+// Whether a discharge was seen: T2 is taken only at one. Records of older
+// archives may say "chart full" or "mixer off" of a batch discharged later.
+inline bool Discharged(const TBatchRecord& r) { return r.outcome == Outcome::Discharged || r.results[T2]; }
+
 // The curve in the archive's compact form (see curve.cpp); Decode answers
 // false for bytes that are not such a form, leaving OUT empty.
 std::string EncodeSteps(const std::vector<TStep>& steps);

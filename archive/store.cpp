@@ -61,6 +61,20 @@ constexpr std::array<const char*, kSchemaVersion> kMigrations = {
         UNIQUE (topic, batch_id, which));
     CREATE INDEX outbox_unsent ON outbox(seq) WHERE sent = 0;
     )sql",
+    // Whether the chart filled (records before said so in their outcome,
+    // "chart full"), the record's revision, and the change number of its
+    // last save or mark, so that a reader can ask what changed since it
+    // looked. A batch message's payload holds the revision it was queued for.
+    R"sql(
+    ALTER TABLE batches ADD COLUMN chart_full INTEGER NOT NULL DEFAULT 0;
+    ALTER TABLE batches ADD COLUMN revision INTEGER NOT NULL DEFAULT 1;
+    ALTER TABLE batches ADD COLUMN changed INTEGER NOT NULL DEFAULT 0;
+    UPDATE batches SET chart_full = 1 WHERE outcome = 'chart full';
+    CREATE INDEX batches_changed ON batches(changed);
+    CREATE TABLE changes (last INTEGER NOT NULL);
+    INSERT INTO changes VALUES (0);
+    UPDATE outbox SET payload = '1' WHERE topic = 'batch';
+    )sql",
 };
 
 constexpr std::array<const char*, 2> kTopicName = {"result", "batch"};
@@ -69,7 +83,10 @@ constexpr char kColumns[] =
     "id, start_ms, start_offset, end_ms, end_offset, class, codes, order_code, recipe, state, volume, "
     "level, time1, time2, range, t1, t1_value, t1_seconds, t1_taken, t2, t2_value, t2_seconds, t2_taken, "
     "t3, t3_value, t3_seconds, t3_taken, outcome";
-constexpr int kColumnCount = 28;
+// Those schema version 3 added, and what a reader takes for them from an
+// older archive (read-only, so never migrated): its records as they were.
+constexpr char kColumns3[] = "chart_full, revision";
+constexpr char kColumnsBefore3[] = "outcome = 'chart full', 1";
 
 // One prepared statement, finalized with its scope.
 class Statement {
@@ -195,6 +212,8 @@ void ReadRow(Statement& s, TBatchRecord& r) {
         r.results[w] = TResult{s.Text(c), int32_t(s.Int(c + 1)), uint32_t(s.Int(c + 2)), s.Int(c + 3) != 0};
     }
     r.outcome = OutcomeFromText(s.Text(27)).value_or(Outcome::Interrupted);
+    r.chartFull = s.Int(28) != 0;
+    r.revision = int32_t(s.Int(29));
 }
 
 // The WHERE clause of what F selects, with its parameters ?1 to ?4.
@@ -422,8 +441,10 @@ bool TArchiveError::Damaged() const { return code == SQLITE_CORRUPT || code == S
 void TStore::Save(const TBatchRecord& r) {
     if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
     try {
-        Statement s(db_, (std::string("INSERT OR REPLACE INTO batches (") + kColumns +
-                          ") VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)")
+        if (!Exec(db_, "UPDATE changes SET last = last + 1")) Fail("count the change of batch " + std::to_string(r.id));
+        Statement s(db_, (std::string("INSERT OR REPLACE INTO batches (") + kColumns + ", " + kColumns3 +
+                          ", changed) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?, "
+                          "(SELECT last FROM changes))")
                              .c_str());
         s.Bind(1, r.id);
         s.Bind(2, r.start.utcMs);
@@ -456,7 +477,9 @@ void TStore::Save(const TBatchRecord& r) {
             s.Bind(c + 2, r.results[w]->seconds);
             s.Bind(c + 3, r.results[w]->taken ? 1 : 0);
         }
-        s.Bind(kColumnCount, std::string(OutcomeText(r.outcome)));
+        s.Bind(28, std::string(OutcomeText(r.outcome)));
+        s.Bind(29, r.chartFull ? 1 : 0);
+        s.Bind(30, r.revision);
         if (s.Step() != SQLITE_DONE) Fail("save batch " + std::to_string(r.id));
         Statement c(db_, "INSERT OR REPLACE INTO curves (batch_id, steps, ticks) VALUES (?, ?, ?)");
         c.Bind(1, r.id);
@@ -476,7 +499,16 @@ void TStore::Save(const TBatchRecord& r) {
         };
         for (Which w : {T1, T2, T3})
             if (r.results[w]) put(Topic::Result, kWhichName[w], ResultJson(r, w));
-        if (r.outcome != Outcome::Running) put(Topic::Batch, "", "");
+        if (r.outcome != Outcome::Running) {
+            // A later revision goes after the results it brings: the
+            // message of an older one, sent or waiting, gives way to it.
+            Statement older(
+                db_, "DELETE FROM outbox WHERE topic = 'batch' AND batch_id = ? AND CAST(payload AS INTEGER) < ?");
+            older.Bind(1, r.id);
+            older.Bind(2, r.revision);
+            if (older.Step() != SQLITE_DONE) Fail("queue a revision of batch " + std::to_string(r.id));
+            put(Topic::Batch, "", std::to_string(r.revision));
+        }
         if (!Exec(db_, "COMMIT")) Fail("commit batch " + std::to_string(r.id));
     } catch (...) {
         Exec(db_, "ROLLBACK");
@@ -490,9 +522,10 @@ int TStore::MarkInterrupted() {
         Statement running(db_,
                           "SELECT id, start_ms, ticks FROM batches LEFT JOIN curves ON batch_id = id "
                           "WHERE outcome = 'running'");
+        if (!Exec(db_, "UPDATE changes SET last = last + 1")) Fail("count the change of running batches");
         Statement mark(db_,
-                       "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset "
-                       "WHERE id = ?1");
+                       "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset, "
+                       "changed = (SELECT last FROM changes) WHERE id = ?1");
         int marked = 0;
         int rc;
         while ((rc = running.Step()) == SQLITE_ROW) {
@@ -568,9 +601,11 @@ std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {
         out.push_back({s.Int(0), s.Text(1) == kTopicName[size_t(Topic::Batch)] ? Topic::Batch : Topic::Result, s.Int(2),
                        s.Text(3), s.Text(4)});
     if (rc != SQLITE_DONE) Fail("read the outbox");
-    for (TOutboxMessage& m : out)
-        if (m.topic == Topic::Batch)
-            if (const auto record = Batch(m.batchId, true)) m.payload = RecordJson(*record, true);
+    for (TOutboxMessage& m : out) {
+        if (m.topic != Topic::Batch) continue;
+        const auto record = Batch(m.batchId, true);
+        m.payload = record ? RecordJson(*record, true) : std::string();
+    }
     return out;
 }
 
@@ -600,8 +635,19 @@ int64_t TStore::DataBytes() {
            QueryInt(db_, "PRAGMA page_size");
 }
 
+int TStore::Version() {
+    const int version = SchemaVersion(db_, path_);
+    if (version < 0) Fail("read the schema version");
+    return version;
+}
+
+std::string TStore::Select() {
+    const bool before3 = Version() < 3;
+    return std::string("SELECT ") + kColumns + ", " + (before3 ? kColumnsBefore3 : kColumns3) + " FROM batches";
+}
+
 std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
-    Statement s(db_, (std::string("SELECT ") + kColumns + " FROM batches WHERE id = ?").c_str());
+    Statement s(db_, (Select() + " WHERE id = ?").c_str());
     s.Bind(1, id);
     const int rc = s.Step();
     if (rc == SQLITE_DONE) return std::nullopt;
@@ -623,18 +669,28 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
     return r;
 }
 
-std::vector<TBatchRecord> TStore::List(const TFilter& f) { return ListAfter(f, 0); }
+std::vector<TBatchRecord> TStore::List(const TFilter& f) { return Listed(f, std::nullopt); }
 
-std::vector<TBatchRecord> TStore::ListAfter(const TFilter& f, int64_t afterId) {
-    const std::string sql =
-        std::string("SELECT ") + kColumns + " FROM batches" + Where(f) + " AND id > ?5 ORDER BY start_ms, id";
-    Statement s(db_, sql.c_str());
+int64_t TStore::LastChange() { return Version() < 3 ? 0 : QueryInt(db_, "SELECT last FROM changes", 0); }
+
+std::vector<TBatchRecord> TStore::ListChanged(const TFilter& f, int64_t afterChange) {
+    // An archive before change numbers: nothing changed since anyone looked.
+    if (Version() < 3) return {};
+    return Listed(f, afterChange);
+}
+
+std::vector<TBatchRecord> TStore::Listed(const TFilter& f, std::optional<int64_t> afterChange) {
+    // Those changed since are few: found by their change number, not by a
+    // walk over the filter's batches.
+    const std::string from = afterChange ? " INDEXED BY batches_changed" : "";
+    const std::string where = Where(f) + (afterChange ? " AND changed > ?5" : "");
+    Statement s(db_, (Select() + from + where + " ORDER BY start_ms, id").c_str());
     BindFilter(s, f);
-    s.Bind(5, afterId);
+    if (afterChange) s.Bind(5, *afterChange);
     // Counted first, so that a year's batches are laid out once, never moved.
-    Statement count(db_, ("SELECT count(*) FROM batches" + Where(f) + " AND id > ?5").c_str());
+    Statement count(db_, ("SELECT count(*) FROM batches" + from + where).c_str());
     BindFilter(count, f);
-    count.Bind(5, afterId);
+    if (afterChange) count.Bind(5, *afterChange);
     std::vector<TBatchRecord> out;
     if (count.Step() == SQLITE_ROW) out.reserve(size_t(count.Int(0)));
     int rc;
@@ -660,9 +716,10 @@ constexpr std::array<const char*, 5> kGroupKey = {"''", "recipe", "class", "orde
 
 }  // namespace
 
+// Discharged batches as Discharged() tells them.
 std::vector<TGroupStats> TStore::Stats(const TFilter& f, GroupBy by) {
     std::string sql = std::string("SELECT ") + kGroupKey[size_t(by)] +
-                      ", count(*), sum(outcome = 'discharged'), sum(coalesce(t1_value > level, 0) OR "
+                      ", count(*), sum(outcome = 'discharged' OR t2 IS NOT NULL), sum(coalesce(t1_value > level, 0) OR "
                       "coalesce(t2_value > level, 0) OR coalesce(t3_value > level, 0))";
     for (const char* t : {"t1", "t2", "t3"}) {
         const std::string v = std::string(t) + "_value", s = std::string(t) + "_seconds";

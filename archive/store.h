@@ -21,7 +21,7 @@ struct sqlite3;
 namespace archive {
 
 // The schema version this build writes and reads.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Any failure of the database: a message that names the file and the cause,
 // and SQLite's primary result code where SQLite gave one.
@@ -121,13 +121,15 @@ public:
     TStore(const TStore&) = delete;
     TStore& operator=(const TStore&) = delete;
 
-    // Writing. An archive running batches keeps their last checkpoint as
-    // their end. Save stores the whole record under its id, replacing what
-    // that id held, curve included, in one transaction; in the same
-    // transaction the outbox gains each result the record holds and, once
-    // the batch ended, its record. A message is added once: saved again, a
-    // result not yet sent takes the newer content, one sent stays sent; a
-    // batch's message is its record as the archive holds it when sent.
+    // Writing. Save stores the whole record under its id, replacing what
+    // that id held, curve included, in one transaction (a running batch has
+    // no end); in the same transaction the outbox gains each result the
+    // record holds and, once the batch ended, its record. A result is added
+    // once: saved again, one not yet sent takes the newer content, one sent
+    // stays sent. A batch's message is its record as the archive holds it
+    // when sent; a higher revision of an ended record is queued anew, after
+    // its results, in place of the older revision's message, whether that
+    // was sent or not.
     void Save(const TBatchRecord& record);
     // Marks every batch still running as interrupted, ending it at its last
     // tick; answers how many.
@@ -154,9 +156,13 @@ public:
     std::optional<TBatchRecord> Batch(int64_t id, bool withCurve);
     // The batches FILTER selects, by start, without their curves.
     std::vector<TBatchRecord> List(const TFilter& filter);
-    // Those of them with an id above AFTERID: what a reader that has listed
-    // up to AFTERID has not seen yet.
-    std::vector<TBatchRecord> ListAfter(const TFilter& filter, int64_t afterId);
+    // Each save and each mark of batches takes the next change number; this
+    // is the last one given (0 for an archive before schema version 3).
+    int64_t LastChange();
+    // Those of them saved or marked after change AFTERCHANGE: what a reader
+    // that read LastChange() before it last looked has not seen yet, new
+    // batches and changed ones alike.
+    std::vector<TBatchRecord> ListChanged(const TFilter& filter, int64_t afterChange);
     // The groups of the batches FILTER selects, in the order of their keys,
     // counted in the database without reading a curve.
     std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by);
@@ -175,6 +181,14 @@ private:
     // and the failure's own cause.
     void Run(const std::string& sql, const std::string& what);
     std::vector<int64_t> Ids(const std::string& sql);
+    // "SELECT <a record's columns> FROM batches", as the file's schema
+    // version holds them (a reader's file may be migrated while it is open).
+    std::string Select();
+    // The file's schema version now; throws where it cannot be read.
+    int Version();
+    // The batches FILTER selects, by start; with AFTERCHANGE only those
+    // changed after it (schema version 3 on).
+    std::vector<TBatchRecord> Listed(const TFilter& filter, std::optional<int64_t> afterChange);
     sqlite3* db_;
     std::filesystem::path path_;
 };

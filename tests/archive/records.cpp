@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <stdexcept>
+#include <string>
+
 namespace archivetest {
 
 using namespace archive;
@@ -44,6 +47,18 @@ TRetained RetainAll(TStore& store, const TRetention& rule) {
         all.unpublished += step.unpublished;
     }
     return all;
+}
+
+void AsVersion(TStore& store, int version) {
+    const std::string sql = std::string(
+                                "DROP INDEX batches_changed; DROP TABLE changes;"
+                                "ALTER TABLE batches DROP COLUMN chart_full; ALTER TABLE batches DROP COLUMN revision;"
+                                "ALTER TABLE batches DROP COLUMN changed; UPDATE outbox SET payload = '' "
+                                "WHERE topic = 'batch';") +
+                            (version == 1 ? "DROP TABLE outbox;" : "") +
+                            "PRAGMA user_version = " + std::to_string(version);
+    if (sqlite3_exec(store.Handle(), sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(store.Handle()));
 }
 
 int64_t QueryNumber(TStore& store, const char* sql) {

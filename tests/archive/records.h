@@ -17,6 +17,10 @@ archive::TBatchRecord BareRecord(int64_t id, int64_t startUtcMs);
 
 // Every step of retention by RULE, as the writer takes them, summed up.
 archive::TRetained RetainAll(archive::TStore& store, const archive::TRetention& rule);
+// Takes STORE's file back to schema VERSION (1 or 2) as that version laid
+// it out, with the batches it holds: version 1 had no outbox, version 2 no
+// chart flag, revision or change number.
+void AsVersion(archive::TStore& store, int version);
 
 // The first column of SQL's first row in STORE, as a number.
 int64_t QueryNumber(archive::TStore& store, const char* sql);

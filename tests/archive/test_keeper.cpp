@@ -2,6 +2,7 @@
 // measurement cycle on the test's clock, against a real plant store, and
 // read back from the database.
 #include "archive/archive.h"
+#include "archive/recordjson.h"
 #include "archive/store.h"
 #include "kordavo_u/kordavo_u.h"
 #include "monitor/batchevents.h"
@@ -220,22 +221,40 @@ TEST_F(Keeper, ABatchIsKeptWholeWithWhatTheChartDrew) {
     EXPECT_TRUE(again.image->Canvas.Image() == drawn);
 }
 
-// How each batch ends: its outcome, the codes seen and the ticks kept.
+// How each batch ends: its outcome, the codes seen and the ticks kept. The
+// chart filling ends nothing: the batch goes on, its curve ends with the
+// chart.
 TEST_F(Keeper, EachWayABatchEnds) {
+    struct Batch {
+        Outcome outcome;
+        std::string codes;
+        bool chartFull = false;
+        int32_t revision = 1;
+    };
     struct Case {
         const char* name;
         std::function<void(Keeper&)> run;
-        std::vector<std::pair<Outcome, std::string>> batches;  // outcome and codes of each
-        size_t steps = 0;                                      // of the first; 0: not checked
-        size_t ticks = 0;                                      // of the first; 0: not checked
+        std::vector<Batch> batches;
+        size_t steps = 0;  // of the first; 0: not checked
+        size_t ticks = 0;  // of the first; 0: not checked
+        // Of the first: how far its end lies after its curve's last tick (0:
+        // at the tick that ended it).
+        uint32_t endAfterCurveMs = 0;
     };
     const std::vector<Case> cases = {
         {"discharged",
          [](Keeper& k) { k.Code(2), k.Tick(40), k.Code(128), k.Tick(3); },
          {{Outcome::Discharged, "2 128"}}},
-        {"restarted by a new start before a discharge",
+        {"the code back to 0 without a discharge",
          [](Keeper& k) { k.Code(2), k.Tick(40), k.Code(0), k.Tick(2), k.Code(3), k.Tick(5); },
-         {{Outcome::Restarted, "2 0"}, {Outcome::Running, "3"}}},
+         {{Outcome::EndedWithoutDischarge, "2 0"}, {Outcome::Running, "3"}}},
+        {"restarted: a start while a batch runs",
+         [](Keeper& k) {
+             k.Code(2), k.Tick(40);
+             k.keeper->BatchStarted({3, 60, 6, 15, "", "", "", ""});
+             k.keeper->Ticked(0, 3, true, 0, 0);
+         },
+         {{Outcome::Restarted, "2"}, {Outcome::Running, "3"}}},
         {"mixer off",
          [](Keeper& k) { k.Code(2), k.Tick(40), k.Set(plantlink::NAMEMIXER1ON, 0), k.Tick(5); },
          {{Outcome::MixerOff, "2"}}},
@@ -247,6 +266,12 @@ TEST_F(Keeper, EachWayABatchEnds) {
          {{Outcome::MixerOff, "2"}},
          0,
          21},
+        {"mixer off, then the discharge after all",
+         [](Keeper& k) { k.Code(2), k.Tick(40), k.Set(plantlink::NAMEMIXER1ON, 0), k.Tick(5), k.Code(128), k.Tick(); },
+         {{Outcome::Discharged, "2", false, 2}},
+         0,
+         41,
+         5 * 50},
         {"discharged, with a failed read of the code on the way",
          [](Keeper& k) {
              auto& seq = k.store->Raw().table[k.store->Ident(plantlink::NAMECONSISTENCYDEGREE) - 1].seq;
@@ -254,7 +279,29 @@ TEST_F(Keeper, EachWayABatchEnds) {
              k.Code(128), k.Tick();
          },
          {{Outcome::Discharged, "2 128"}}},
-        {"chart full", [](Keeper& k) { k.Code(2), k.Tick(2000); }, {{Outcome::ChartFull, "2"}}, 385},
+        {"the chart full, then discharged",
+         [](Keeper& k) { k.Code(2), k.Tick(2000), k.Code(128), k.Tick(); },
+         {{Outcome::Discharged, "2 128", true}},
+         385,
+         1541,
+         (2000 - 1540) * 50},
+        {"the chart full, a slider moved (the chart starts again), then discharged",
+         [](Keeper& k) {
+             k.Code(2), k.Tick(2000);
+             monitor::SliderMoved();
+             k.window.chart.ResetPosition();
+             k.Tick(100), k.Code(128), k.Tick();
+         },
+         {{Outcome::Discharged, "2 128", true}},
+         385,
+         1541,
+         (2100 - 1540) * 50},
+        {"the chart full, then the code back to 0",
+         [](Keeper& k) { k.Code(2), k.Tick(2000), k.Code(0), k.Tick(); },
+         {{Outcome::EndedWithoutDischarge, "2 0", true}},
+         385,
+         1541,
+         (2000 - 1540) * 50},
         {"instrument stopped", [](Keeper& k) { k.Code(2), k.Tick(40), k.keeper->Stop(); }, {{Outcome::Stopped, "2"}}},
     };
     for (const Case& c : cases) {
@@ -264,18 +311,21 @@ TEST_F(Keeper, EachWayABatchEnds) {
         SetUp();
         StartKeeper();
         c.run(*this);
-        if (c.batches.back().first == Outcome::Running) keeper->Stop();
+        if (c.batches.back().outcome == Outcome::Running) keeper->Stop();
         const auto saved = Saved();
         ASSERT_EQ(saved.size(), c.batches.size());
         for (size_t i = 0; i < saved.size(); ++i) {
-            const Outcome expected = c.batches[i].first == Outcome::Running ? Outcome::Stopped : c.batches[i].first;
-            EXPECT_EQ(saved[i].outcome, expected) << i;
-            EXPECT_EQ(saved[i].codes, c.batches[i].second) << i;
+            const Batch& b = c.batches[i];
+            EXPECT_EQ(saved[i].outcome, b.outcome == Outcome::Running ? Outcome::Stopped : b.outcome) << i;
+            EXPECT_EQ(saved[i].codes, b.codes) << i;
+            EXPECT_EQ(saved[i].chartFull, b.chartFull) << i;
+            EXPECT_EQ(saved[i].revision, b.revision) << i;
             EXPECT_EQ(saved[i].id, int64_t(i + 1));
-            // Ended at its last tick, or at the tick that started the next.
             ASSERT_TRUE(saved[i].end);
-            EXPECT_GE(saved[i].end->utcMs - saved[i].start.utcMs, saved[i].ticks.back().ms) << i;
-            EXPECT_LE(saved[i].end->utcMs - saved[i].start.utcMs, saved[i].ticks.back().ms + 50) << i;
+            // Ended at the tick that ended it: its last, or the one that started the next.
+            const uint32_t last = saved[i].ticks.back().ms + (i == 0 ? c.endAfterCurveMs : 0);
+            EXPECT_GE(saved[i].end->utcMs - saved[i].start.utcMs, last) << i;
+            EXPECT_LE(saved[i].end->utcMs - saved[i].start.utcMs, last + 50) << i;
         }
         if (c.steps != 0) {
             EXPECT_EQ(saved[0].steps.size(), c.steps);
@@ -286,8 +336,56 @@ TEST_F(Keeper, EachWayABatchEnds) {
     }
 }
 
-// A result the plant refused is marked taken once it is written; results
-// that come after the batch's curve ended (the chart full) still join it.
+// A running batch has no end, however often it was saved; it gets one when
+// it ends.
+TEST_F(Keeper, ARunningBatchHasNoEnd) {
+    StartKeeper();
+    Code(2);
+    Tick(250);  // two checkpoints
+    std::vector<TBatchRecord> saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].outcome, Outcome::Running);
+    EXPECT_EQ(saved[0].ticks.size(), 201u);  // as of the last checkpoint
+    EXPECT_FALSE(saved[0].end);
+    keeper->Stop();
+    saved = Saved();
+    EXPECT_EQ(saved[0].outcome, Outcome::Stopped);
+    EXPECT_TRUE(saved[0].end);
+}
+
+// A result taken after the discharge ended the record (its control time
+// falls after the discharge) changes the record: its next revision, whose
+// message goes after the result's.
+TEST_F(Keeper, AResultAfterTheEndIsTheRecordsNextRevision) {
+    StartKeeper();
+    window.time1 = 1;
+    window.time2 = 4;
+    SetValue(30);
+    Code(2);
+    Tick(40);
+    Code(128);
+    Tick();
+    keeper->Drain();
+    Code(0);
+    Tick(60);  // T3 at 4 s
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    const TBatchRecord& r = saved[0];
+    EXPECT_EQ(r.outcome, Outcome::Discharged);
+    EXPECT_EQ(r.revision, 2);
+    ASSERT_TRUE(r.results[archive::T3]);
+    EXPECT_EQ(r.results[archive::T3]->seconds, 4u);
+    EXPECT_EQ(r.end->utcMs - r.start.utcMs, r.ticks.back().ms);  // still the discharge
+    auto writer = archive::TStore::OpenForWriting(settings.path);
+    std::vector<std::string> unsent;
+    for (const archive::TOutboxMessage& m : writer->Unsent(0, 10))
+        unsent.push_back(m.topic == archive::Topic::Batch ? "batch" : m.which);
+    EXPECT_EQ(unsent, (std::vector<std::string>{"T1", "T2", "T3", "batch"}));
+    EXPECT_EQ(writer->Unsent(0, 10).back().payload, archive::RecordJson(r, true));
+}
+
+// A result the plant refused is marked taken once it is written; the
+// discharge after the chart filled ends the batch, discharged.
 TEST_F(Keeper, LateAndRefusedResultsJoinTheirBatch) {
     StartKeeper();
     window.time1 = 2;
@@ -307,8 +405,10 @@ TEST_F(Keeper, LateAndRefusedResultsJoinTheirBatch) {
     plantlink::IDENTCONSISTENCY_T3 = ident3;
     ASSERT_EQ(saved.size(), 1u);
     const TBatchRecord& r = saved[0];
-    EXPECT_EQ(r.outcome, Outcome::ChartFull);
-    EXPECT_EQ(r.codes, "2");  // the curve, ticks and codes end with the chart
+    EXPECT_EQ(r.outcome, Outcome::Discharged);
+    EXPECT_TRUE(r.chartFull);
+    EXPECT_EQ(r.codes, "2 128");
+    EXPECT_EQ(r.end->utcMs - r.start.utcMs, 102'500);
     ASSERT_TRUE(r.results[archive::T1] && r.results[archive::T2] && r.results[archive::T3]);
     EXPECT_TRUE(r.results[archive::T1]->taken);
     EXPECT_TRUE(r.results[archive::T2]->taken);

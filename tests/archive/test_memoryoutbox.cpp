@@ -47,10 +47,13 @@ TEST(MemoryOutbox, HoldsWhatTheArchivesOutboxHoldsForTheSameSaves) {
     withT1.results[T1] = TResult{"42°/6s", 42, 6, false};
     TBatchRecord delivered = ended;
     delivered.results[T1]->taken = true;
+    delivered.revision = 2;
     TBatchRecord late = delivered;
     late.results[T3] = TResult{"-3°/15s", -3, 15, true};
+    late.revision = 3;
     TBatchRecord sentThenTaken = late;
     sentThenTaken.results[T2]->taken = true;
+    sentThenTaken.revision = 4;
     TBatchRecord second = FullRecord(2, kNowMs + 120'000);
     struct Step {
         const char* what;
@@ -65,7 +68,8 @@ TEST(MemoryOutbox, HoldsWhatTheArchivesOutboxHoldsForTheSameSaves) {
         {"ended", 1, ended, {}},
         {"the plant took T1", 1, delivered, {"1 T1", "1 T2"}},
         {"T3 after the end", 1, late, {}},
-        {"the plant took T2, sent already", 1, sentThenTaken, {"1 batch"}},
+        {"the record sent", 1, late, {"1 batch"}},
+        {"the plant took T2, sent already", 1, sentThenTaken, {}},
         {"the next batch whole", 2, second, {}},
     };
     for (const Step& step : steps) {
@@ -77,7 +81,8 @@ TEST(MemoryOutbox, HoldsWhatTheArchivesOutboxHoldsForTheSameSaves) {
         MarkSent(memory, step.sent);
         EXPECT_EQ(Contents(memory), Contents(*store));
     }
-    EXPECT_EQ(memory.Waiting(), 5u);  // 1 T3, batch 2's four
+    // 1 T3, the record's revision 4 queued again after it was sent, batch 2's four.
+    EXPECT_EQ(memory.Waiting(), 6u);
     // Pages after a seq, as the sender reads them.
     const std::vector<TOutboxMessage> all = memory.Unsent(0, 10);
     EXPECT_EQ(memory.Unsent(all[1].seq, 2), (std::vector<TOutboxMessage>{all[2], all[3]}));

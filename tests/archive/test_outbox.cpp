@@ -76,6 +76,35 @@ TEST_F(Outbox, ASentMessageIsNeverQueuedAgain) {
     EXPECT_EQ(store->Unsent(0, 10)[0].payload, ResultJson(r, T3));
 }
 
+// A record that changes after its end (a result taken later) goes out again
+// as its next revision, after the result it brings; an older revision not
+// yet sent gives way to it, and saving the same revision again adds nothing.
+TEST_F(Outbox, ALaterRevisionIsQueuedAgainAfterItsResults) {
+    TBatchRecord r = FullRecord(5, kNowMs);
+    r.results[T3].reset();
+    store->Save(r);
+    std::vector<int64_t> sent;
+    for (const TOutboxMessage& m : store->Unsent(0, 10)) sent.push_back(m.seq);
+    store->MarkSent(sent);
+    r.results[T3] = TResult{"-3°/15s", -3, 15, false};
+    r.revision = 2;
+    store->Save(r);
+    store->Save(r);
+    EXPECT_EQ(Unsent(), (Names{"5 T3", "5 batch"}));
+    const std::vector<TOutboxMessage> second = store->Unsent(0, 10);
+    // The plant took T3 late, before revision 2 went out: only revision 3 goes.
+    r.results[T3]->taken = true;
+    r.revision = 3;
+    store->Save(r);
+    const std::vector<TOutboxMessage> third = store->Unsent(0, 10);
+    EXPECT_EQ(Unsent(), (Names{"5 T3", "5 batch"}));
+    EXPECT_GT(third[1].seq, second[1].seq);
+    EXPECT_EQ(third[1].payload, RecordJson(r, true));
+    // Revision 2, in flight when 3 came, is acknowledged: 3 still goes.
+    store->MarkSent({second[1].seq});
+    EXPECT_EQ(store->Unsent(0, 10), third);
+}
+
 TEST_F(Outbox, ResultPayload) {
     TBatchRecord r = FullRecord(12, kNowMs);  // 2026-12-16T00:00:00Z at +01:00
     r.results[T1]->seconds = 3661;
@@ -123,19 +152,67 @@ TEST_F(Outbox, RetentionKeepsWhatThePublisherHasNotSent) {
 TEST_F(Outbox, AVersionOneArchiveGetsItsOutboxAndKeepsItsBatches) {
     // An archive as version 1 left it: the batches and curves only.
     for (int id = 1; id <= 3; ++id) store->Save(FullRecord(id, kNowMs + id));
-    ASSERT_EQ(sqlite3_exec(store->Handle(), "DROP TABLE outbox; PRAGMA user_version = 1", nullptr, nullptr, nullptr),
-              SQLITE_OK);
+    AsVersion(*store, 1);
     store.reset();
     EXPECT_EQ(TStore::OpenForReading(file)->Batch(2, true), FullRecord(2, kNowMs + 2));
 
     store = TStore::OpenForWriting(file);
-    EXPECT_EQ(QueryNumber(*store, "PRAGMA user_version"), 2);
+    EXPECT_EQ(QueryNumber(*store, "PRAGMA user_version"), kSchemaVersion);
     for (int id = 1; id <= 3; ++id) EXPECT_EQ(store->Batch(id, true), FullRecord(id, kNowMs + id));
     // Batches kept before there was an outbox are not sent.
     EXPECT_EQ(Unsent(), Names{});
     store->Save(FullRecord(4, kNowMs + 4));
     EXPECT_EQ(Unsent(), (Names{"4 T1", "4 T2", "4 T3", "4 batch"}));
     EXPECT_EQ(store->LastId(), 4);
+}
+
+// Records an archive kept before the chart's filling was a flag of its own
+// keep what they say; the change of a record after its end, its revision,
+// is queued again once the archive has its new schema.
+TEST_F(Outbox, AVersionTwoArchiveKeepsWhatItsRecordsSay) {
+    TBatchRecord chartFull = FullRecord(1, kNowMs + 1);  // the chart filled, then the discharge came
+    chartFull.outcome = Outcome::ChartFull;
+    TBatchRecord restarted = BareRecord(2, kNowMs + 2);
+    restarted.outcome = Outcome::Restarted;
+    restarted.end = TWallTime{kNowMs + 60'000, 60};
+    TBatchRecord discharged = FullRecord(3, kNowMs + 3);
+    discharged.results[T3].reset();
+    for (const TBatchRecord& r : {chartFull, restarted, discharged}) store->Save(r);
+    std::vector<int64_t> sent;
+    for (const TOutboxMessage& m : store->Unsent(0, 100)) sent.push_back(m.seq);
+    store->MarkSent(sent);
+    AsVersion(*store, 2);
+    store.reset();
+
+    auto expect = [&](TStore& archive) {
+        TBatchRecord flagged = chartFull;
+        flagged.chartFull = true;
+        EXPECT_EQ(archive.Batch(1, true), flagged);
+        EXPECT_EQ(archive.Batch(2, true), restarted);
+        EXPECT_EQ(archive.Batch(3, true), discharged);
+        EXPECT_EQ(archive.Stats({}, GroupBy::All)[0].discharged, 2);
+    };
+    {
+        SCOPED_TRACE("read as version 2 left it");
+        auto reader = TStore::OpenForReading(file);
+        expect(*reader);
+        EXPECT_EQ(reader->LastChange(), 0);
+        EXPECT_TRUE(reader->ListChanged({}, 0).empty());
+    }
+    store = TStore::OpenForWriting(file);
+    EXPECT_EQ(QueryNumber(*store, "PRAGMA user_version"), kSchemaVersion);
+    {
+        SCOPED_TRACE("migrated");
+        expect(*store);
+        EXPECT_EQ(QueryNumber(*store, "SELECT count(*) FROM batches WHERE outcome = 'chart full'"), 1);
+    }
+    EXPECT_EQ(Unsent(), Names{});
+    // T3 of batch 3 after its record was sent: a revision, queued anew.
+    discharged.results[T3] = TResult{"50°/90s", 50, 90, true};
+    discharged.revision = 2;
+    store->Save(discharged);
+    EXPECT_EQ(Unsent(), (Names{"3 T3", "3 batch"}));
+    EXPECT_EQ(store->Unsent(0, 10)[1].payload, RecordJson(discharged, true));
 }
 
 }  // namespace

@@ -55,8 +55,8 @@ TEST_F(StoreStats, CountsAndSpreadPerRecipe) {
     const archive::TGroupStats& r12 = groups[0];
     EXPECT_EQ(r12.group, "R12");
     EXPECT_EQ(r12.batches, 2);
-    EXPECT_EQ(r12.discharged, 1);
-    EXPECT_EQ(r12.above, 1);  // batch 1 (T2 71, T3 75); batch 2's 70 is at the level
+    EXPECT_EQ(r12.discharged, 2);  // batch 2's T2 says a discharge came after the mixer went off
+    EXPECT_EQ(r12.above, 1);       // batch 1 (T2 71, T3 75); batch 2's 70 is at the level
 
     const archive::TSummary& t1 = r12.results[archive::T1].value;
     EXPECT_EQ(t1.count, 2);
@@ -107,6 +107,43 @@ TEST_F(StoreStats, GroupsAndTheFilter) {
     EXPECT_EQ(groups(until, GroupBy::Recipe), (Groups{{"R7", 1}}));
     EXPECT_EQ(groups(recipeAndOrder, GroupBy::Recipe), (Groups{{"R12", 1}}));
     EXPECT_EQ(groups(none, GroupBy::All), Groups{});
+}
+
+// Discharged: every batch that saw a discharge, whatever ended its record
+// (an older archive's "chart full" or "mixer off" of a batch discharged
+// later), and only those.
+TEST(StoreStatsDischarged, EveryBatchThatSawADischarge) {
+    struct Case {
+        archive::Outcome outcome;
+        bool t2, chartFull, discharged;
+    };
+    using enum archive::Outcome;
+    const Case cases[] = {
+        {Discharged, true, false, true},
+        {Discharged, true, true, true},
+        {ChartFull, true, true, true},
+        {MixerOff, true, false, true},
+        {ChartFull, false, true, false},
+        {MixerOff, false, false, false},
+        {EndedWithoutDischarge, false, false, false},
+        {Restarted, false, false, false},
+        {Stopped, false, true, false},
+        {Interrupted, false, false, false},
+        {Running, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(archive::OutcomeText(c.outcome)) + (c.t2 ? " with T2" : "") +
+                     (c.chartFull ? ", chart full" : ""));
+        testsupport::TempDir dir;
+        auto store = archive::TStore::OpenForWriting(dir / "batches.db");
+        TBatchRecord r = Batch(1, "R", 1, kLateEvening, 60);
+        r.outcome = c.outcome;
+        r.chartFull = c.chartFull;
+        if (c.t2) r.results[archive::T2] = TResult{"70°/24s", 70, 24, true};
+        store->Save(r);
+        EXPECT_EQ(store->Stats({}, GroupBy::All)[0].discharged, c.discharged ? 1 : 0);
+        EXPECT_EQ(archive::Discharged(r), c.discharged);
+    }
 }
 
 }  // namespace

@@ -99,15 +99,16 @@ TEST_F(StoreFile, ANewerSchemaIsLeftAloneAndTheBatchesKeptBesideIt) {
     MakeArchive(4);
     {
         auto store = TStore::OpenForWriting(file);
-        ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string newer = "PRAGMA user_version = " + std::to_string(kSchemaVersion + 1);
+        ASSERT_EQ(sqlite3_exec(store->Handle(), newer.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
     const std::string before = testsupport::ReadFile(file);
     const auto names = Names();
     const std::string why = Refusal(TStore::OpenForReading);
     EXPECT_NE(why.find(file.string()), std::string::npos) << why;
-    EXPECT_NE(why.find("schema version 3"), std::string::npos) << why;
+    EXPECT_NE(why.find("schema version " + std::to_string(kSchemaVersion + 1)), std::string::npos) << why;
 
-    const fs::path own = dir / "batches.schema2.db";
+    const fs::path own = dir / ("batches.schema" + std::to_string(kSchemaVersion) + ".db");
     EXPECT_EQ(OwnSchemaPath(file), own);
     for (int run = 0; run < 2; ++run) {  // made once, then written again
         TOpenNotes notes;
@@ -125,7 +126,7 @@ TEST_F(StoreFile, ANewerSchemaIsLeftAloneAndTheBatchesKeptBesideIt) {
         TStore::OpenForReading(file);
         ADD_FAILURE() << "read a newer schema";
     } catch (const TArchiveError& e) {
-        EXPECT_EQ(e.newerSchema, 3);
+        EXPECT_EQ(e.newerSchema, kSchemaVersion + 1);
     }
 }
 

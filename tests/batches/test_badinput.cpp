@@ -1,6 +1,7 @@
 // Bad input to the real program: one line on standard error that says what
 // is wrong, nothing on standard output, and the exit code; the archive left
 // as it was.
+#include "archive/store.h"
 #include "tests/batches/fixture.h"
 #include "tests/e2e/process.h"
 
@@ -52,7 +53,7 @@ TEST_F(BadInput, OneLineOnStandardErrorAndTheExitCode) {
     const std::string archive = path().string();
     const fs::path newer = Place("newer.db");
     batchtests::MakeFixtureArchive(newer);
-    SetUserVersion(newer, 3);
+    SetUserVersion(newer, archive::kSchemaVersion + 1);
     const fs::path text = Place("notes.txt");
     testsupport::WriteFile(text, "not a database, just some text that is long enough to have a header's size\n");
     const fs::path other = Place("other.db");
@@ -88,7 +89,8 @@ TEST_F(BadInput, OneLineOnStandardErrorAndTheExitCode) {
         {{"list"}, 1, "archive data/batches.db: no such file"},
         {{"stats", "--archive", newer.string()},
          1,
-         "archive " + newer.string() + ": of schema version 3, this program reads version 2"},
+         "archive " + newer.string() + ": of schema version " + std::to_string(archive::kSchemaVersion + 1) +
+             ", this program reads version " + std::to_string(archive::kSchemaVersion)},
         {{"show", "1", "--archive", text.string()},
          1,
          "archive " + text.string() + ": not an archive, or damaged: file is not a database"},

@@ -152,6 +152,24 @@ TEST_F(HistoryWindow, FollowsTheArchiveWhileTheInstrumentWrites) {
     EXPECT_TRUE(window.StatsText().startsWith("5 batches, 3 discharged, ")) << window.StatsText().toStdString();
 }
 
+// A record that changed after its end (a result taken later, its next
+// revision) is read again, and so is the picture of it when chosen.
+TEST_F(HistoryWindow, FollowingReadsAgainEveryRecordThatChanged) {
+    Choose({1});  // batch 2
+    const QImage before = window.Chart();
+    archive::TBatchRecord changed = Stored(2);
+    changed.results[archive::T3] = archive::TResult{"58°/15s", 58, 15, true};
+    changed.steps = {{200, 30}, {400, 58}};
+    changed.revision = 2;
+    archive::TStore::OpenForWriting(path())->Save(changed);
+    window.FollowTimer().start(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Model().Batch(1).results[archive::T3].has_value(); }, 5000));
+    EXPECT_EQ(window.Model().Batch(1).revision, 2);
+    EXPECT_EQ(window.Model().data(window.Model().index(1, 10), Qt::DisplayRole).toString(), "58°/15s");
+    EXPECT_EQ(window.Chart(), batches::PlotBatches({changed}));
+    EXPECT_NE(window.Chart(), before);
+}
+
 }  // namespace
 
 namespace {

@@ -1,4 +1,5 @@
 // list: the batches a filter selects, as a table, CSV or JSON.
+#include "archive/store.h"
 #include "tests/batches/fixture.h"
 #include "tools/batches/commands.h"
 
@@ -82,6 +83,40 @@ TEST_F(List, JsonIsAnArrayOfRecordsWithoutCurves) {
 
     const batchtests::TRun none = Run(kList, {"--recipe", "none", "--format", "json"});
     EXPECT_EQ(none.out, "[\n]\n");
+}
+
+// The outcome says what the plant did, and that the chart filled when it
+// did; a record of an older archive keeps its "chart full".
+TEST_F(List, TheOutcomeAndTheChartFilling) {
+    struct Case {
+        archive::Outcome outcome;
+        bool chartFull;
+        const char* cell;
+    };
+    const Case cases[] = {
+        {archive::Outcome::Discharged, true, "discharged (chart full)"},
+        {archive::Outcome::EndedWithoutDischarge, false, "ended without discharge"},
+        {archive::Outcome::EndedWithoutDischarge, true, "ended without discharge (chart full)"},
+        {archive::Outcome::ChartFull, true, "chart full"},
+    };
+    {
+        auto writer = archive::TStore::OpenForWriting(path());
+        archive::TBatchRecord r = *writer->Batch(3, false);
+        for (const Case& c : cases) {
+            ++r.id;
+            r.start.utcMs += 1000;
+            r.outcome = c.outcome;
+            r.chartFull = c.chartFull;
+            writer->Save(r);
+        }
+    }
+    const std::string table = Run(kList, {"--since", "today"}).out;
+    const std::string csv = Run(kList, {"--since", "today", "--format", "csv"}).out;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell);
+        EXPECT_NE(table.find(std::string("  ") + c.cell + "\n"), std::string::npos) << table;
+        EXPECT_NE(csv.find(std::string(",") + c.cell + "\r\n"), std::string::npos) << csv;
+    }
 }
 
 }  // namespace

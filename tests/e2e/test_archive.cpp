@@ -210,14 +210,17 @@ TEST_F(ArchiveEndToEnd, ANewerArchiveIsLeftAloneAndTheRunKeptBesideIt) {
     OldArchive(newer, 2);
     {
         auto store = archive::TStore::OpenForWriting(newer);
-        ASSERT_EQ(sqlite3_exec(store->Handle(), "PRAGMA user_version = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+        const std::string version = "PRAGMA user_version = " + std::to_string(archive::kSchemaVersion + 1);
+        ASSERT_EQ(sqlite3_exec(store->Handle(), version.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     }
     const std::string before = testsupport::ReadFile(newer);
-    const fs::path own = work / "data" / "batches.schema2.db";
+    const fs::path own = work / "data" / ("batches.schema" + std::to_string(archive::kSchemaVersion) + ".db");
     RunUntilDischarged(own, 2);
     EXPECT_EQ(testsupport::ReadFile(newer), before);
     EXPECT_EQ(ArchiveLines(), std::vector<std::string>{"WARNING: Archive " + newer.string() +
-                                                       " is of a newer schema than this program's (2), made by a newer "
+                                                       " is of a newer schema than this program's (" +
+                                                       std::to_string(archive::kSchemaVersion) +
+                                                       "), made by a newer "
                                                        "build: left untouched; this run's batches go to " +
                                                        own.string()});
     const auto kept = archive::TStore::OpenForReading(own)->List({});
@@ -228,8 +231,9 @@ TEST_F(ArchiveEndToEnd, ANewerArchiveIsLeftAloneAndTheRunKeptBesideIt) {
     const pid_t list = e2e::Start({BATCHES_BIN, "list", "--archive", newer.string()}, env, listed);
     ASSERT_EQ(e2e::WaitExit(list, 20s), std::optional<int>(0));
     const std::string output = testsupport::ReadFile(listed);
-    EXPECT_NE(output.find("kordavo-batches: " + newer.string() +
-                          " is of schema version 3, newer than this program "
+    EXPECT_NE(output.find("kordavo-batches: " + newer.string() + " is of schema version " +
+                          std::to_string(archive::kSchemaVersion + 1) +
+                          ", newer than this program "
                           "reads; reading " +
                           own.string() + ", the batches kept beside it\n"),
               std::string::npos)

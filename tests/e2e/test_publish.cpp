@@ -174,6 +174,66 @@ TEST_F(PublishEndToEnd, EveryResultAndBatchArrivesAsTheArchiveHoldsIt) {
     EXPECT_EQ(Status(), "[General]\r\nStatus=4\r\n");
 }
 
+// T3 whose control time falls after the discharge: the record sent at the
+// discharge is revised, in the archive and on the broker, after the result.
+TEST_F(PublishEndToEnd, AResultAfterTheDischargeGoesOutAsTheRecordsNextRevision) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                           "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n"
+                           "[S_Consistency]\r\nTimeControl1=1\r\nTimeControl2=5\r\n[Publish]\r\n" +
+                               PublishTo(broker));
+    const pid_t instrument = StartRunning();
+    // Discharged at 3.5 s of the batch, T3 due at 5 s.
+    const std::vector<std::string> plant = Play(std::string(kBatch) + "9 end\n");
+    ASSERT_EQ(plant.size(), 3u) << testing::PrintToString(plant);
+    EXPECT_EQ(plant[0], "result W_Consistency_T1 = \"30\xC2\xB0/1s\"");
+    EXPECT_TRUE(plant[1].starts_with("result W_Consistency_T2 = \"30\xC2\xB0/3s")) << plant[1];
+    EXPECT_EQ(plant[2], "result W_Consistency_T3 = \"30\xC2\xB0/5s\"");
+    const auto revised = [](const std::vector<TMessage>& m) {
+        return std::any_of(m.begin(), m.end(), [](const TMessage& x) {
+            return x.topic == "batch" && x.payload.find("\"revision\":2") != std::string::npos;
+        });
+    };
+    EXPECT_TRUE(subscriber.WaitFor(revised)) << testsupport::ReadFile(work / "output.txt");
+    ASSERT_EQ(Quit(instrument), 0);
+
+    auto store = Archive();
+    ASSERT_EQ(store->List({}).size(), 1u);
+    const archive::TBatchRecord record = *store->Batch(store->LastId(), true);
+    EXPECT_EQ(record.outcome, archive::Outcome::Discharged);
+    EXPECT_EQ(record.revision, 2);
+    ASSERT_TRUE(record.results[archive::T3]);
+    EXPECT_EQ(record.results[archive::T3]->seconds, 5u);
+    ASSERT_TRUE(record.end);
+    EXPECT_LT(record.end->utcMs - record.start.utcMs, 5000);  // ended at the discharge
+    // The record's messages in rising revisions, the last one after T3 and
+    // as the archive holds the record.
+    std::vector<std::string> arrived;
+    for (const TMessage& m : subscriber.Messages())
+        if (m.topic == "result" || m.topic == "batch") arrived.push_back(m.topic + " " + WithoutClient(m.payload));
+    const std::string last = "batch " + archive::RecordJson(record, true);
+    const std::string t3 = "result " + archive::ResultJson(record, archive::T3);
+    ASSERT_FALSE(arrived.empty());
+    EXPECT_EQ(arrived.back(), last);
+    EXPECT_EQ(std::count(arrived.begin(), arrived.end(), t3), 1);
+    EXPECT_LT(std::find(arrived.begin(), arrived.end(), t3), arrived.end() - 1);
+    EXPECT_EQ(std::count_if(arrived.begin(), arrived.end(),
+                            [](const std::string& a) { return a.find("\"revision\":2") != std::string::npos; }),
+              1);
+
+    // And the engineer's look at the archive says the same.
+    const std::string id = std::to_string(record.id);
+    const fs::path shown = work / "show.txt";
+    ASSERT_EQ(e2e::WaitExit(e2e::Start({BATCHES_BIN, "show", id, "--archive", (work / "data" / "batches.db").string()},
+                                       env, shown),
+                            20s),
+              std::optional<int>(0));
+    const std::string table = testsupport::ReadFile(shown);
+    EXPECT_NE(table.find("\nt3        30\xC2\xB0/5s  (30 at 5 s, taken by the plant)\n"), std::string::npos) << table;
+    EXPECT_NE(table.find("\noutcome   discharged\nrevision  2 (changed after its end)\n"), std::string::npos) << table;
+}
+
 TEST_F(PublishEndToEnd, AKilledInstrumentLeavesOfflineAsItsRetainedStatus) {
     Broker broker;
     Configure(PublishTo(broker));

@@ -469,7 +469,7 @@ protected:
     // at the publisher's start.
     static int64_t Id(int64_t n) { return archivetest::kNowMs + n - 1; }
     // A batch of a second, T2 (discharge) ending it. LATE: the plant takes T1
-    // only later, and T3 comes after the end.
+    // only later, and T3 comes after the end (while no message is sent).
     void Batch(bool late = false) {
         const int64_t n = ++batches;
         const std::string order = "ORD-" + std::to_string(n);
@@ -490,14 +490,16 @@ protected:
         Each([&](TArchive& a) { a.Ticked(1050, 0, true, 41, 41); });
         const std::string id = std::to_string(Id(n));
         expected.insert(expected.end(), {"result " + id + " T1", "result " + id + " T2"});
-        if (!late) expected.push_back("result " + id + " T3");
-        expected.push_back("batch " + id);
-        if (!late) return;
-        Each([&](TArchive& a) {
-            a.ResultDelivered(T1, "42\xC2\xB0/6s");
-            a.ResultTaken(T3, "-3\xC2\xB0/15s", -3, 15, true);
-        });
+        if (late) {
+            Each([&](TArchive& a) {
+                a.ResultDelivered(T1, "42\xC2\xB0/6s");
+                a.ResultTaken(T3, "-3\xC2\xB0/15s", -3, 15, true);
+            });
+        }
+        // Late, the record changed after its end: its later revision goes
+        // after the T3 it brings, in place of the one not yet sent.
         expected.push_back("result " + id + " T3");
+        expected.push_back("batch " + id);
     }
     // Each result and record of MESSAGES is what the archive holds for its
     // batch, in the same JSON, but for the id.

@@ -88,8 +88,6 @@ void TBatchModel::sort(int column, Qt::SortOrder order) {
 void TBatchModel::SetBatches(std::vector<TBatchRecord> batches) {
     beginResetModel();
     rows_ = std::move(batches);
-    lastId_ = 0;
-    for (const TBatchRecord& r : rows_) lastId_ = std::max(lastId_, r.id);
     endResetModel();
     sort(sortColumn_, sortOrder_);
 }
@@ -112,21 +110,11 @@ bool TBatchModel::Update(std::vector<TBatchRecord> changed) {
     }
     if (!added.empty()) {
         beginInsertRows({}, rowCount(), rowCount() + static_cast<int>(added.size()) - 1);
-        for (TBatchRecord& r : added) {
-            lastId_ = std::max(lastId_, r.id);
-            rows_.push_back(std::move(r));
-        }
+        for (TBatchRecord& r : added) rows_.push_back(std::move(r));
         endInsertRows();
         sort(sortColumn_, sortOrder_);
     }
     return replaced || !added.empty();
-}
-
-std::vector<int64_t> TBatchModel::RunningIds() const {
-    std::vector<int64_t> ids;
-    for (const TBatchRecord& r : rows_)
-        if (r.outcome == archive::Outcome::Running) ids.push_back(r.id);
-    return ids;
 }
 
 }  // namespace batches

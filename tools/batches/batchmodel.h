@@ -28,14 +28,9 @@ public:
 
     const archive::TBatchRecord& Batch(int row) const { return rows_[static_cast<size_t>(row)]; }
     const std::vector<archive::TBatchRecord>& Batches() const { return rows_; }
-    // The highest id listed, 0 for none.
-    int64_t LastId() const { return lastId_; }
-    // The ids of the batches still running when last read.
-    std::vector<int64_t> RunningIds() const;
 
 private:
     std::vector<archive::TBatchRecord> rows_;
-    int64_t lastId_ = 0;
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

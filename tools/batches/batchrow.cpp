@@ -2,6 +2,18 @@
 
 namespace batches {
 
+namespace {
+
+// The outcome, and that the chart filled where the outcome does not say so
+// already (records of older archives end "chart full").
+std::string OutcomeCell(const archive::TBatchRecord& r) {
+    std::string cell(archive::OutcomeText(r.outcome));
+    if (r.chartFull && r.outcome != archive::Outcome::ChartFull) cell += " (chart full)";
+    return cell;
+}
+
+}  // namespace
+
 std::vector<std::string> BatchRow(const archive::TBatchRecord& r) {
     auto result = [&](archive::Which which) { return r.results[which] ? r.results[which]->text : std::string(); };
     return {std::to_string(r.id),
@@ -15,7 +27,7 @@ std::vector<std::string> BatchRow(const archive::TBatchRecord& r) {
             result(archive::T1),
             result(archive::T2),
             result(archive::T3),
-            std::string(archive::OutcomeText(r.outcome))};
+            OutcomeCell(r)};
 }
 
 std::vector<std::string> BatchHeader() { return {kBatchColumns.begin(), kBatchColumns.end()}; }

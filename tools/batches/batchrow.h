@@ -19,8 +19,9 @@ inline constexpr std::array<CsvKind, 12> kBatchKinds = {CsvKind::Number, CsvKind
                                                         CsvKind::Text,   CsvKind::Text, CsvKind::Text, CsvKind::Text,
                                                         CsvKind::Text,   CsvKind::Text, CsvKind::Text, CsvKind::Text};
 
-// The cells under kBatchColumns: times in ISO 8601 with the batch's offset,
-// each result as handed to the plant (empty when none was taken).
+// The cells under kBatchColumns: times in ISO 8601 with the batch's offset
+// (no end while it runs), each result as handed to the plant (empty when
+// none was taken), the outcome with " (chart full)" when the chart filled.
 std::vector<std::string> BatchRow(const archive::TBatchRecord& record);
 
 std::vector<std::string> BatchHeader();

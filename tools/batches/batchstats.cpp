@@ -36,7 +36,7 @@ archive::TGroupStats StatsOf(const std::vector<archive::TBatchRecord>& batches) 
     std::array<TSums, 3> values, seconds;
     for (const archive::TBatchRecord& b : batches) {
         ++stats.batches;
-        stats.discharged += b.outcome == archive::Outcome::Discharged;
+        stats.discharged += archive::Discharged(b);
         bool above = false;
         for (size_t w = 0; w < 3; ++w) {
             if (!b.results[w]) continue;

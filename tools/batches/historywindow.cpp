@@ -113,7 +113,9 @@ void THistoryWindow::ApplyFilter() {
             args.values[std::string(option.name)] = edit->text().trimmed().toStdString();
     Reporting([&] {
         filter_ = FilterOf(args);
+        const int64_t change = store_->LastChange();
         model_.SetBatches(store_->List(filter_));
+        seenChange_ = change;
         ShowStats();
         DrawChosen();
     });
@@ -121,10 +123,13 @@ void THistoryWindow::ApplyFilter() {
 
 void THistoryWindow::Follow() {
     Reporting([&] {
-        std::vector<archive::TBatchRecord> changed = store_->ListAfter(filter_, model_.LastId());
-        for (int64_t id : model_.RunningIds())
-            if (auto record = store_->Batch(id, false)) changed.push_back(std::move(*record));
-        if (model_.Update(std::move(changed))) ShowStats();
+        // Read before the list: what changes meanwhile is read again next time.
+        const int64_t change = store_->LastChange();
+        std::vector<archive::TBatchRecord> changed = store_->ListChanged(filter_, seenChange_);
+        seenChange_ = change;
+        if (!model_.Update(std::move(changed))) return;
+        ShowStats();
+        DrawChosen();
     });
 }
 

@@ -28,7 +28,7 @@ struct TFilterTexts {
 
 class THistoryWindow : public QWidget {
 public:
-    // How often it looks for new batches and for the end of running ones.
+    // How often it looks for batches added or changed.
     static constexpr int kFollowMs = 2000;
     // At most so many chosen batches are drawn over each other.
     static constexpr int kMostOverlaid = 12;
@@ -51,7 +51,9 @@ public:
     // Lists what the filter's texts select; a malformed text leaves the list
     // as it was and says why.
     void ApplyFilter();
-    // Reads the batches added since and those that were running.
+    // Reads every batch the archive added or changed since the last look
+    // (a running one's end, a result taken after its end), and draws the
+    // chosen ones again when something changed.
     void Follow();
     // The chosen batches (all that the list shows when none is chosen) as
     // the list's CSV, and as the report; throw TFault.
@@ -69,6 +71,7 @@ private:
 
     std::unique_ptr<archive::TStore> store_;
     archive::TFilter filter_;
+    int64_t seenChange_ = 0;  // the archive's last change before the list was last read
     TBatchModel model_;
     QImage chart_;
     QTimer follow_;

@@ -76,6 +76,7 @@ void WriteRecordTable(const archive::TBatchRecord& r, std::ostream& out) {
     table.Add({"range", std::to_string(r.range)});
     for (int w = 0; w < 3; ++w) table.Add({"t" + std::to_string(w + 1), ResultText(r.results[w])});
     table.Add({"outcome", row[11]});
+    if (r.revision > 1) table.Add({"revision", std::to_string(r.revision) + " (changed after its end)"});
     table.Write(out);
 }
 
