@@ -526,6 +526,11 @@ int TStore::MarkInterrupted() {
         Statement mark(db_,
                        "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset, "
                        "changed = (SELECT last FROM changes) WHERE id = ?1");
+        // Ended now, so its record goes out like any other that ended.
+        Statement queue(db_,
+                        "INSERT INTO outbox (topic, batch_id, which, payload) "
+                        "SELECT 'batch', id, '', revision FROM batches WHERE id = ?1 "
+                        "ON CONFLICT (topic, batch_id, which) DO NOTHING");
         int marked = 0;
         int rc;
         while ((rc = running.Step()) == SQLITE_ROW) {
@@ -536,6 +541,9 @@ int TStore::MarkInterrupted() {
             mark.Bind(1, running.Int(0));
             mark.Bind(2, running.Int(1) + lastMs);
             if (mark.Step() != SQLITE_DONE) Fail("mark batch " + std::to_string(running.Int(0)) + " interrupted");
+            queue.Reset();
+            queue.Bind(1, running.Int(0));
+            if (queue.Step() != SQLITE_DONE) Fail("queue the record of batch " + std::to_string(running.Int(0)));
             ++marked;
         }
         if (rc != SQLITE_DONE) Fail("find running batches");

@@ -105,6 +105,19 @@ TEST_F(Outbox, ALaterRevisionIsQueuedAgainAfterItsResults) {
     EXPECT_EQ(store->Unsent(0, 10), third);
 }
 
+TEST_F(Outbox, ABatchCutShortByTheLastRunGoesOutOnceMarkedInterrupted) {
+    TBatchRecord r = BareRecord(7, kNowMs);
+    r.results[T1] = TResult{"42°/6s", 42, 6, true};
+    store->Save(r);
+    EXPECT_EQ(Unsent(), Names{"7 T1"});
+    EXPECT_EQ(store->MarkInterrupted(), 1);
+    EXPECT_EQ(store->MarkInterrupted(), 0);
+    ASSERT_EQ(Unsent(), (Names{"7 T1", "7 batch"}));
+    r.outcome = Outcome::Interrupted;
+    r.end = TWallTime{r.start.utcMs, r.start.offsetMinutes};  // no tick kept: its start
+    EXPECT_EQ(store->Unsent(0, 10)[1].payload, RecordJson(r, true));
+}
+
 TEST_F(Outbox, ResultPayload) {
     TBatchRecord r = FullRecord(12, kNowMs);  // 2026-12-16T00:00:00Z at +01:00
     r.results[T1]->seconds = 3661;
