@@ -404,10 +404,11 @@ std::optional<archive::TBatchRecord> TPgStore::Batch(const std::string& client, 
 }
 
 std::vector<archive::TGroupStats> TPgStore::Stats(const archive::TFilter& filter, archive::GroupBy by) {
-    std::string sql = std::string("SELECT ") + kGroupKey[size_t(by)] +
-                      ", count(*), count(*) FILTER (WHERE outcome = 'discharged'), count(*) FILTER (WHERE "
-                      "coalesce(t1_value > level, false) OR coalesce(t2_value > level, false) OR "
-                      "coalesce(t3_value > level, false))";
+    std::string sql =
+        std::string("SELECT ") + kGroupKey[size_t(by)] +
+        ", count(*), count(*) FILTER (WHERE outcome = 'discharged' OR t2 IS NOT NULL), count(*) FILTER (WHERE "
+        "coalesce(t1_value > level, false) OR coalesce(t2_value > level, false) OR "
+        "coalesce(t3_value > level, false))";
     for (const char* t : {"t1", "t2", "t3"}) {
         const std::string v = std::string(t) + "_value", s = std::string(t) + "_seconds";
         sql += ", count(" + v + ")";

@@ -65,6 +65,26 @@ TEST_F(BatchesFromDatabase, StatsAreTheArchivesOwn) {
     }
 }
 
+// Discharged as the archive counts it: every batch that saw a discharge,
+// whatever ended its record.
+TEST_F(BatchesFromDatabase, DischargedCountsEveryBatchThatSawADischarge) {
+    using enum archive::Outcome;
+    const std::vector<std::pair<archive::Outcome, bool>> cases = {
+        {Discharged, true}, {ChartFull, true}, {MixerOff, true}, {ChartFull, false}, {EndedWithoutDischarge, false}};
+    int64_t id = 0, discharged = 0;
+    for (const auto& [outcome, t2] : cases) {
+        archive::TBatchRecord r = batchtests::FixtureRecords().front();
+        r.id = ++id;
+        r.outcome = outcome;
+        r.results[archive::T2].reset();
+        if (t2) r.results[archive::T2] = archive::TResult{"70°/24s", 70, 24, true};
+        store_.Save({"mixer-b", r});
+        discharged += archive::Discharged(r) ? 1 : 0;
+    }
+    ASSERT_EQ(discharged, 3);
+    EXPECT_EQ(store_.Stats({}, archive::GroupBy::All).at(0).discharged, discharged);
+}
+
 TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
     Collect("mixer-b");
     Collect("mixer-a");
