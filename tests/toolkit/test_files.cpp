@@ -8,9 +8,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
@@ -92,6 +100,57 @@ TEST(Files, NoWriteGoesThroughALinkPlantedInAFilesPlace) {
         fs::create_symlink(victim, name);
         c.write();
         EXPECT_EQ(testsupport::ReadFile(victim), "the user's own file\n");
+    }
+}
+
+// The names in FOLDER.
+std::vector<std::string> Listing(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A replace that fails leaves the folder as it was: the file with its old
+// content and no other file beside it. Each in a child, which BREAKIT makes
+// fail (a false answer: this child may not).
+TEST(Files, AFailedReplaceLeavesNoFileBehind) {
+    struct Case {
+        const char* name;
+        std::function<bool(const fs::path& file)> breakIt;
+    };
+    const Case cases[] = {
+        {"the write cut short",
+         [](const fs::path&) {
+             testsupport::LimitFileSize(4);
+             return true;
+         }},
+        // The new file is written and named; only the rename fails.
+        {"the rename refused: the file is a mount point",
+         [](const fs::path& file) {
+             return geteuid() == 0 && ::unshare(CLONE_NEWNS) == 0 &&
+                    ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                    ::mount(file.c_str(), file.c_str(), nullptr, MS_BIND, nullptr) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir / "kordavo.ini";
+        testsupport::WriteFile(file, "[Position]\r\nLeft=1\r\n");
+        const int answer = testsupport::InChild([&] {
+            if (!c.breakIt(file)) return 2;
+            return toolkit::ReplaceFile(file, "[Position]\r\nLeft=2\r\n") ? 1 : 0;
+        });
+        if (answer == 2) {
+            if (std::getenv("CI")) ADD_FAILURE() << "cannot mount here";
+            else std::printf("skipped: %s needs root\n", c.name);
+            continue;
+        }
+        EXPECT_EQ(answer, 0);
+        EXPECT_EQ(Listing(dir.path()), std::vector<std::string>{"kordavo.ini"});
+        EXPECT_EQ(testsupport::ReadFile(file), "[Position]\r\nLeft=1\r\n");
     }
 }
 
