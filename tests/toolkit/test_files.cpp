@@ -201,7 +201,10 @@ int LockAfterLosingTheRace(const fs::path& file, const std::function<void()>& wi
             raced = true;
         }
     }
-    if (!WIFEXITED(status)) ::waitpid(child, &status, 0);
+    if (!WIFEXITED(status) && !WIFSIGNALED(status)) {  // no longer traced: not left stopped
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
     return raced && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
