@@ -2,6 +2,8 @@
 
 #include "archive/store.h"
 
+#include <array>
+#include <optional>
 #include <sstream>
 
 namespace batchtests {
@@ -69,6 +71,33 @@ std::vector<archive::TBatchRecord> FixtureRecords() {
     fourth.results = {};
     fourth.outcome = Outcome::Running;
     return {first, second, third, fourth};
+}
+
+std::vector<archive::TBatchRecord> AboveRecords() {
+    struct Row {
+        const char* order;
+        std::array<std::optional<int32_t>, 3> values;
+    };
+    const Row rows[] = {{"first", {75, 68, 66}},
+                        {"middle", {61, 72, 70}},
+                        {"two-taken", {74, 69, std::nullopt}},
+                        {"none", {60, 65, 70}}};
+    std::vector<archive::TBatchRecord> out;
+    for (const Row& row : rows) {
+        archive::TBatchRecord r = FixtureRecords()[0];
+        r.id = 5 + int64_t(out.size());
+        r.start = At(1797490800 + 600 * int64_t(out.size()));  // 2026-12-17T08:00:00+01:00, then every 10 min
+        r.end = At(r.start.utcMs / 1000 + 120);
+        r.order = row.order;
+        for (size_t w = 0; w < 3; ++w) {
+            r.results[w] = std::nullopt;
+            if (row.values[w])
+                r.results[w] =
+                    TResult{std::to_string(*row.values[w]) + "°/6s", *row.values[w], uint32_t(6 + 10 * w), true};
+        }
+        out.push_back(r);
+    }
+    return out;
 }
 
 void MakeFixtureArchive(const std::filesystem::path& path) {

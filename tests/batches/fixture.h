@@ -18,6 +18,13 @@ namespace batchtests {
 // (still running) on the 16th; recipes R12 and R7, orders 4711 and 4712.
 std::vector<archive::TBatchRecord> FixtureRecords();
 
+// Batches 5 to 8 of 2026-12-17 at +01:00, one order each, level 70, whose
+// results stand above the level in different places: "first" (T1 only),
+// "middle" (T2 only, T3 at the level), "two-taken" (T1 of the two taken,
+// no T3) and "none". The first three are above their threshold, "none" is
+// not.
+std::vector<archive::TBatchRecord> AboveRecords();
+
 // An archive at PATH holding FixtureRecords().
 void MakeFixtureArchive(const std::filesystem::path& path);
 

@@ -81,6 +81,10 @@ TEST_F(BadInput, OneLineOnStandardErrorAndTheExitCode) {
          2,
          "malformed --until '2026-02-30': give YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', today, yesterday, or <N>m, <N>h, "
          "<N>d back"},
+        {{"list", "--archive", archive, "--since", "2100-02-29"},
+         2,
+         "malformed --since '2100-02-29': give YYYY-MM-DD, 'YYYY-MM-DD HH:MM[:SS]', today, yesterday, or <N>m, <N>h, "
+         "<N>d back"},
         {{"list", "--archive", archive, "--format", "xml"}, 2, "unknown --format 'xml': give table, csv or json"},
         {{"stats", "--archive", archive, "--by", "shift"}, 2, "unknown --by 'shift': give recipe, class, order or day"},
         {{"show", "--archive", archive, "x7"}, 2, "not a batch id: 'x7'"},

@@ -31,6 +31,11 @@ TEST_F(BatchStats, TheStoresFiguresFromTheBatchesRead) {
         lower.id = 6;
         lower.level = 60;
         for (const archive::TBatchRecord& r : {atLevel, lower}) writer->Save(r);
+        // Above the level somewhere other than in the last result.
+        for (archive::TBatchRecord r : batchtests::AboveRecords()) {
+            r.id += 2;
+            writer->Save(r);
+        }
     }
     auto store = archive::TStore::OpenForReading(path());
     archive::TFilter r12;

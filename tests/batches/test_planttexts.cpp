@@ -1,6 +1,7 @@
 // The plant's texts as the engineer's tools show them: CSV that a
 // spreadsheet opens as texts, never as formulas; tables whose control
 // characters reach the terminal escaped; JSON as it is.
+#include "tests/batches/csvread.h"
 #include "tests/batches/fixture.h"
 #include "tools/batches/commands.h"
 
@@ -64,6 +65,28 @@ TEST_F(PlantTexts, CsvTextsThatLookLikeFormulasGetAnApostrophe) {
         const std::string group = c.cell + ",1,1,0,1,-2.00,,-2,-2,";
         EXPECT_EQ(stats.substr(stats.find("\r\n") + 2, group.size()), group) << stats;
         EXPECT_EQ(Run(kShow, {"5", "--curve", "--format", "csv"}).out, "seconds,displayed,plant\r\n0.00,-2,-2.5\r\n");
+    }
+}
+
+// A text that holds a line break is quoted: read back, the batch is one
+// row and the text is whole in its field, in the listing and in stats.
+TEST_F(PlantTexts, CsvReadBackKeepsALineBreakInItsField) {
+    for (const std::string recipe : {"R12\nwet", "R12\r\nwet", "\nR12", "R12\n", "R\n1,2"}) {
+        SCOPED_TRACE(::testing::PrintToString(recipe));
+        Add(WithRecipe(recipe));
+        for (const batchtests::TRun& run :
+             {Run(kList, {"--since", "2026-12-17", "--format", "csv"}), Run(kShow, {"5", "--format", "csv"})}) {
+            const batchtests::CsvRows rows = batchtests::ReadCsv(run.out);
+            ASSERT_EQ(rows.size(), 2u) << run.out;
+            ASSERT_EQ(rows[1].size(), rows[0].size()) << run.out;
+            EXPECT_EQ(rows[1][5], recipe) << run.out;
+            EXPECT_EQ(rows[1][11], "discharged") << run.out;
+        }
+        const batchtests::TRun stats = Run(kStats, {"--since", "2026-12-17", "--by", "recipe", "--format", "csv"});
+        const batchtests::CsvRows rows = batchtests::ReadCsv(stats.out);
+        ASSERT_EQ(rows.size(), 2u) << stats.out;
+        EXPECT_EQ(rows[1][0], recipe) << stats.out;
+        EXPECT_EQ(rows[1].size(), rows[0].size()) << stats.out;
     }
 }
 

@@ -1,5 +1,6 @@
 // stats: per group the count, the discharged, and the spread of T1, T2 and
 // T3, as a table, CSV or JSON.
+#include "tests/batches/csvread.h"
 #include "tests/batches/fixture.h"
 #include "tools/batches/commands.h"
 
@@ -8,6 +9,8 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -69,6 +72,33 @@ TEST_F(Stats, GroupsAndFilters) {
             groups.push_back(line.substr(0, end - 1));
         }
         EXPECT_EQ(groups, c.groups) << run.out;
+    }
+}
+
+// A batch counts as above its threshold when any of its results is, the
+// last one taken or not; each result counts on its own.
+TEST_F(Stats, ABatchIsAboveItsThresholdWhenAnyOfItsResultsIs) {
+    for (const archive::TBatchRecord& r : batchtests::AboveRecords()) Add(r);
+    const batchtests::TRun run = Run(kStats, {"--since", "2026-12-17", "--by", "order", "--format", "csv"});
+    EXPECT_EQ(run.code, 0);
+    const batchtests::CsvRows rows = batchtests::ReadCsv(run.out);
+    ASSERT_EQ(rows.size(), 5u) << run.out;
+    // The order, the batch above, and T1, T2 and T3 above.
+    const std::vector<std::vector<std::string>> expected = {
+        {"first", "1", "1", "0", "0"},
+        {"middle", "1", "0", "1", "0"},
+        {"none", "0", "0", "0", "0"},
+        {"two-taken", "1", "1", "0", "0"},
+    };
+    std::vector<size_t> columns;
+    for (const char* name : {"order", "above", "t1_above", "t2_above", "t3_above"})
+        columns.push_back(size_t(std::find(rows[0].begin(), rows[0].end(), name) - rows[0].begin()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const std::vector<std::string>& row = rows[i + 1];
+        ASSERT_EQ(row.size(), rows[0].size()) << run.out;
+        std::vector<std::string> got;
+        for (size_t column : columns) got.push_back(row[column]);
+        EXPECT_EQ(got, expected[i]) << run.out;
     }
 }
 

@@ -39,6 +39,7 @@ TEST(When, NamesTheLocalInstant) {
         {"2026-07-01T06:30:15", kNow, 1782880215 * kS},
         {"2026-07-01 06:30:15", kNow, 1782880215 * kS},
         {"2024-02-29", kNow, 1709161200 * kS},
+        {"2000-02-29", kNow, 951778800 * kS},  // a century that 400 divides is a leap year
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
@@ -55,6 +56,8 @@ TEST(When, RefusesAnythingElse) {
                              "2026-00-10",
                              "2026-12-32",
                              "2026-02-29",
+                             "2100-02-29",  // a century that 400 does not divide is not
+                             "2200-02-29",
                              "2026-04-31",
                              "2026-2-01",
                              "26-12-01",

@@ -85,6 +85,18 @@ TEST_F(BatchesFromDatabase, DischargedCountsEveryBatchThatSawADischarge) {
     EXPECT_EQ(store_.Stats({}, archive::GroupBy::All).at(0).discharged, discharged);
 }
 
+// A batch above its threshold in any result, not only in its last one.
+TEST_F(BatchesFromDatabase, StatsCountABatchAboveWhereverItsResultIs) {
+    for (const archive::TBatchRecord& r : batchtests::AboveRecords()) {
+        Add(r);
+        store_.Save({"mixer-a", r});
+    }
+    const std::vector<std::string> words = {"--since", "2026-12-17", "--by", "order", "--format", "csv"};
+    const batchtests::TRun archive = Run(batches::kStats, words), database = Database(batches::kStats, words);
+    EXPECT_EQ(database.code, 0) << database.err;
+    EXPECT_EQ(database.out, archive.out);
+}
+
 TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
     Collect("mixer-b");
     Collect("mixer-a");

@@ -161,6 +161,38 @@ TEST(GaugePicture, ThinFramedBar) {
     }
 }
 
+// The vertical bar grows up from the bottom of PaintRect (L, T)-(R, B); its
+// height, SolveForX(percentage, H) with H = B - T + 1, stops one short of H,
+// so the full bar leaves row 0 of a frameless gauge in the back colour. A
+// 10 x 100 gauge: framed, PaintRect is (1, 1)-(9, 99), H = 99; without the
+// frame (0, 0)-(10, 100), H = 101.
+TEST(GaugePicture, VerticalBarUpToFullScale) {
+    struct Case {
+        TBorderStyle border;
+        int progress;
+        int firstBlack;  // the top row of the bar; the rows inside above it are white
+    };
+    const Case cases[] = {
+        {TBorderStyle::bsNone, 150, 1},   {TBorderStyle::bsNone, 100, 1},   {TBorderStyle::bsNone, 99, 2},
+        {TBorderStyle::bsNone, 50, 51},   {TBorderStyle::bsNone, 0, 100},   {TBorderStyle::bsSingle, 150, 1},
+        {TBorderStyle::bsSingle, 100, 1}, {TBorderStyle::bsSingle, 50, 50}, {TBorderStyle::bsSingle, 0, 99},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.progress) + (c.border == TBorderStyle::bsNone ? "%, no frame" : "%, framed"));
+        Gauge g(10, 100);
+        g.gauge->SetShowText(false);
+        g.gauge->SetGaugeKind(TGaugeKind::gkVerticalBar);
+        g.gauge->SetBorderStyle(c.border);
+        g.gauge->SetProgress(c.progress);
+        const QImage p = g.Picture();
+        const int inside = c.border == TBorderStyle::bsNone ? 0 : 1;
+        for (int y = inside; y < 100 - inside; ++y) {
+            const toolkit::TColor expected = y >= c.firstBlack ? clBlack : clWhite;
+            ASSERT_EQ(Count(p, expected, inside, y, 10 - inside, y + 1), 10 - 2 * inside) << "row " << y;
+        }
+    }
+}
+
 TEST(GaugePicture, PieNeedleAndText) {
     Gauge pie(100, 100);
     pie.gauge->SetShowText(false);

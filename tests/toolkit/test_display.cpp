@@ -1,4 +1,5 @@
-// The display lost while the window stands: Qt's report of it ends the
+// The display the window needs: one that cannot be reached is named before
+// the window; lost while the window stands, Qt's report of it ends the
 // process through the handler given, once, on the GUI thread.
 #include "toolkit/display.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +28,54 @@ const char kFromXlib[] = "The X11 connection broke: I/O error (code 1)";
 std::vector<std::string> shown;  // what the handler in place before received
 
 void Shown(QtMsgType, const QMessageLogContext&, const QString& message) { shown.push_back(message.toStdString()); }
+
+// NAME set to VALUE (unset for none) for the scope, and put back after it.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) previous_ = old;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable() {
+        if (previous_) setenv(name_, previous_->c_str(), 1);
+        else unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> previous_;
+};
+
+// Qt's platform here is X unless QT_QPA_PLATFORM names another: unset (as
+// on a plant PC), empty, "xcb" or "xcb" with options, the display is asked
+// for; another platform needs none.
+TEST(DisplayReachable, AnXDisplayNoServerAnswersIsNamed) {
+    struct Case {
+        const char* platform;  // nullptr: unset
+        const char* display;   // nullptr: unset
+        std::string answer;
+    };
+    const char* nobody = ":3779";  // a display number no test's server takes
+    const Case cases[] = {
+        {nullptr, nobody, nobody},
+        {"", nobody, nobody},
+        {"xcb", nobody, nobody},
+        {"xcb:nograb", nobody, nobody},
+        {nullptr, nullptr, "(DISPLAY not set)"},
+        {"xcb:nograb", "", "(DISPLAY not set)"},
+        {"offscreen", nobody, ""},
+        {"offscreen", nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("QT_QPA_PLATFORM ") + (c.platform ? c.platform : "unset") + ", DISPLAY " +
+                     (c.display ? c.display : "unset"));
+        const ScopedVariable platform("QT_QPA_PLATFORM", c.platform), display("DISPLAY", c.display);
+        EXPECT_EQ(toolkit::UnreachableDisplay(), c.answer);
+    }
+}
 
 TEST(DisplayLost, TheReportEndsTheProcessThroughTheHandlerOnce) {
     struct Case {

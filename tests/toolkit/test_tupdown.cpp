@@ -108,6 +108,26 @@ TEST(UpDown, RepetitionWhileHeldCountsFromEachPress) {
     }
 }
 
+// Held, the button repeats on its own: the press sets the repetition timer
+// for the first repetition, kDelay after it; that step comes before a timer
+// set half an interval later, with no one calling Repeat.
+TEST(UpDown, APressSetsTheRepetitionTimerForTheFirstRepetition) {
+    UpDownUnderTest t;
+    std::vector<std::string> order;
+    t.updown.SetOnChanging([&](QObject*, bool&) { order.push_back("step"); });
+    QTest::mousePress(t.updown.Up(), Qt::LeftButton);
+    t.fake.tick += toolkit::TUpDown::kDelay;  // the first repetition is due by the tick counter
+    QEventLoop loop;
+    QTimer::singleShot(toolkit::TUpDown::kDelay + toolkit::TUpDown::kInterval / 2, Qt::PreciseTimer, &loop, [&] {
+        order.push_back("half an interval after it");
+        loop.quit();
+    });
+    loop.exec();
+    EXPECT_EQ(order, (std::vector<std::string>{"step", "step", "half an interval after it"}));
+    EXPECT_EQ(t.updown.Position(), 52);
+    QTest::mouseRelease(t.updown.Up(), Qt::LeftButton);
+}
+
 // The repetition timer is set for the next step that is due, not a fixed
 // interval after it ran: run 495 ms after the press, its next run (the
 // step due at 500 ms) comes well before a timer of half an interval.
