@@ -502,9 +502,11 @@ TEST_F(Publishing, TheStatusIsRetainedAgainAtABrokerThatLostIt) {
     EXPECT_TRUE(messages[0].retained);
 }
 
-// The waits of the link as the attempts at the broker show them: the back-off
-// that grows while the link stays lost starts again from the first wait once
-// it is back, and never grows beyond the last.
+// The waits of the link, seen in the attempts that reach the broker: the
+// wait doubles while the link stays lost, starts again from the first once
+// it is back, and never grows beyond the last. Here the first is a
+// millisecond and the last an hour, so that a wait that should not grow
+// would reach hours within a few dozen attempts.
 TPublishTiming Growing() {
     TPublishTiming t = Quick();
     t.firstRetry = std::chrono::milliseconds(1);
