@@ -91,4 +91,54 @@ TEST(Curve, DamagedBytesAreRefusedAndLeaveNothing) {
     }
 }
 
+// The curve's numbers at the edges of their bytes: one byte holds 0 to 127,
+// two to 16383, three to 2097151, four to 268435455. Each change is
+// zig-zagged first (0, -1, 1, -2, … become 0, 1, 2, 3, …), so a change of
+// 64 is the number 128 and one of -64 is 127.
+TEST(Curve, NumbersAtTheEdgesOfTheirBytesDecodeToTheSameSamples) {
+    std::vector<TStep> steps;
+    std::vector<TTick> ticks;
+    TStep step{1u << 30, 0};  // room to go back without wrapping
+    TTick tick{1u << 30, 0.f};
+    for (const uint64_t edge : {uint64_t{1} << 7, uint64_t{1} << 14, uint64_t{1} << 21, uint64_t{1} << 28}) {
+        for (const uint64_t number : {edge - 1, edge, edge + 1}) {
+            const int64_t change = number % 2 == 0 ? int64_t(number / 2) : -int64_t((number + 1) / 2);
+            step.ms = uint32_t(step.ms + change);
+            step.displayed = int32_t(step.displayed + change);
+            steps.push_back(step);
+            tick.ms = uint32_t(tick.ms + change);
+            tick.plant = float(change);
+            ticks.push_back(tick);
+        }
+    }
+    std::vector<TStep> outSteps;
+    std::vector<TTick> outTicks;
+    ASSERT_TRUE(DecodeSteps(EncodeSteps(steps), outSteps));
+    ASSERT_TRUE(DecodeTicks(EncodeTicks(ticks), outTicks));
+    EXPECT_EQ(outSteps, steps);
+    EXPECT_EQ(outTicks, ticks);
+}
+
+// Curves an archive already holds read as they were written: the form is
+// kept from version to version.
+TEST(Curve, StoredBytesOfAnEarlierRunDecodeAsWritten) {
+    struct Stored {
+        const char* name;
+        std::string bytes;
+        std::vector<TStep> steps;
+    };
+    const Stored stored[] = {
+        {"127 ms, then 64 up", std::string("\x01\xFE\x01\x00\x02\x80\x01", 7), {{127, 0}, {128, 64}}},
+        {"8192 ms, 65 down", std::string("\x01\x80\x80\x01\x81\x01", 6), {{8192, -65}}},
+        {"16384 ms, 8192 down", std::string("\x01\x80\x80\x02\xFF\x7F", 6), {{16384, -8192}}},
+    };
+    for (const Stored& s : stored) {
+        SCOPED_TRACE(s.name);
+        std::vector<TStep> steps;
+        ASSERT_TRUE(DecodeSteps(s.bytes, steps));
+        EXPECT_EQ(steps, s.steps);
+        EXPECT_EQ(EncodeSteps(s.steps), s.bytes);
+    }
+}
+
 }  // namespace

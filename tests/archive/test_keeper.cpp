@@ -546,6 +546,27 @@ TEST_F(Keeper, AFailingArchiveLogsTwoLinesAndLosesNothing) {
     }
 }
 
+// An archive replaced under the running instrument (restored from a backup,
+// swapped by hand): the next batches go to the new file with ids that go
+// on from the run's, so that no id of this instrument names two batches.
+TEST_F(Keeper, AnArchiveReplacedWhileRunningGetsIdsThatGoOnFromTheRun) {
+    StartKeeper();
+    for (const uint8_t code : {2, 3}) Code(code), Tick(40), Code(128), Tick(3), Code(0), Tick(2);
+    const auto before = Saved();
+    ASSERT_EQ(before.size(), 2u);
+    EXPECT_EQ(before[1].id, 2);
+    // An empty archive of the same schema, renamed over the one in use.
+    const fs::path fresh = dir / "data" / "fresh.db";
+    archive::TStore::OpenForWriting(fresh);
+    fs::rename(fresh, settings.path);
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(settings.path.string() + suffix);
+    Code(2), Tick(40), Code(128), Tick(3);
+    const auto after = Saved();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].id, 3);
+    EXPECT_EQ(after[0].codes, "2 128");
+}
+
 // A retention that fails holds no save back: the batches are saved, the
 // failure is one line with its cause, and retention is tried again at its
 // pace until it works.

@@ -183,4 +183,35 @@ TEST(RecordJson, TheSchemaFileDescribesExactlyTheFieldsWritten) {
     EXPECT_TRUE(outcomes.contains("ended without discharge"));
 }
 
+// The times a reader sees, to the second with their offset: an offset of
+// zero is "+00:00" (ISO 8601; "-00:00" would say the offset is unknown), a
+// negative one of less than an hour keeps its sign.
+TEST(RecordJson, TimesCarryTheirOffsetAsIso8601WritesIt) {
+    struct Case {
+        archive::TWallTime start;
+        const char* startText;  // of the record
+        const char* t1Text;     // of its T1 result, six seconds in
+    };
+    const Case cases[] = {
+        {{1797379200000, 0}, "2026-12-16T00:00:00+00:00", "2026-12-16T00:00:06+00:00"},
+        {{0, 0}, "1970-01-01T00:00:00+00:00", "1970-01-01T00:00:06+00:00"},
+        {{1797379200000, -30}, "2026-12-15T23:30:00-00:30", "2026-12-15T23:30:06-00:30"},
+        {{1797379200000, 30}, "2026-12-16T00:30:00+00:30", "2026-12-16T00:30:06+00:30"},
+        {{1797379200999, -330}, "2026-12-15T18:30:00-05:30", "2026-12-15T18:30:06-05:30"},
+        {{-1, 0}, "1969-12-31T23:59:59+00:00", "1970-01-01T00:00:05+00:00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startText);
+        TBatchRecord r;
+        r.id = 1;
+        r.start = c.start;
+        r.end = c.start;
+        r.results[archive::T1] = archive::TResult{"42°/6s", 42, 6, true};
+        const QJsonObject o = Parse(archive::RecordJson(r, false));
+        EXPECT_EQ(o["start"].toString().toStdString(), c.startText);
+        EXPECT_EQ(o["end"].toString().toStdString(), c.startText);
+        EXPECT_EQ(Parse(archive::ResultJson(r, archive::T1))["time"].toString().toStdString(), c.t1Text);
+    }
+}
+
 }  // namespace

@@ -156,4 +156,33 @@ TEST_F(BatchesFromDatabase, AServerThatCannotBeReachedIsOneLine) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
+// A batch's day is the day where it ran, at its own offset from UTC: one
+// started half an hour after a local midnight belongs to the new day, one
+// started late in the evening west of UTC to the old one, whatever the day
+// in UTC.
+TEST_F(BatchesFromDatabase, StatsByDayGroupByTheBatchesLocalDay) {
+    Collect("mixer-a");
+    archive::TBatchRecord afterMidnight = batchtests::FixtureRecords()[0];
+    afterMidnight.id = 5;
+    afterMidnight.start = {1797463800000, 60};  // 2026-12-17T00:30:00+01:00, the 16th in UTC
+    afterMidnight.end = afterMidnight.start;
+    archive::TBatchRecord lateWest = afterMidnight;
+    lateWest.id = 6;
+    lateWest.start = {1797568200000, -300};  // 2026-12-17T23:30:00-05:00, the 18th in UTC
+    lateWest.end = lateWest.start;
+    for (const archive::TBatchRecord& r : {afterMidnight, lateWest}) {
+        Add(r);
+        store_.Save({"mixer-a", r});
+    }
+    const std::vector<std::string> words = {"--by", "day", "--format", "csv"};
+    const batchtests::TRun archive = Run(batches::kStats, words), database = Database(batches::kStats, words);
+    EXPECT_EQ(database.code, 0) << database.err;
+    EXPECT_EQ(database.out, archive.out);
+    // Each day and its count of batches, below the header.
+    const std::vector<std::string> lines = CsvLines(database.out);
+    std::vector<std::string> days;
+    for (size_t row = 1; row < lines.size(); ++row) days.push_back(lines[row].substr(0, lines[row].find(',', 11)));
+    EXPECT_EQ(days, (std::vector<std::string>{"2026-12-15,2", "2026-12-16,2", "2026-12-17,2"})) << database.out;
+}
+
 }  // namespace

@@ -180,5 +180,31 @@ TEST_F(CollectTest, ALaterRevisionReplacesTheRecordAnEarlierOrTheSameOneChangesN
     EXPECT_EQ(counts["t3_count"], "1") << header << "\n" << values;
 }
 
+// A record or a result that comes again (a broker's second delivery, an
+// instrument's resend after a lost acknowledgement) is no fault and changes
+// nothing, not even when it was received.
+TEST_F(CollectTest, ARecordOrResultDeliveredAgainChangesNothingAndIsNoFault) {
+    StartCollector();
+    std::string result = archive::ResultJson(MakeRecord(1), archive::T1);
+    result.insert(result.size() - 1, ",\"client\":\"m\"");
+    const Messages once = {BatchMessage("m", MakeRecord(1)), {"kordavo/m/mixer1/result", result}};
+    ASSERT_TRUE(Publish(once));
+    AwaitBatches(1);  // the result, published before, is in too
+    const std::string received =
+        "SELECT b.received || ' ' || r.received FROM batches b JOIN results r ON r.client = b.client AND r.batch = "
+        "b.id";
+    const std::vector<std::string> first = Query(received);
+    ASSERT_EQ(first.size(), 1u);
+
+    Messages again = once;
+    again.push_back(BatchMessage("m", MakeRecord(2)));  // in after the copies
+    ASSERT_TRUE(Publish(again));
+    EXPECT_EQ(Keys(AwaitBatches(2)), KeyRange("m", 1, 2));
+    EXPECT_EQ(Query(received), first);
+    EXPECT_EQ(Query("SELECT count(*) FROM rejected"), std::vector<std::string>{"0"});
+    const std::string log = CollectorLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 2) << log;  // connected, subscribed
+}
+
 }  // namespace
 }  // namespace collecttests

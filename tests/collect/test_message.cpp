@@ -55,6 +55,11 @@ TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
     };
     std::string result = archive::ResultJson(MakeRecord(1), archive::T1);
     result.insert(result.size() - 1, ",\"client\":\"m\"");
+    // A result whose time has no offset from UTC: no instant.
+    std::string localResult = result;
+    const size_t timeEnd = localResult.find('"', localResult.find("\"time\":\"") + 8);
+    localResult.erase(timeEnd - 6, 6);
+    const std::string startUtcMs = "\"startUtcMs\":" + std::to_string(MakeRecord(1).start.utcMs);
     const std::pair<std::string, std::string> cases[] = {
         {"kordavo/m/mixer1/batch", "not json"},
         {"kordavo/m/mixer1/batch", "[1,2]"},
@@ -72,6 +77,8 @@ TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
         {"kordavo/m/mixer1/batch", with("\"outcome\":\"discharged\"", "\"outcome\":\"spilled\"")},
         {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "\",\"startUtcMs\"")},
         {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "+xx:00\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/batch", with(startUtcMs, "\"startUtcMs\":null")},
+        {"kordavo/m/mixer1/result", localResult},
         {"kordavo/m/mixer1/batch", with("\"ticks\":[", "\"ticks\":[[0,\"12\"],")},
         {"kordavo/m/mixer1/batch", with("\"steps\":[", "\"steps\":[[0,1],7,")},
         {"kordavo/m/mixer1/batch", good.substr(0, good.size() / 2)},

@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 #include <mosquitto.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,8 @@
 #include <atomic>
 #include <functional>
 #include <regex>
+#include <stdexcept>
+#include <thread>
 
 using namespace archive;
 using namespace publish;
@@ -104,6 +109,16 @@ protected:
         for (const std::string& line : testsupport::LogMessages(kordavo_u::LOGFILENAME))
             if (line.find("Publish") != std::string::npos) lines.push_back(line);
         return lines;
+    }
+    // The link cut while messages are on their way: BROKER frozen, ADD puts
+    // a batch's messages in the outbox, they reach the broker's socket and
+    // the broker is killed before it reads them. Its subscribers' sessions
+    // are those it saved at its last stop.
+    static void KilledWithMessagesInFlight(Broker& broker, const std::function<void()>& add) {
+        broker.Freeze();
+        add();
+        ASSERT_TRUE(WaitUntil([&] { return broker.Unread() >= 1000; }));  // a result is a few hundred bytes
+        broker.Kill();
     }
 };
 
@@ -438,6 +453,155 @@ TEST_F(Publishing, ALoginAndTlsAsConfigured) {
     EXPECT_EQ(Arrived(subscriber.Messages()), Expected(1));
 }
 
+// What the broker had not acknowledged when the link dropped goes again
+// once it is back, in order, before what came since.
+TEST_F(Publishing, WhatWasOnItsWayWhenTheLinkDroppedGoesAgainWhenItIsBack) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    broker.Stop();  // the subscriber's session saved
+    broker.Start();
+    Batch();
+    TPublisher publisher(Settings(broker), file, Quick());
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& m) { return Arrived(m).size() == Expected(1).size(); }));
+    KilledWithMessagesInFlight(broker, [&] {
+        Batch();
+        publisher.OutboxChanged();
+    });
+    broker.Start();
+    Batch();
+    publisher.OutboxChanged();
+    ASSERT_TRUE(subscriber.WaitFor([](const auto& m) { return Arrived(m).size() == Expected(3).size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), Expected(3));
+    ASSERT_TRUE(WaitUntil([&] { return store->Unsent(0, 100).empty(); }));
+}
+
+// A broker that ended without saving (killed, or kept no persistence) holds
+// no status when it comes back: the publisher puts it there again, retained.
+TEST_F(Publishing, TheStatusIsRetainedAgainAtABrokerThatLostIt) {
+    Broker broker;
+    TPublisher publisher(Settings(broker), file, Quick());
+    publisher.Status(3);
+    const std::string status = R"({"schema":1,"client":"test-host:/work","stage":3})";
+    {
+        TSubscriber before("127.0.0.1", broker.port(), kPrefix);
+        ASSERT_TRUE(before.WaitFor([](const auto& m) { return !m.empty(); }));
+        EXPECT_EQ(before.On("status"), std::vector<std::string>{status});
+    }
+    broker.Kill();
+    broker.Start();
+    {
+        TSubscriber back("127.0.0.1", broker.port(), kPrefix);  // before or after the status came
+        ASSERT_TRUE(back.WaitFor([](const auto& m) { return !m.empty(); }));
+    }
+    TSubscriber later("127.0.0.1", broker.port(), kPrefix);
+    ASSERT_TRUE(later.WaitFor([](const auto& m) { return !m.empty(); }));
+    const std::vector<TMessage> messages = later.Messages();
+    EXPECT_EQ(messages[0].topic, "status");
+    EXPECT_EQ(messages[0].payload, status);
+    EXPECT_TRUE(messages[0].retained);
+}
+
+// The waits of the link, seen in the attempts that reach the broker: the
+// wait doubles while the link stays lost, starts again from the first once
+// it is back, and never grows beyond the last. Here the first is a
+// millisecond and the last an hour, so that a wait that should not grow
+// would reach hours within a few dozen attempts.
+TPublishTiming Growing() {
+    TPublishTiming t = Quick();
+    t.firstRetry = std::chrono::milliseconds(1);
+    t.lastRetry = std::chrono::hours(1);
+    return t;
+}
+
+// Each link lost right after a login (another client taking over the
+// session) is tried again after the first wait: with a wait that doubled at
+// each loss instead, the twenty-fifth would come after hours.
+TEST_F(Publishing, TheWaitStartsAgainFromTheFirstOnceTheLinkIsBack) {
+    Broker broker;
+    TPublisher publisher(Settings(broker), file, Growing());
+    ASSERT_TRUE(WaitUntil([&] { return Logins(broker, kClient) == 1; }));
+    for (size_t i = 1; i <= 25; ++i) {
+        TakeOver(broker, kClient);
+        ASSERT_TRUE(WaitUntil([&] { return Logins(broker, kClient) == 2 * i + 1; })) << i;
+    }
+}
+
+// A port that takes each connection and closes it at once, counting them:
+// a link lost at every attempt.
+class TClosingPort {
+public:
+    TClosingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 64) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            throw std::runtime_error("no loopback port to listen on");
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] {
+            for (int c; (c = ::accept(fd_, nullptr, nullptr)) >= 0; ++accepted_) ::close(c);
+        });
+    }
+    ~TClosingPort() {
+        ::shutdown(fd_, SHUT_RDWR);  // ends the accept
+        thread_.join();
+        ::close(fd_);
+    }
+    uint16_t port() const { return port_; }
+    size_t Accepted() const { return accepted_; }
+
+private:
+    int fd_ = -1;
+    uint16_t port_ = 0;
+    std::atomic<size_t> accepted_{0};
+    std::thread thread_;
+};
+
+// With its last wait as short as its first, a link lost at every attempt is
+// tried again at that pace for as long as it fails: doubled without its
+// bound, the thirtieth attempt would come after days.
+TEST_F(Publishing, TheWaitNeverGrowsBeyondTheLast) {
+    TClosingPort closing;
+    TPublishSettings settings;
+    settings.host = "127.0.0.1";
+    settings.port = closing.port();
+    settings.clientId = kClient;
+    settings.topicPrefix = kPrefix;
+    TPublishTiming timing = Growing();
+    timing.lastRetry = timing.firstRetry;
+    TPublisher publisher(settings, file, timing);
+    ASSERT_TRUE(WaitUntil([&] { return closing.Accepted() >= 30; })) << closing.Accepted();
+}
+
+// A refused login is tried again at its own slow pace, not at the link's:
+// while a second instrument refused at another broker tries ten times, the
+// first, whose slow pace is an hour, has tried once.
+TEST_F(Publishing, ARefusedLoginWaitsItsOwnPaceNotTheLinks) {
+    const auto refused = [&](const Broker& broker, std::chrono::milliseconds pace) {
+        TPublishSettings settings = Settings(broker);
+        settings.username = Broker::kUser;
+        settings.password = "wrong";
+        TPublishTiming timing = Growing();
+        timing.refusedRetry = pace;
+        return std::make_unique<TPublisher>(settings, file, timing);
+    };
+    const auto attempts = [](const Broker& broker) {
+        const std::string log = broker.Log(), refusal = "disconnected, not authorised";
+        size_t n = 0;
+        for (size_t at = log.find(refusal); at != std::string::npos; at = log.find(refusal, at + 1)) ++n;
+        return n;
+    };
+    Broker slow({true, false}), reference({true, false});
+    const auto first = refused(slow, std::chrono::hours(1));
+    ASSERT_TRUE(WaitUntil([&] { return attempts(slow) >= 1; }));
+    const auto second = refused(reference, std::chrono::milliseconds(10));
+    ASSERT_TRUE(WaitUntil([&] { return attempts(reference) >= 10; }));
+    EXPECT_EQ(attempts(slow), 1u);
+}
+
 // With the archive off: the batches kept by a keeper whose records go to the
 // publisher's memory outbox and, to compare with, by one that archives them
 // in the fixture's file. Both hear the same events on the same clock.
@@ -613,6 +777,24 @@ TEST_F(MemoryPublishing, WhatTheBrokerHasNotTakenAtTheStopIsSaidLost) {
     kept->Stop();
     publisher->Stop();
     ExpectLinkLostThen(broker, {"# Publish: 4 message(s) not sent at stop"});
+}
+
+TEST_F(MemoryPublishing, WhatWasOnItsWayWhenTheLinkDroppedGoesAgainWhenItIsBack) {
+    Broker broker;
+    TSubscriber subscriber("127.0.0.1", broker.port(), kPrefix);
+    broker.Stop();  // the subscriber's session saved
+    broker.Start();
+    Start(broker);
+    Batch();
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == expected.size(); }));
+    KilledWithMessagesInFlight(broker, [&] { Batch(); });
+    broker.Start();
+    Batch();
+    ASSERT_TRUE(subscriber.WaitFor([&](const auto& m) { return Arrived(m).size() == expected.size(); }))
+        << testing::PrintToString(Arrived(subscriber.Messages()));
+    EXPECT_EQ(Arrived(subscriber.Messages()), expected);
+    ExpectAsTheArchiveHoldsThem(subscriber.Messages());
+    ASSERT_TRUE(WaitUntil([&] { return publisher->Acknowledged() == 12; }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -164,6 +165,33 @@ void Broker::Reconfigure(BrokerOptions options) {
 void Broker::Freeze() { ::kill(pid_, SIGSTOP); }
 
 void Broker::Thaw() { ::kill(pid_, SIGCONT); }
+
+void Broker::Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = 0;
+}
+
+size_t Broker::Unread() const {
+    // The kernel's table of TCP connections: the broker's ends have its port
+    // as their local one, and the bytes they hold unread as rx_queue.
+    std::istringstream table(ReadFile("/proc/net/tcp"));
+    std::string line;
+    std::getline(table, line);  // the header
+    size_t unread = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        fields >> slot >> local >> remote >> state >> queues;
+        const size_t colon = local.find(':'), queue = queues.find(':');
+        if (colon == std::string::npos || queue == std::string::npos || state != "01") continue;  // established
+        if (std::stoul(local.substr(colon + 1), nullptr, 16) != port_) continue;
+        unread += std::stoul(queues.substr(queue + 1), nullptr, 16);
+    }
+    return unread;
+}
 
 void Broker::Stop() {
     if (pid_ <= 0) return;

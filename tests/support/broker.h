@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,6 +52,12 @@ public:
     // stay open and nothing answers on them meanwhile, as a hung broker.
     void Freeze();
     void Thaw();
+    // Ends the broker at once (SIGKILL), frozen or not, as a power cut: it
+    // saves nothing, and what its clients sent that it had not read is gone.
+    void Kill();
+    // The bytes its clients sent that it has not read yet (what waits at a
+    // frozen broker).
+    size_t Unread() const;
 
     uint16_t port() const { return port_; }
     // "127.0.0.1:<port>", as [Publish] Broker takes it.
