@@ -79,6 +79,7 @@ public:
     bool KeyDown(int virtualKey) const override { return down.count(virtualKey) != 0; }
 };
 
+#ifndef _WIN32
 // Runs BODY in a forked child and answers its result (0 to 255), or -1 when
 // the child did not exit by itself. For what must not touch the test process:
 // dropped privileges, resource limits.
@@ -92,6 +93,7 @@ bool BecomeNobody();
 // fails with EFBIG instead of raising SIGXFSZ, as on a full disk. Only in a
 // child (InChild).
 void LimitFileSize(uint64_t bytes);
+#endif
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);
