@@ -47,24 +47,8 @@ protected:
         EXPECT_EQ(s.Get(s.Ident("W_Consistency_T1"), buffer), 0);
         return buffer;
     }
-    // Runs the peer beside this program with ARGS; its exit code, -1 when
-    // it could not be run or did not end within ten seconds.
-    static int Peer(const std::wstring& args, DWORD* id = nullptr) {
-        wchar_t self[MAX_PATH] = {};
-        GetModuleFileNameW(nullptr, self, MAX_PATH);
-        const std::wstring exe = (std::filesystem::path(self).parent_path() / "storepeer.exe").wstring();
-        std::wstring line = L"\"" + exe + L"\" " + args;
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-            return -1;
-        DWORD code = static_cast<DWORD>(-1);
-        if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
-        if (id) *id = process.dwProcessId;
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
-        return static_cast<int>(code);
+    static int Peer(const std::wstring& args, unsigned long* id = nullptr) {
+        return testsupport::RunBeside(L"storepeer.exe", args, id);
     }
     // Leaves VARIABLE held odd by the process ID, as a writer does mid-write.
     void HeldBy(int32_t ident, DWORD id) {
@@ -105,7 +89,7 @@ TEST_F(StoreWin, AVariableHeldByAWriterIsBusyOnlyWhileTheWriterLives) {
     EXPECT_EQ(MemShReadVar(linked, buffer), memsh::kBusy);
     EXPECT_EQ(MemShWriteVar(linked, "41"), memsh::kBusy);
 
-    DWORD gone = 0;
+    unsigned long gone = 0;
     ASSERT_EQ(Peer(L"GI_Mixer1_on GI_Mixer1_on \"\"", &gone), 100);
     HeldBy(text, gone);
     EXPECT_EQ(MemShWriteVar(linked, "42"), 0);

@@ -29,4 +29,22 @@ PrivateStoreName::PrivateStoreName() : name_("Local\\kordavo-test-" + std::to_st
 // The mapping goes with its last handle: there is no name to remove.
 PrivateStoreName::~PrivateStoreName() = default;
 
+int RunBeside(const std::wstring& program, const std::wstring& args, unsigned long* id) {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring exe = (std::filesystem::path(self).parent_path() / program).wstring();
+    std::wstring line = L"\"" + exe + L"\" " + args;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return -1;
+    DWORD code = static_cast<DWORD>(-1);
+    if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+    if (id) *id = process.dwProcessId;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 }  // namespace testsupport

@@ -89,12 +89,20 @@ TEST(FilesWin, OnlyFilesAreRead) {
     EXPECT_EQ(bytes, "");
 }
 
-// A lock belongs to its handle: a second taker in the same process is
-// refused as another process would be.
+// The lock peer in a process of its own: its FolderLock.
+int LockInAnotherProcess(const fs::path& lock) {
+    return testsupport::RunBeside(L"lockpeer.exe", L"\"" + lock.wstring() + L"\"");
+}
+
+// One holder at a time, let go when its process ends. A lock belongs to its
+// handle: a second taker in the same process is refused as another
+// process is.
 TEST(FilesWin, OneLockHolderAtATime) {
     TempDir dir;
     const fs::path lock = dir / "kordavo.lock";
+    EXPECT_EQ(LockInAnotherProcess(lock), static_cast<int>(toolkit::FolderLock::Held));
     EXPECT_EQ(toolkit::LockForLife(lock), toolkit::FolderLock::Held);
+    EXPECT_EQ(LockInAnotherProcess(lock), static_cast<int>(toolkit::FolderLock::Busy));
     EXPECT_EQ(toolkit::LockForLife(lock), toolkit::FolderLock::Busy);
     EXPECT_EQ(toolkit::LockForLife(dir / "missing" / "kordavo.lock"), toolkit::FolderLock::Failed);
 }
