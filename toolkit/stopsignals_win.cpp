@@ -1,9 +1,14 @@
-// The Windows twin of stopsignals.cpp: the console's control events. The
-// handler runs on a thread of the system's own; it keeps the first request
-// and signals an event object, which a QWinEventNotifier hands to the event
-// loop.
+// The Windows twin of stopsignals.cpp: the console's control events, and
+// the end of the operator's session. The console's handler runs on a thread
+// of the system's own; it keeps the first request and signals an event
+// object, which a QWinEventNotifier hands to the event loop. The session's
+// end comes as WM_QUERYENDSESSION, which Qt hands on as a request to commit
+// data: the answer lets the session end, and the orderly stop runs while
+// Windows waits for every program's answer and then for each to take
+// WM_ENDSESSION; a program that has ended by then gets none.
 #include "toolkit/stopsignals.h"
 
+#include <QGuiApplication>
 #include <QWinEventNotifier>
 
 #include <atomic>
@@ -53,6 +58,9 @@ void CatchStopSignals() {
 }
 
 TStopSignals::TStopSignals(QObject* owner, Handler onStop) : QObject(owner), onStop_(std::move(onStop)) {
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(application, &QGuiApplication::commitDataRequest, this,
+                         [this] { onStop_("WM_QUERYENDSESSION"); });
     OpenEvent();
     if (!requested) return;
     auto* notifier = new QWinEventNotifier(requested, this);
