@@ -7,6 +7,8 @@
 // removes its store, or ends), as a removed POSIX name does, while each view
 // stays whole. A section never shrinks. It has no inode: the stamp in its
 // header, made with it, tells it from another section made under the name.
+// A name cannot be taken back from its makers: a section of the name that
+// is no store, or a store being removed, fails the make until they let go.
 #define _CRT_RAND_S  // rand_s, from the system's random numbers
 #include "plantlink/memsh/mapping.h"
 
