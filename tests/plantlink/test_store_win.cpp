@@ -9,9 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include <windows.h>
 
@@ -122,6 +124,32 @@ TEST_F(StoreWin, ARemovedStoreIsLetGoForTheNewOne) {
     uint8_t seen = 0;
     EXPECT_EQ(MemShReadVar(linked, &seen), 0);
     EXPECT_EQ(seen, 7);
+}
+
+// The plant's view and the library's view of one section are one memory:
+// a read while the plant writes gets one text or the other, whole.
+TEST_F(StoreWin, AWriteInTheOtherViewNeverTearsARead) {
+    const int32_t linked = Linked("W_Consistency_T1");
+    ASSERT_GT(linked, 0);
+    const std::string a(63, 'A'), b(63, 'B');
+    std::atomic<int> read{0};
+    std::atomic<bool> done{false};
+    // Writes until the reader has read a few thousand times (or for long).
+    std::thread writer([&] {
+        for (int i = 0; read < 5000 && i < 50'000'000; ++i) store->Put(text, (i % 2 ? a : b).c_str(), 64);
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        char buffer[64] = {};
+        if (MemShReadVar(linked, buffer) != 0) continue;
+        const std::string seen(buffer, strnlen(buffer, sizeof buffer));
+        read += !seen.empty();
+        torn += !seen.empty() && seen != a && seen != b;
+    }
+    writer.join();
+    EXPECT_GE(read, 5000);
+    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace
