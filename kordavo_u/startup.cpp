@@ -68,7 +68,7 @@ bool StartUp(const std::filesystem::path& root) {
     SETTINGSFILENAME = toolkit::FullPath(settingsPath).string();
     LOGWRITE("SettingsFileName " + SETTINGSFILENAME);
 
-    const int32_t opened = MemShOpen(toolkit::Os().ExecutablePath().c_str());
+    const int32_t opened = MemShOpen(toolkit::Os().ExecutablePath().string().c_str());
     if (opened <= 0) {
         LOGWRITE("# Error MemShOpen " + std::to_string(opened));
         return false;

@@ -14,7 +14,11 @@
 
 #ifdef _WIN32
 #define MEMSH_CALL __stdcall
+#ifdef sh_EXPORTS  // building the stand-in libsh.dll itself
+#define MEMSH_API __declspec(dllexport)
+#else
 #define MEMSH_API __declspec(dllimport)
+#endif
 #else
 #define MEMSH_CALL
 #define MEMSH_API __attribute__((visibility("default")))

@@ -1,16 +1,11 @@
 #include "plantlink/memsh/layout.h"
 
 #include "plantlink/memsh/codes.h"
+#include "plantlink/memsh/system.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#include <pthread.h>
-#include <signal.h>
-#include <unistd.h>
 
 namespace memsh {
 namespace {
@@ -25,28 +20,10 @@ size_t WordsOf(uint32_t size) { return (size + sizeof(uint64_t) - 1) / sizeof(ui
 
 // A slot's seq word: the counter below, the holder's process id above.
 uint32_t Counter(uint64_t word) { return static_cast<uint32_t>(word); }
-pid_t Holder(uint64_t word) { return static_cast<pid_t>(word >> 32); }
-uint64_t Word(uint32_t counter, pid_t holder) {
+int32_t Holder(uint64_t word) { return static_cast<int32_t>(word >> 32); }
+uint64_t Word(uint32_t counter, int32_t holder) {
     return static_cast<uint64_t>(static_cast<uint32_t>(holder)) << 32 | counter;
 }
-
-// This process's id, asked of the kernel once per process (a system call
-// would cost a write many times over).
-std::atomic<pid_t> me{0};
-void ForgetMe() { me.store(0, std::memory_order_relaxed); }
-pid_t Me() {
-    pid_t pid = me.load(std::memory_order_relaxed);
-    if (pid != 0) return pid;
-    static const bool forgottenInChildren = pthread_atfork(nullptr, nullptr, ForgetMe) == 0;
-    (void)forgottenInChildren;
-    pid = getpid();
-    me.store(pid, std::memory_order_relaxed);
-    return pid;
-}
-
-// True when no process HOLDER exists any more (one that exists but is not
-// ours to signal still counts as alive).
-bool Gone(pid_t holder) { return holder <= 0 || (kill(holder, 0) != 0 && errno == ESRCH); }
 
 // Waits out a busy counter: spins a little, then yields until PATIENCE has
 // passed since START. False when the time is up.
@@ -64,13 +41,6 @@ bool Patient(int& spins, Clock::time_point& start, Clock::duration patience) {
 }
 
 }  // namespace
-
-std::string StoreName() {
-    const char* env = std::getenv("MEMSH_STORE");
-    std::string name = (env && *env) ? env : "/kordavo-plant";
-    if (name.front() != '/') name.insert(name.begin(), '/');
-    return name;
-}
 
 bool IsStore(const Store* store, size_t bytes) {
     return store && bytes >= sizeof(Store) && store->magic.load(std::memory_order_acquire) == kMagic &&
@@ -121,7 +91,7 @@ int32_t Hold(Slot& slot, uint64_t& held) {
     for (;;) {
         uint64_t seen = slot.seq.load(std::memory_order_relaxed);
         if ((seen & 1u) == 0) {
-            const uint64_t mine = Word(Counter(seen) + 1, Me());
+            const uint64_t mine = Word(Counter(seen) + 1, ThisProcess());
             if (slot.seq.compare_exchange_weak(seen, mine, std::memory_order_acquire)) {
                 held = mine;
                 return kOk;
@@ -132,8 +102,8 @@ int32_t Hold(Slot& slot, uint64_t& held) {
             // Held odd for long: take it over only from a writer that is gone.
             // One that is alive (stopped, or descheduled) would finish its
             // write after ours.
-            if (!Gone(Holder(seen))) return kBusy;
-            const uint64_t mine = Word(Counter(seen) + 2, Me());
+            if (!ProcessGone(Holder(seen))) return kBusy;
+            const uint64_t mine = Word(Counter(seen) + 2, ThisProcess());
             if (slot.seq.compare_exchange_strong(seen, mine, std::memory_order_acquire)) {
                 held = mine;
                 return kOk;

@@ -43,6 +43,8 @@ struct Store {
     // Set by the plant before it removes the store's name: whoever still has
     // it mapped looks for the store of that name again.
     std::atomic<uint32_t> retired;
+    // 0 on POSIX; on Windows a stamp of the section's making, which tells it
+    // from another section made under the same name (it has no inode).
     uint32_t reserved;
     Slot table[kMaxVariables];
     // kEndMark, at the very end: a store shrunk under its readers loses it
@@ -53,7 +55,9 @@ struct Store {
 static_assert(std::atomic<uint32_t>::is_always_lock_free);
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
-// The shared-memory object's name: MEMSH_STORE, or "/kordavo-plant".
+// The shared-memory object's name: MEMSH_STORE, or "/kordavo-plant"; on
+// Windows the named section's, MEMSH_STORE or "Local\kordavo-plant"
+// (mapping.cpp, mapping_win.cpp).
 std::string StoreName();
 
 // True when the mapping of BYTES bytes holds a store of this layout.

@@ -20,11 +20,10 @@
 #include "plantlink/memsh/codes.h"
 #include "plantlink/memsh/guard.h"
 #include "plantlink/memsh/mapping.h"
+#include "plantlink/memsh/system.h"
 
 #include <chrono>
 #include <cstring>
-
-#include <time.h>
 
 namespace {
 
@@ -38,14 +37,6 @@ constexpr int64_t kLookAtName = 1'000'000'000;  // ns
 // about a third of a whole read, and the instrument makes dozens of calls a
 // second.
 constexpr uint32_t kCallsPerClock = 16;
-
-// Nanoseconds of the coarse monotonic clock: read from memory the kernel
-// updates every tick, a few nanoseconds per call.
-int64_t CoarseNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return now.tv_sec * int64_t{1'000'000'000} + now.tv_nsec;
-}
 
 struct Binding {
     char name[kNameCapacity];

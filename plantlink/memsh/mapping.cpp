@@ -4,6 +4,7 @@
 #include "plantlink/memsh/guard.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include <fcntl.h>
@@ -72,6 +73,13 @@ void MarkRetired(void* arg) {
 }
 
 }  // namespace
+
+std::string StoreName() {
+    const char* env = std::getenv("MEMSH_STORE");
+    std::string name = (env && *env) ? env : "/kordavo-plant";
+    if (name.front() != '/') name.insert(name.begin(), '/');
+    return name;
+}
 
 int32_t MapStore(const std::string& name, Mapping& out) {
     int fd = shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);

@@ -14,6 +14,9 @@ struct Mapping {
     // The object mapped, as the file system knows it.
     uint64_t device = 0;
     uint64_t inode = 0;
+    // Windows: the section's handle, kept by the store's maker alone, so that
+    // the name lives as long as the plant keeps its store.
+    void* section = nullptr;
 };
 
 // Maps an existing store: kOk, kOpenMissing (also for a store being

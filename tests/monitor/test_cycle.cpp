@@ -1,94 +1,8 @@
 // The measurement cycle against a real plant store, with the tick counter
 // driven by the test and a stand-in for the window.
-#include "monitor/cycle.h"
-
-#include "kordavo_u/kordavo_u.h"
-#include "plantlink/libsh.h"
-#include "plantlink/memsh/plantstore.h"
-#include "plantlink/plantvars.h"
-#include "tests/support/cyclewindow.h"
-#include "tests/support/plant.h"
-#include "tests/support/plantcalls.h"
-#include "tests/support/runstate.h"
-#include "tests/support/support.h"
-
-#include <gtest/gtest.h>
-
-#include <array>
-#include <cmath>
-#include <cstring>
-#include <limits>
-
-using monitor::theCycle;
-namespace fs = std::filesystem;
+#include "cyclefixture.h"
 
 namespace {
-
-// The stand-in window, its captions also joining a trace of the plant calls.
-class Window : public testsupport::CycleWindow {
-public:
-    std::vector<std::string>* trace = nullptr;  // plant calls and captions, in order
-
-    void SetCaption(const std::string& c) override {
-        CycleWindow::SetCaption(c);
-        if (trace) trace->push_back("caption '" + c + "'");
-    }
-};
-
-class Cycle : public ::testing::Test {
-protected:
-    void SetUp() override {
-        fs::create_directories(dir / "data");
-        kordavo_u::LOGFILENAME = (dir / "data" / "kordavo.log").string();
-        kordavo_u::CreateLog();
-        store = testsupport::MakePlantStore();
-        ASSERT_TRUE(store);
-        ASSERT_TRUE(testsupport::LinkPlant());
-        testsupport::ResetRunState();
-        fake.tick = 1'000'000;
-        Set(plantlink::NAMEMIXER1ON, 1);
-    }
-    void TearDown() override {
-        MemShClose();
-        store.reset();
-        memsh::PlantStore::Remove();
-    }
-
-    void Set(const char* name, uint8_t value) { ASSERT_EQ(store->Put(store->Ident(name), &value, 1), 0); }
-    void SetValue(double value) {
-        ASSERT_EQ(store->Put(store->Ident(plantlink::NAMECONSISTENCYDISPLAY), &value, 8), 0);
-    }
-    void SetText(const char* name, const std::string& text) {
-        ASSERT_EQ(store->Put(store->Ident(name), text.c_str(), text.size() + 1), 0);
-    }
-    void Code(uint8_t code) { Set(plantlink::NAMECONSISTENCYDEGREE, code); }
-    std::string Result(const char* name) {
-        char text[64] = {};
-        EXPECT_EQ(store->Get(store->Ident(name), text), 0);
-        return text;
-    }
-    // N ticks of 50 ms.
-    void Tick(int n = 1) {
-        for (int i = 0; i < n; ++i) {
-            fake.tick += 50;
-            monitor::Timer1Timer(window);
-        }
-    }
-    // Leaves VARIABLE as a writer that died mid-write leaves it: reads fail.
-    void Break(const char* name) { store->Raw().table[store->Ident(name) - 1].seq.fetch_add(1); }
-    void Mend(const char* name) { store->Raw().table[store->Ident(name) - 1].seq.fetch_add(1); }
-
-    std::vector<std::string> LogMessages() const { return testsupport::LogMessages(kordavo_u::LOGFILENAME); }
-
-    testsupport::TempDir dir;
-    testsupport::PrivateStoreName storeName;
-    testsupport::FakeOs fake;
-    toolkit::ScopedOs os{fake};
-    std::unique_ptr<memsh::PlantStore> store;
-    Window window;
-};
-
-const std::string kDeg = "\xC2\xB0";
 
 TEST_F(Cycle, ResultTextBytes) {
     EXPECT_EQ(monitor::ResultText(123, 45), "123" + kDeg + "/45s");
@@ -225,61 +139,6 @@ INSTANTIATE_TEST_SUITE_P(Cycle, ControlTimes,
                                            ControlTimeCase{"after the chart is full: never", 10, 0, 80, 82, 1800, "",
                                                            "", 1, true}));
 
-TEST_F(Cycle, OrderOfThePlantCallsAndCaptionsWithinATick) {
-    std::vector<std::string> trace;
-    auto name = [](int32_t ident) -> std::string {
-        for (const auto& v : plantlink::kResolutionOrder)
-            if (*v.ident == ident) return v.name;
-        return "?";
-    };
-    testsupport::PlantCallSpy plant;
-    plant.onRead = [&](int32_t ident, const void*) { trace.push_back("read " + name(ident)); };
-    plant.onWrite = [&](int32_t ident, const char* text) {
-        trace.push_back("write " + name(ident) + " '" + text + "'");
-    };
-    window.trace = &trace;
-
-    // Chart steps fall on ticks 5, 9, 13, ...; each case runs BEFORE ticks,
-    // then traces one tick with batch code CODE.
-    const std::string R = "5" + kDeg + "/1s";
-    struct Case {
-        const char* name;
-        int before;
-        uint8_t code;
-        std::vector<std::string> calls;
-    };
-    const Case cases[] = {
-        {"a batch start on a chart step (tick 9)",
-         8,
-         2,
-         {"read W_Consistency_Degree", "read G_Mixer1_Order_Code", "read G_Mixer1_Recipe_Code",
-          "read G_Mixer1_Batch_State", "read G_Mixer1_Batch_Volume", "write W_Consistency_T1 ''",
-          "write W_Consistency_T2 ''", "write W_Consistency_T3 ''", "caption 'Consistency'", "read GI_Mixer1_on",
-          "read G_Mixer1_Consistency_Display"}},
-        {"a chart step with T1 and T3 due (tick 29, 1 s)",
-         19,
-         2,
-         {"read W_Consistency_Degree", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display",
-          "write W_Consistency_T1 '" + R + "'", "caption '" + R + "        '", "write W_Consistency_T3 '" + R + "'",
-          "caption '" + R + "        " + R + "'"}},
-        {"a discharge",
-         0,
-         128,
-         {"read W_Consistency_Degree", "write W_Consistency_T2 '" + R + "'",
-          "caption '" + R + "    " + R + "    " + R + "'", "read GI_Mixer1_on", "read G_Mixer1_Consistency_Display"}},
-    };
-    SetValue(5);
-    window.time1 = window.time2 = 1;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Tick(c.before);
-        Code(c.code);
-        trace.clear();
-        Tick();
-        EXPECT_EQ(trace, c.calls);
-    }
-}
-
 TEST_F(Cycle, ElapsedTimeAcrossTheCounterWrap) {
     fake.tick = 0xFFFFFFFFu - 1500;
     window.time1 = 3;
@@ -374,29 +233,6 @@ TEST_F(Cycle, ARepeatedReadFailureIsSummedUpOnceAMinute) {
     };
     EXPECT_EQ(std::vector<std::string>(messages.begin() + static_cast<std::ptrdiff_t>(before), messages.end()),
               expected);
-}
-
-// Every read lands in a zeroed buffer: a variable the store defines
-// smaller than the instrument's buffer leaves zeroes in the rest, never
-// bytes of the stack or of an earlier batch.
-TEST_F(Cycle, ReadsLandInZeroedBuffers) {
-    testsupport::PlantCallSpy plant;
-    int reads = 0, dirty = 0;
-    plant.onRead = [&](int32_t, const void* buffer) {
-        const auto* bytes = static_cast<const unsigned char*>(buffer);
-        ++reads;
-        for (size_t i = 0; i < plantlink::kDescriptorSize; ++i) dirty += bytes[i] != 0;
-    };
-    SetText(plantlink::NAMEORDERCODE, "ORDER-0001");
-    SetValue(1e300);  // no zero byte in it
-    Code(1);
-    Tick(2);
-    Code(0);
-    Tick();
-    Code(2);
-    Tick();
-    EXPECT_EQ(reads, 4 * 3 + 2 * 4);
-    EXPECT_EQ(dirty, 0);
 }
 
 // A run that stalls for more than a second across a control time takes the
@@ -503,54 +339,6 @@ TEST_F(Cycle, OnlyAStallOfTheTicksMakesAResultLate) {
             EXPECT_EQ(messages, std::vector<std::string>{});
         }
     }
-}
-
-TEST_F(Cycle, AResultThePlantRefusedIsWrittenAgainUntilItIsTaken) {
-    SetValue(30);
-    Tick(30);
-    window.time1 = 0;
-    Code(2);
-    const int32_t ident = plantlink::IDENTCONSISTENCY_T1;
-    plantlink::IDENTCONSISTENCY_T1 = 99;  // the plant does not take it
-    Tick(12);
-    EXPECT_EQ(window.captions.back(), "30" + kDeg + "/0s        ");
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "");
-    auto messages = LogMessages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "# Error MemShWriteVar (1) W_Consistency_T1"), 1);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(),
-                         "WARNING: W_Consistency_T1 '' dropped unsent, '30" + kDeg + "/0s' waits in its place"),
-              1);
-
-    // Once taken, it is written no more: one write, one line, over many ticks.
-    testsupport::PlantCallSpy plant;
-    int writes = 0;
-    plant.onWrite = [&](int32_t id, const char*) { writes += id == ident; };
-    plantlink::IDENTCONSISTENCY_T1 = ident;  // it takes it again
-    Tick();
-    EXPECT_EQ(writes, 1);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T1), "30" + kDeg + "/0s");
-    EXPECT_EQ(LogMessages().back(), "INFO: W_Consistency_T1 written");
-    Tick(100);
-    EXPECT_EQ(writes, 1);
-    messages = LogMessages();
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T1 written"), 1);
-
-    // A refused T2 that the next batch start's empty text replaces never
-    // reached the plant: the log says so, and says nothing of it written.
-    const int32_t ident2 = plantlink::IDENTCONSISTENCY_T2;
-    plantlink::IDENTCONSISTENCY_T2 = 99;
-    Tick(20);
-    Code(128);
-    Tick();
-    Code(0);
-    Tick();
-    plantlink::IDENTCONSISTENCY_T2 = ident2;
-    Code(1);
-    Tick(5);
-    EXPECT_EQ(Result(plantlink::NAMECONSISTENCY_T2), "");
-    messages = LogMessages();
-    EXPECT_EQ(messages.back(), "WARNING: W_Consistency_T2 '30" + kDeg + "/6s' dropped unsent, '' written in its place");
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "INFO: W_Consistency_T2 written"), 0);
 }
 
 // A batch start clears the results of the batch before: the plant's three

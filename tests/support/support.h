@@ -79,6 +79,12 @@ public:
     bool KeyDown(int virtualKey) const override { return down.count(virtualKey) != 0; }
 };
 
+#ifdef _WIN32
+// Runs PROGRAM, a file beside this test program, with the command-line
+// arguments ARGS (quoted as they need); its exit code, or -1 when it could
+// not be run or did not end within ten seconds. *ID gets its process id.
+int RunBeside(const std::wstring& program, const std::wstring& args, unsigned long* id = nullptr);
+#else
 // Runs BODY in a forked child and answers its result (0 to 255), or -1 when
 // the child did not exit by itself. For what must not touch the test process:
 // dropped privileges, resource limits.
@@ -92,6 +98,7 @@ bool BecomeNobody();
 // fails with EFBIG instead of raising SIGXFSZ, as on a full disk. Only in a
 // child (InChild).
 void LimitFileSize(uint64_t bytes);
+#endif
 
 std::string ReadFile(const std::filesystem::path& file);
 void WriteFile(const std::filesystem::path& file, const std::string& text);

@@ -2,12 +2,7 @@
 
 #include "wholefile.h"
 
-#include <cerrno>
 #include <charconv>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace toolkit {
 namespace {
@@ -15,30 +10,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
-enum class Outcome { Missing, Read, Failed };
-
-// The bytes of FILE. Anything but a regular file fails, and it is opened
-// without waiting, so a pipe put where the file belongs cannot hang the
-// reader.
-Outcome ReadBytes(const fs::path& file, std::string& bytes) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Outcome::Missing : Outcome::Failed;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    char buffer[4096];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(buffer, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return ok ? Outcome::Read : Outcome::Failed;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -102,9 +73,9 @@ bool ParseInt32(std::string_view text, int32_t& value) {
 
 TIniFile::TIniFile(std::filesystem::path fileName) : fileName_(std::move(fileName)) {
     std::string bytes;
-    const Outcome outcome = ReadBytes(fileName_, bytes);
-    if (outcome != Outcome::Read) {
-        source_ = outcome == Outcome::Missing ? Source::Missing : Source::Unreadable;
+    const ReadOutcome outcome = ReadWhole(fileName_, bytes);
+    if (outcome != ReadOutcome::Read) {
+        source_ = outcome == ReadOutcome::Missing ? Source::Missing : Source::Unreadable;
         return;
     }
     source_ = Source::Loaded;

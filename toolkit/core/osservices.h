@@ -26,7 +26,10 @@ public:
     virtual char DecimalSeparator() = 0;
 };
 
-// The services in use: the real ones unless a test has put others in place.
+// The system's own services (osservices_posix.cpp, osservices_win.cpp).
+OsServices& SystemOs();
+
+// The services in use: the system's unless a test has put others in place.
 OsServices& Os();
 
 // Puts SERVICES in place for the lifetime of this object (tests).

@@ -3,6 +3,11 @@
 #include <string>
 
 namespace toolkit {
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the system's own path lookup allows
+
+}  // namespace
 
 std::filesystem::path DriveRoot() {
     std::error_code ec;
@@ -24,6 +29,16 @@ std::filesystem::path FullPath(std::string_view name, const std::filesystem::pat
     std::error_code ec;
     std::filesystem::path full = std::filesystem::absolute(p, ec);
     return (ec ? p : full).lexically_normal();
+}
+
+std::filesystem::path WriteTarget(std::filesystem::path name) {
+    std::error_code ec;
+    for (int hop = 0; hop < kMaxLinks && std::filesystem::is_symlink(name, ec); ++hop) {
+        const std::filesystem::path next = std::filesystem::read_symlink(name, ec);
+        if (ec) break;
+        name = next.is_absolute() ? next : name.parent_path() / next;
+    }
+    return name;
 }
 
 }  // namespace toolkit

@@ -19,4 +19,8 @@ std::filesystem::path DriveRoot();
 // means "on ROOT", anything else is relative to the working directory.
 std::filesystem::path FullPath(std::string_view name, const std::filesystem::path& root = DriveRoot());
 
+// The file a write through NAME lands in: NAME itself, or the file its
+// symbolic links lead to (which need not exist yet).
+std::filesystem::path WriteTarget(std::filesystem::path name);
+
 }  // namespace toolkit

@@ -1,5 +1,7 @@
 #include "wholefile.h"
 
+#include "paths.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -16,8 +18,19 @@ namespace fs = std::filesystem;
 
 constexpr mode_t kFileMode = 0644;
 constexpr mode_t kFolderMode = 0755;
-constexpr int kMaxLinks = 40;  // as the system's own path lookup allows
 constexpr int kNameTries = 100;
+
+// Writes every byte of TEXT to the open descriptor FD, going on after an
+// interruption; false when the system took fewer bytes or failed.
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = ::write(fd, text.data(), text.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
 
 // Writes TEXT at the end of the open FD; a failed write cuts the file back.
 bool WriteOrTakeBack(int fd, std::string_view text) {
@@ -39,18 +52,6 @@ int CreateNew(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kFileMode);
     if (fd >= 0) ::fchmod(fd, kFileMode);  // whatever the umask
     return fd;
-}
-
-// The file a write through NAME lands in: NAME itself, or the file its
-// symbolic links lead to (which need not exist yet).
-fs::path WriteTarget(fs::path name) {
-    std::error_code ec;
-    for (int hop = 0; hop < kMaxLinks && fs::is_symlink(name, ec); ++hop) {
-        const fs::path next = fs::read_symlink(name, ec);
-        if (ec) break;
-        name = next.is_absolute() ? next : name.parent_path() / next;
-    }
-    return name;
 }
 
 // Gives the new file behind FD the owner and mode of the file it replaces;
@@ -120,14 +121,23 @@ bool Name(NewFile& file, const fs::path& target) {
 
 }  // namespace
 
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t n = ::write(fd, text.data(), text.size());
+ReadOutcome ReadWhole(const fs::path& file, std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+    struct stat st {};
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buffer[4096];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        text.remove_prefix(static_cast<size_t>(n));
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
     }
-    return true;
+    ::close(fd);
+    return ok ? ReadOutcome::Read : ReadOutcome::Failed;
 }
 
 bool AppendWhole(const fs::path& file, std::string_view text) {

@@ -1,4 +1,4 @@
-// Files the instrument writes: whole or not at all, with fixed modes
+// Files the instrument reads and writes: read whole, written whole or not at all, with fixed modes
 // whatever the umask, and never through a symbolic link planted in a
 // file's place.
 //
@@ -8,13 +8,17 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace toolkit {
 
-// Writes every byte of TEXT to the open descriptor FD, going on after an
-// interruption; false when the system took fewer bytes or failed.
-bool WriteAll(int fd, std::string_view text);
+enum class ReadOutcome { Missing, Read, Failed };
+
+// Adds the bytes of FILE to BYTES. Anything but a regular file fails, and it
+// is opened without waiting, so a pipe put where the file belongs cannot hang
+// the reader. A read that fails part-way fails the whole read.
+ReadOutcome ReadWhole(const std::filesystem::path& file, std::string& bytes);
 
 // Adds TEXT at the end of FILE, creating it (mode 0644) when missing; false
 // when it could not be added whole (the file then keeps its old length) or
