@@ -22,15 +22,21 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
 TEST(CollectUsage, AFilterThatIsNoMqttFilterIsBadUsage) {
     testsupport::TempDir dir;
     int run = 0;
-    for (const char* filter : {"a/#/b", "a+", "", "kordavo/+/+/batch#", "#/result"}) {
+    const std::string levels = "'+' and '#' stand alone in their level, '#' only as the last";
+    for (const auto& [filter, why] :
+         std::vector<std::pair<std::string, std::string>>{{"a/#/b", levels},
+                                                          {"a+", levels},
+                                                          {"", "a filter has at least one character"},
+                                                          {"kordavo/+/+/batch#", levels},
+                                                          {"#/result", levels},
+                                                          {"kordavo/\xff/batch", "not UTF-8"}}) {
         SCOPED_TRACE(filter);
         const auto out = dir / ("out" + std::to_string(++run));
         const pid_t pid =
             e2e::Start({KORDAVO_COLLECT_BIN, "--filter", "kordavo/+/+/batch", "--filter", filter}, {}, out);
         EXPECT_EQ(e2e::WaitExit(pid, std::chrono::seconds(30)), 2);
         const std::string said = testsupport::ReadFile(out);
-        EXPECT_TRUE(said.starts_with("kordavo-collect: malformed --filter '" + std::string(filter) + "': ")) << said;
-        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(said, "kordavo-collect: malformed --filter '" + filter + "': " + why + "\n");
     }
 }
 

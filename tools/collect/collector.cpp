@@ -2,8 +2,10 @@
 
 #include "tools/collect/message.h"
 
+#include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <system_error>
 
 #include <mosquitto.h>
 #include <sys/socket.h>
@@ -24,7 +26,7 @@ constexpr int kSubscriptionRefused = 0x80;
 
 std::string MosquittoError(int rc) {
     if (rc == MOSQ_ERR_TLS) return "the TLS handshake failed (the broker's certificate or host name against --cafile)";
-    return rc == MOSQ_ERR_ERRNO ? "a system error" : mosquitto_strerror(rc);
+    return rc == MOSQ_ERR_ERRNO ? std::system_category().message(errno) : mosquitto_strerror(rc);
 }
 
 }  // namespace
@@ -35,9 +37,12 @@ std::string DefaultClientId() {
     return std::string("kordavo-collect-") + host;
 }
 
-bool ValidFilter(const std::string& filter) {
-    return !filter.empty() && mosquitto_sub_topic_check(filter.c_str()) == MOSQ_ERR_SUCCESS &&
-           mosquitto_validate_utf8(filter.data(), int(filter.size())) == MOSQ_ERR_SUCCESS;
+std::string FilterFault(const std::string& filter) {
+    if (filter.empty()) return "a filter has at least one character";
+    if (mosquitto_validate_utf8(filter.data(), int(filter.size())) != MOSQ_ERR_SUCCESS) return "not UTF-8";
+    if (mosquitto_sub_topic_check(filter.c_str()) != MOSQ_ERR_SUCCESS)
+        return "'+' and '#' stand alone in their level, '#' only as the last";
+    return "";
 }
 
 TCollector::TCollector(const TCollectOptions& options, plantdb::TPgStore& store, std::ostream& log)

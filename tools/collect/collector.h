@@ -124,8 +124,8 @@ private:
 
 // The client id when none is given: "kordavo-collect-<host name>".
 std::string DefaultClientId();
-// FILTER is an MQTT topic filter: not empty, UTF-8, '+' and '#' each a whole
-// level, '#' only the last.
-bool ValidFilter(const std::string& filter);
+// What keeps FILTER from being an MQTT topic filter (not empty, UTF-8, '+'
+// and '#' each a whole level, '#' only the last); empty when it is one.
+std::string FilterFault(const std::string& filter);
 
 }  // namespace collect

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -103,9 +104,8 @@ TCommandLine Parse(std::span<const std::string> words) {
         } else if (name == "--client-id") {
             line.collect.clientId = value;
         } else if (name == "--filter") {
-            if (!ValidFilter(value))
-                throw TUsageError("malformed --filter '" + value +
-                                  "': '+' and '#' stand alone in their level, '#' only as the last");
+            if (const std::string fault = FilterFault(value); !fault.empty())
+                throw TUsageError("malformed --filter '" + value + "': " + fault);
             if (!filtersGiven) line.collect.filters.clear();
             filtersGiven = true;
             line.collect.filters.push_back(value);
@@ -162,7 +162,15 @@ int Run(const TCommandLine& line) {
 
     TCollectOptions options = line.collect;
     if (line.passwordFile) options.password = Password(*line.passwordFile);
-    plantdb::TPgStore store(plantdb::ConnInfo(line.conninfoFile));
+    const plantdb::TConnInfo conninfo = plantdb::ReadConnInfo(line.conninfoFile);
+    if (conninfo.exposedMode) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", *conninfo.exposedMode);
+        std::cerr << "kordavo-collect: WARNING: the connection settings in " << line.conninfoFile->string()
+                  << " hold a password and can be read by others than their owner (mode " << mode
+                  << "); they are used all the same: give the file mode 0600\n";
+    }
+    plantdb::TPgStore store(conninfo.text);
     store.Migrate();
     TCollector collector(options, store, std::cerr);
     // A refusal ends the collector as a signal would, with its own code.
