@@ -1,22 +1,65 @@
-# The version a build states: kordavo --version, the man page, the Debian
-# package. Built from a git clone it is BASE+git<commits>.g<hash>, so that
-# the build of every later commit orders after the earlier ones in Debian's
-# version order and apt installs it over them ('+' orders after BASE; '~'
-# would order before it). Without git, as from a source tarball, it is BASE.
-#   kordavo_version(<out-var> <base> <source-dir>)
-function(kordavo_version out base source)
-  set(version ${base})
+# The version a build states: kordavo --version, the man pages, the Debian
+# package. It is BASE+<commit time>.<short hash>, the commit time in UTC as
+# YYYYMMDDHHMMSS, so that the build of a later commit orders after an
+# earlier one in Debian's version order however the source came: a full or
+# a shallow clone give the same version, and so does a tarball made by
+# `git archive` (cmake/source-commit.txt is filled in by it, see
+# .gitattributes). A clone with uncommitted changes adds .dirty<build time>,
+# which orders after the clean build of its commit and before the next
+# commit's. A tarball of some other making orders by its newest file:
+# BASE+<that file's time>. '+' orders after BASE, '.' after the end.
+#   kordavo_version(<version-var> <date-var> <base> <source-dir>)
+# <date-var> is the commit's day, YYYY-MM-DD, for the man pages.
+
+# Seconds since the epoch as UTC text in FORMAT (string(TIMESTAMP) reads
+# SOURCE_DATE_EPOCH in place of the clock).
+function(kordavo_utc out seconds format)
+  set(saved "$ENV{SOURCE_DATE_EPOCH}")
+  set(ENV{SOURCE_DATE_EPOCH} ${seconds})
+  string(TIMESTAMP text ${format} UTC)
+  set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+  set(${out} ${text} PARENT_SCOPE)
+endfunction()
+
+function(kordavo_version out dateOut base source)
   find_program(git_program git)
+  set(commit "")
+  set(dirty "")
   if(git_program AND EXISTS ${source}/.git)
-    execute_process(COMMAND ${git_program} -C ${source} rev-list --count HEAD
-                    OUTPUT_VARIABLE count RESULT_VARIABLE countFailed
+    execute_process(COMMAND ${git_program} -C ${source} log -1 --format=%ct\ %h
+                    OUTPUT_VARIABLE commit RESULT_VARIABLE failed
                     OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    execute_process(COMMAND ${git_program} -C ${source} rev-parse --short=7 HEAD
-                    OUTPUT_VARIABLE hash RESULT_VARIABLE hashFailed
-                    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    if(NOT countFailed AND NOT hashFailed)
-      set(version ${base}+git${count}.g${hash})
+    execute_process(COMMAND ${git_program} -C ${source} status --porcelain
+                    OUTPUT_VARIABLE changes RESULT_VARIABLE statusFailed ERROR_QUIET)
+    if(failed OR statusFailed)
+      set(commit "")
+    elseif(changes)
+      string(TIMESTAMP now "%Y%m%d%H%M%S" UTC)
+      set(dirty .dirty${now})
     endif()
+  elseif(EXISTS ${source}/cmake/source-commit.txt)
+    file(READ ${source}/cmake/source-commit.txt commit)
+    string(STRIP "${commit}" commit)
   endif()
-  set(${out} ${version} PARENT_SCOPE)
+
+  if(commit MATCHES "^([0-9]+) ([0-9a-f]+)$")
+    set(seconds ${CMAKE_MATCH_1})
+    set(suffix .${CMAKE_MATCH_2}${dirty})
+  else()
+    # No commit to name: the newest of the source's files.
+    file(GLOB_RECURSE files LIST_DIRECTORIES false ${source}/*.cpp ${source}/*.h ${source}/*.in
+         ${source}/*.md ${source}/CMakeLists.txt ${source}/*.cmake)
+    set(seconds 0)
+    foreach(f ${files})
+      file(TIMESTAMP ${f} t "%s" UTC)
+      if(t GREATER seconds)
+        set(seconds ${t})
+      endif()
+    endforeach()
+    set(suffix "")
+  endif()
+  kordavo_utc(stamp ${seconds} "%Y%m%d%H%M%S")
+  kordavo_utc(day ${seconds} "%Y-%m-%d")
+  set(${out} ${base}+${stamp}${suffix} PARENT_SCOPE)
+  set(${dateOut} ${day} PARENT_SCOPE)
 endfunction()
