@@ -8,8 +8,9 @@
 # which orders after the clean build of its commit and before the next
 # commit's. A tarball of some other making orders by its newest file:
 # BASE+<that file's time>. '+' orders after BASE, '.' after the end.
-#   kordavo_version(<version-var> <date-var> <base> <source-dir>)
-# <date-var> is the commit's day, YYYY-MM-DD, for the man pages.
+#   kordavo_version(<version-var> <seconds-var> <base> <source-dir>)
+# <seconds-var> is the time the version names, in seconds since the epoch,
+# for the dates of the man pages and the changelog (kordavo_utc).
 
 # Seconds since the epoch as UTC text in FORMAT (string(TIMESTAMP) reads
 # SOURCE_DATE_EPOCH in place of the clock).
@@ -21,7 +22,7 @@ function(kordavo_utc out seconds format)
   set(${out} ${text} PARENT_SCOPE)
 endfunction()
 
-function(kordavo_version out dateOut base source)
+function(kordavo_version out secondsOut base source)
   find_program(git_program git)
   set(commit "")
   set(dirty "")
@@ -59,7 +60,6 @@ function(kordavo_version out dateOut base source)
     set(suffix "")
   endif()
   kordavo_utc(stamp ${seconds} "%Y%m%d%H%M%S")
-  kordavo_utc(day ${seconds} "%Y-%m-%d")
   set(${out} ${base}+${stamp}${suffix} PARENT_SCOPE)
-  set(${dateOut} ${day} PARENT_SCOPE)
+  set(${secondsOut} ${seconds} PARENT_SCOPE)
 endfunction()
