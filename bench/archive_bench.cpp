@@ -5,6 +5,7 @@
 // (bench/archive-run makes it and passes it on).
 #include "archive/store.h"
 #include "busyyear.h"
+#include "cli.h"
 #include "tests/support/support.h"
 
 #include <benchmark/benchmark.h>
@@ -82,4 +83,6 @@ BENCHMARK(ListOneDay)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KORDAVO_BENCHMARK_MAIN(
+    "usage: bench_archive [OPTIONS]\nThe archive's costs for one batch of the busy year; the listing reads the "
+    "year\nKORDAVO_ARCHIVE_YEAR names (bench/archive-run).\n")

@@ -3,6 +3,7 @@
 // steps, about 48 kB of JSON), and a result.
 #include "archive/recordjson.h"
 #include "busyyear.h"
+#include "cli.h"
 #include "tools/collect/message.h"
 
 #include <benchmark/benchmark.h>
@@ -38,4 +39,5 @@ BENCHMARK(BM_ParseResult);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KORDAVO_BENCHMARK_MAIN(
+    "usage: bench_collect [OPTIONS]\nWhat kordavo-collect spends reading one message before PostgreSQL sees it.\n")

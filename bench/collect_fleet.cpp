@@ -8,6 +8,7 @@
 // Its own PostgreSQL (fsync on) and Mosquitto, as the tests start them.
 #include "archive/recordjson.h"
 #include "busyyear.h"
+#include "cli.h"
 #include "tests/collect/publisher.h"
 #include "tests/e2e/process.h"
 #include "tests/support/broker.h"
@@ -38,6 +39,11 @@ int64_t Rows(const std::string& conninfo) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto code = bench::Answered(argc, argv,
+                                    "usage: bench_collect_fleet [RECORDS [INSTRUMENTS [COLLECTORS]]]"
+                                    "    (default 5000 50 1)\n"
+                                    "kordavo-collect's rate into PostgreSQL from a simulated fleet.\n"))
+        return *code;
     const int64_t records = argc > 1 ? std::atoll(argv[1]) : 5000;
     const int instruments = argc > 2 ? std::atoi(argv[2]) : 50;
     const int collectors = argc > 3 ? std::atoi(argv[3]) : 1;

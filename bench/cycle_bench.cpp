@@ -5,6 +5,7 @@
 // the runs a summary gives how many ticks one full dial drawing costs.
 #include "archive/archive.h"
 #include "batch.h"
+#include "cli.h"
 #include "dial/dial.h"
 #include "monitor/batchevents.h"
 #include "monitor/cycle.h"
@@ -260,6 +261,11 @@ void Summary(const std::map<std::string, double>& seconds) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto code = bench::Answered(argc, argv,
+                                    "usage: bench_cycle [OPTIONS]\n"
+                                    "One measurement tick beside one full drawing of the dial.\n",
+                                    benchmark::PrintDefaultHelp))
+        return *code;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

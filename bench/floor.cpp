@@ -11,6 +11,7 @@
 // of an idle instrument). It ends after SECONDS (default: runs on), or on
 // SIGTERM (its default action: nothing to save).
 #include "batch.h"
+#include "cli.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -79,6 +80,7 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto code = bench::Answered(argc, argv, "usage: kordavo-floor [--empty-timer] [SECONDS]\n")) return *code;
     QApplication application(argc, argv);
     bool emptyTimer = false;
     double seconds = 0;

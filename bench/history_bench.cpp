@@ -2,6 +2,7 @@
 // archive to the window shown with the year's list, offscreen. The year:
 // KORDAVO_ARCHIVE_YEAR names it (bench/archive-run makes it and passes it on).
 #include "archive/store.h"
+#include "cli.h"
 #include "tools/batches/historywindow.h"
 
 #include <benchmark/benchmark.h>
@@ -27,6 +28,11 @@ BENCHMARK(HistoryWindowShowsTheYear)->Unit(benchmark::kMillisecond)->Iterations(
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto code = bench::Answered(argc, argv,
+                                    "usage: bench_history [OPTIONS]\n"
+                                    "The history window over the busy year KORDAVO_ARCHIVE_YEAR names.\n",
+                                    benchmark::PrintDefaultHelp))
+        return *code;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 //     PATH must not exist yet.
 #include "archive/store.h"
 #include "busyyear.h"
+#include "cli.h"
 
 #include <sqlite3.h>
 
@@ -18,8 +19,10 @@
 
 namespace {
 
+const char kUsage[] = "usage: bench_make_archive PATH [COUNT [SEED [END]]]\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: bench_make_archive PATH [COUNT [SEED [END]]]\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
 }
 
@@ -34,6 +37,7 @@ bool ParseDate(const char* text, int64_t& utcMs) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (auto code = bench::Answered(argc, argv, kUsage)) return *code;
     if (argc < 2 || argc > 5) return Usage();
     const std::filesystem::path path = argv[1];
     const int64_t count = argc > 2 ? std::atoll(argv[2]) : 150'000;

@@ -1,4 +1,5 @@
 // The plant link's cost per call beside a plain copy of the same bytes.
+#include "cli.h"
 #include "plantlink/libsh.h"
 #include "plantlink/memsh/plantstore.h"
 
@@ -86,4 +87,5 @@ BENCHMARK(BM_MemcpyResultIntoMapping);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KORDAVO_BENCHMARK_MAIN(
+    "usage: bench_plantlink [OPTIONS]\nThe plant link's cost per call beside a plain copy of the same bytes.\n")

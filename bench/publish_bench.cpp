@@ -3,6 +3,7 @@
 // time until the broker acknowledged the last of them.
 #include "archive/store.h"
 #include "busyyear.h"
+#include "cli.h"
 #include "publish/publisher.h"
 #include "tests/support/broker.h"
 #include "tests/support/support.h"
@@ -47,4 +48,5 @@ BENCHMARK(BM_OutboxFlush)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1
 
 }  // namespace
 
-BENCHMARK_MAIN();
+KORDAVO_BENCHMARK_MAIN(
+    "usage: bench_publish [OPTIONS]\nThe flush of 10,000 waiting batch records to a broker that comes back.\n")

@@ -41,6 +41,10 @@ int RunBecome(int argc, char** argv, std::span<const TCommand* const> commands, 
                   << "see kordavo-batches --help and kordavo-batches(1).\n";
         return kDone;
     }
+    if (words.size() == 1 && words[0] == "--version") {
+        std::cout << program << " " KORDAVO_VERSION "\n";
+        return kDone;
+    }
     return Guarded(std::cerr, [&] {
         for (const TCommand* command : commands) {
             if (words.empty() || command->name != words[0]) continue;

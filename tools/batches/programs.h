@@ -22,7 +22,8 @@ inline constexpr char kDatabaseProgram[] = "kordavo-batches-database";
 [[noreturn]] void Become(const char* program, char** argv);
 
 // The main of such a program: runs the one of COMMANDS that ARGV names
-// (kordavo-batches's command line); --help says that PROGRAM runs WHAT.
+// (kordavo-batches's command line); --help says that PROGRAM runs WHAT,
+// --version states the version.
 int RunBecome(int argc, char** argv, std::span<const TCommand* const> commands, std::string_view program,
               std::string_view what);
 

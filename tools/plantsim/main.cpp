@@ -6,6 +6,7 @@
 //   kordavo-plantsim get NAME           print a variable
 //   kordavo-plantsim run SCENARIO       play a scenario file, print the results
 //   kordavo-plantsim remove             remove the store
+//   kordavo-plantsim --help | --version
 //
 // The store's name comes from MEMSH_STORE (default /kordavo-plant).
 #include "plantlink/memsh/codes.h"
@@ -161,11 +162,27 @@ int Run(const std::string& file) {
     return 0;
 }
 
+const char kUsage[] =
+    "usage: kordavo-plantsim create | set NAME VALUE | get NAME | run SCENARIO | remove\n"
+    "       kordavo-plantsim --help | --version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     std::string why;
+    if (command == "--help" && argc == 2) {
+        std::printf(
+            "%s"
+            "The plant's side of the Kordavo variable store, for commissioning and tests.\n"
+            "The store's name comes from MEMSH_STORE (default /kordavo-plant). See kordavo-plantsim(1).\n",
+            kUsage);
+        return 0;
+    }
+    if (command == "--version" && argc == 2) {
+        std::printf("kordavo-plantsim " KORDAVO_VERSION "\n");
+        return 0;
+    }
     if (command == "create" && argc == 2) {
         return CreateWithVariables(why) ? 0 : Fail(why);
     }
@@ -189,6 +206,6 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (command == "run" && argc == 3) return Run(argv[2]);
-    std::fprintf(stderr, "usage: kordavo-plantsim create | set NAME VALUE | get NAME | run SCENARIO | remove\n");
+    std::fprintf(stderr, "%s", kUsage);
     return 2;
 }
