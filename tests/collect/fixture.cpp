@@ -68,8 +68,9 @@ CollectTest::~CollectTest() {
 
 void CollectTest::StartCollector(const std::vector<std::string>& more, const std::string& until) {
     const auto log = dir_ / ("collect" + std::to_string(++starts_) + ".log");
-    std::vector<std::string> command = {KORDAVO_COLLECT_BIN, "--broker",        broker_.Address(),     "--client-id",
-                                        "collect-test",      "--conninfo-file", conninfoFile_.string()};
+    std::vector<std::string> command = launcher_;
+    command.insert(command.end(), {KORDAVO_COLLECT_BIN, "--broker", broker_.Address(), "--client-id", "collect-test",
+                                   "--conninfo-file", conninfoFile_.string()});
     command.insert(command.end(), more.begin(), more.end());
     collector_ = e2e::Start(command, {}, log);
     for (int i = 0; i < 1000; ++i) {

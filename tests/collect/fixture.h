@@ -57,6 +57,8 @@ protected:
     testsupport::TPostgres postgres_;
     testsupport::Broker broker_;
     std::filesystem::path conninfoFile_ = dir_ / "conninfo";
+    // Put before the collector's command line: a program that runs it.
+    std::vector<std::string> launcher_;
 
 private:
     pid_t collector_ = -1;

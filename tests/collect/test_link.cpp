@@ -1,12 +1,14 @@
 // kordavo-collect's link to the broker as its log and its exit show it: a
 // filter that is no filter, a subscription the broker refuses, the
-// reconnects while the database is away.
+// reconnects while the database is away, a broker name of two addresses.
 #include "tests/collect/fixture.h"
 
 #include "tests/e2e/process.h"
 
 #include <algorithm>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace collecttests {
 namespace {
@@ -72,6 +74,34 @@ TEST_F(CollectTest, ReconnectsWhileTheDatabaseIsAwayAreSummedUp) {
     const auto back = LinesWith(log, "the database is back");
     ASSERT_EQ(back.size(), 1u) << log;
     EXPECT_GT(log.find(back[0]), log.find(connected[1])) << log;  // summed up before
+}
+
+// A broker name that resolves to ::1 first and to 127.0.0.1 after it, as
+// "localhost" does on many machines, while the broker listens on IPv4 only
+// (the test's broker does): every address is tried before a failure is
+// logged, and the failure names what was tried.
+TEST_F(CollectTest, EveryAddressOfTheBrokersNameIsTriedBeforeAFailureIsLogged) {
+    if (geteuid() != 0) GTEST_SKIP() << "a name of its own in /etc/hosts needs a mount namespace: root";
+    testsupport::WriteFile(dir_ / "hosts", "::1 broker-of-two\n127.0.0.1 broker-of-two\n");
+    launcher_ = {"unshare",
+                 "--mount",
+                 "--propagation",
+                 "private",
+                 "sh",
+                 "-c",
+                 "mount --bind \"$0\" /etc/hosts && exec \"$@\"",
+                 (dir_ / "hosts").string()};
+    const std::string port = std::to_string(broker_.port());
+    StartCollector({"--broker", "broker-of-two:" + port});
+    EXPECT_EQ(LinesWith(CollectorLog(), "no broker"), std::vector<std::string>{}) << CollectorLog();
+    KillCollector();
+
+    broker_.Stop();
+    StartCollector({"--broker", "broker-of-two:" + port}, "no broker");
+    EXPECT_EQ(LinesWith(CollectorLog(), "no broker"),
+              std::vector<std::string>{"kordavo-collect: no broker at broker-of-two:" + port +
+                                       " yet (tried [::1]:" + port + ", 127.0.0.1:" + port + "): Connection refused"})
+        << CollectorLog();
 }
 
 }  // namespace

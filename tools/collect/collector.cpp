@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include <mosquitto.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +28,26 @@ constexpr int kSubscriptionRefused = 0x80;
 std::string MosquittoError(int rc) {
     if (rc == MOSQ_ERR_TLS) return "the TLS handshake failed (the broker's certificate or host name against --cafile)";
     return rc == MOSQ_ERR_ERRNO ? std::system_category().message(errno) : mosquitto_strerror(rc);
+}
+
+// The addresses HOST resolves to, as a connection tries them, each with
+// PORT ("[::1]:1883, 127.0.0.1:1883"); why there are none otherwise.
+std::string AddressesOf(const std::string& host, int port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found); rc != 0)
+        return host + " resolves to no address: " + gai_strerror(rc);
+    std::string list;
+    for (const addrinfo* a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST] = {};
+        getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST);
+        const std::string address = a->ai_family == AF_INET6 ? "[" + std::string(text) + "]" : text;
+        list += (list.empty() ? "tried " : ", ") + address + ":" + std::to_string(port);
+    }
+    freeaddrinfo(found);
+    return list;
 }
 
 }  // namespace
@@ -76,12 +97,6 @@ TCollector::~TCollector() {
 
 void TCollector::Start(std::function<void()> refused) {
     onRefused_ = std::move(refused);
-    const int rc = mosquitto_connect_async(mosq_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
-    if (rc != MOSQ_ERR_SUCCESS) {
-        // The network thread keeps trying.
-        brokerLost_ = true;
-        Log("no broker at " + options_.host + ":" + std::to_string(options_.port) + " yet: " + MosquittoError(rc));
-    }
     mosquitto_threaded_set(mosq_, true);
     stopping_ = false;
     thread_ = std::thread([this] { Run(); });
@@ -104,8 +119,23 @@ void TCollector::Stop() {
 // but gives up for good on what it takes for lasting: a certificate that
 // fails the check, a host name that does not resolve. A plant's broker gets
 // those mended, so the loop is started again, slowly, until the collector
-// is stopped.
+// is stopped. The first connection tries each address the broker's name
+// resolves to in turn (the library's connection in the background takes
+// only the first, ::1 for "localhost" where the broker may listen on IPv4
+// alone); only when none answers is the broker missing.
 void TCollector::Run() {
+    if (const int rc = mosquitto_connect(mosq_, options_.host.c_str(), options_.port, kKeepAliveSeconds);
+        rc != MOSQ_ERR_SUCCESS) {
+        const std::string why = MosquittoError(rc);
+        brokerLost_ = true;  // the loop keeps trying
+        Log("no broker at " + options_.host + ":" + std::to_string(options_.port) + " yet (" +
+            AddressesOf(options_.host, options_.port) + "): " + why);
+    }
+    {
+        // A stop while it connected: its disconnect may have come first.
+        std::lock_guard lock(stopMutex_);
+        if (stopping_) return;
+    }
     for (;;) {
         const int rc = mosquitto_loop_forever(mosq_, -1, 1);
         std::unique_lock lock(stopMutex_);
