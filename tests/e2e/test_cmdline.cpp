@@ -21,8 +21,9 @@ TEST(CommandLine, AnswersHelpAndVersionAndRefusesAnythingElseWithoutTouchingAFil
     const Case cases[] = {
         {{"--help"},
          0,
-         {"Usage: kordavo", "/mixsys/consist/kordavo.ini", "[Consist]", "data/kordavo.log.1", "kordavo.lock", "quit",
-          "MEMSH_STORE", "QT_SCALE_FACTOR", "Exit codes:"},
+         {"Usage: kordavo", "/mixsys/consist/kordavo.ini", "[Consist]", "data/kordavo.log.1", "data/batches.db",
+          "[Archive]", "KeepDays", "[Publish]", "PasswordFile", "kordavo.lock", "quit", "MEMSH_STORE",
+          "QT_SCALE_FACTOR", "Exit codes:"},
          ""},
         {{"-h"}, 0, {"Usage: kordavo"}, ""},
         {{"--version"}, 0, {"kordavo " KORDAVO_VERSION "\n"}, ""},
