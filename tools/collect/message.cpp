@@ -210,7 +210,17 @@ const std::string& Client(const TMessage& message) {
 }
 
 void Save(plantdb::TPgStore& store, const TMessage& message) {
-    std::visit([&](const auto& m) { store.Save(m); }, message);
+    if (const auto* batch = std::get_if<plantdb::TClientRecord>(&message)) {
+        if (const auto start = store.Save(*batch))
+            throw THeldByAnother("batch " + std::to_string(batch->record.id) + " of " + batch->client +
+                                 " already holds another batch (started " + archive::IsoText(*start) + ")");
+        return;
+    }
+    const auto& result = std::get<plantdb::TClientResult>(message);
+    if (const auto held = store.Save(result))
+        throw THeldByAnother(std::string(archive::kWhichName[result.which]) + " of batch " +
+                             std::to_string(result.batch) + " of " + result.client + " already holds another result (" +
+                             held->text + ")");
 }
 
 }  // namespace collect
