@@ -145,6 +145,30 @@ TEST_F(CollectTest, AnotherBatchUnderAnIdentityTheDatabaseHoldsIsKeptAsRejected)
     const std::string log = CollectorLog();
     EXPECT_EQ(Lines(log, "; kept as rejected row "), expected.size()) << log;
     EXPECT_EQ(Lines(log, "\n"), 2 + expected.size()) << log;  // connected, subscribed
+
+    // Replayed once the batch there has an id of its own, as the man page says.
+    const auto replay = [&](const std::string& id) {
+        const auto out = dir_ / ("replay" + id + ".out");
+        const pid_t pid =
+            e2e::Start({KORDAVO_COLLECT_BIN, "--conninfo-file", conninfoFile_.string(), "--replay", id}, {}, out);
+        const auto code = e2e::WaitExit(pid, std::chrono::seconds(30));
+        return std::pair(code, testsupport::ReadFile(out));
+    };
+    const auto ids = Query("SELECT id FROM rejected ORDER BY id");
+    ASSERT_EQ(ids.size(), 3u);
+    const auto [refusedCode, refused] = replay(ids[0]);
+    EXPECT_EQ(refusedCode, 1);
+    EXPECT_NE(refused.find("still cannot be stored: " + there), std::string::npos) << refused;
+    Query(
+        "BEGIN; UPDATE batches SET id = 1007 WHERE client = 'm' AND id = 7; "
+        "UPDATE results SET batch = 1007 WHERE client = 'm' AND batch = 7; COMMIT");
+    for (const std::string& id : ids) EXPECT_EQ(replay(id).first, 0) << id;
+    EXPECT_EQ(Query("SELECT id, start_ms, revision FROM batches ORDER BY id"),
+              (std::vector<std::string>{"7|" + std::to_string(other.start.utcMs) + "|3",
+                                        "8|" + std::to_string(MakeRecord(8).start.utcMs) + "|1",
+                                        "1007|" + std::to_string(held.start.utcMs) + "|2"}));
+    EXPECT_EQ(Query("SELECT batch, value FROM results WHERE which = 'T1' ORDER BY batch"),
+              (std::vector<std::string>{"7|50", "1007|42"}));
 }
 
 TEST_F(CollectTest, WhatAWideFilterBringsBesideBatchesAndResultsIsLeftOutSaidOnce) {
