@@ -90,9 +90,20 @@ void TWriter::Open() {
     TOpenNotes notes;
     store_ = TStore::OpenForWriting(options_.path, &notes, checkNext_);
     checkNext_ = false;
-    if (!notes.movedAside.empty())
+    if (!notes.movedAside.empty()) {
         Log("# Archive " + store_->Path().string() + " failed its integrity check: moved aside as " + notes.movedAside +
             ", a new one made");
+        // The ids the damaged file gave are lost with it. Those of the new
+        // one go on from the wall clock's milliseconds, which no earlier
+        // run's ids reached (a run gives fewer batches than milliseconds
+        // pass), so that a collector never takes a new batch for one it
+        // holds under the same id.
+        goOnFrom_ = options_.utcMsNow();
+    }
+    if (goOnFrom_ != 0) {
+        store_->GoOnFrom(goOnFrom_);
+        goOnFrom_ = 0;
+    }
     if (!notes.newer.empty() && !std::exchange(newerTold_, true))
         Log("WARNING: Archive " + notes.newer.string() + " is of a newer schema than this program's (" +
             std::to_string(kSchemaVersion) + "), made by a newer build: left untouched; this run's batches go to " +

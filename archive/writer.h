@@ -91,7 +91,8 @@ private:
     ino_t inode_ = 0;
     bool failing_ = false;
     size_t lostWhileFailing_ = 0;
-    int64_t lastId_ = -1;  // unknown until the archive was opened
+    int64_t lastId_ = -1;   // unknown until the archive was opened
+    int64_t goOnFrom_ = 0;  // where a new file's ids go on from, until it holds it
     std::map<uint64_t, int64_t> ids_;
     std::chrono::steady_clock::time_point nextRetain_{};
     TRetained removed_;           // by the retention pass under way

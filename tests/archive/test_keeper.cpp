@@ -653,10 +653,10 @@ TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     keeper.reset();
 
     // A batch left running by a run that ended without saying.
+    TBatchRecord cut;
     {
         auto writer = archive::TStore::OpenForWriting(settings.path);
-        TBatchRecord cut;
-        cut.id = 7;
+        cut.id = writer->LastId() + 1;
         cut.batchClass = 1;
         cut.codes = "1";
         cut.start.utcMs = kUtcAtFirstTick - 60'000;
@@ -669,12 +669,34 @@ TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     const auto saved = Saved();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].outcome, Outcome::Interrupted);
-    EXPECT_EQ(saved[1].id, 8);  // ids go on
+    EXPECT_EQ(saved[1].id, cut.id + 1);  // ids go on
     EXPECT_EQ(LogMessages().back(), "WARNING: Archive: 1 batch(es) cut short by an earlier run marked interrupted");
     int corrupt = 0;
     for (const auto& entry : fs::directory_iterator(dir / "data"))
         corrupt += entry.path().filename().string().rfind("batches.db.corrupt-", 0) == 0;
     EXPECT_EQ(corrupt, 1);
+}
+
+// A new archive in place of a damaged one gives ids no earlier run gave:
+// they go on from the wall clock's milliseconds at its making, also after a
+// restart before its first batch, so that a collector never takes a new
+// batch for one it holds under the same id.
+TEST_F(Keeper, ANewArchiveInPlaceOfADamagedOneGivesIdsNoEarlierRunGave) {
+    StartKeeper();
+    for (const uint8_t code : {2, 3}) Code(code), Tick(40), Code(128), Tick(3), Code(0), Tick(2);
+    ASSERT_EQ(Saved().back().id, 2);
+    keeper.reset();
+    testsupport::WriteFile(settings.path, std::string(8192, 'x'));
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(settings.path.string() + suffix);
+    const int64_t madeAtUtcMs = kUtcAtFirstTick + int64_t(uint32_t(fake.tick - firstTick));
+    StartKeeper();
+    keeper->Drain();
+    keeper.reset();
+    StartKeeper();
+    Code(2), Tick(40), Code(128), Tick(3), Code(0), Tick(2);
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_GT(saved[0].id, madeAtUtcMs);
 }
 
 TEST(ArchiveSettings, ReadFromTheMainConfiguration) {
