@@ -107,9 +107,12 @@ void TWriter::Open() {
     lastId_ = std::max(lastId_, store_->LastId());
     // Batches left running by an earlier run; this run's own stay running.
     if (std::exchange(firstOpen_, false))
-        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0)
+        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0) {
             Log("WARNING: Archive: " + std::to_string(interrupted) + " batch(es) cut short by an earlier run " +
                 "marked interrupted");
+            // Their records wait in the outbox like those of a save.
+            if (options_.saved) options_.saved();
+        }
 }
 
 void TWriter::Retain() {

@@ -639,6 +639,24 @@ TEST_F(Keeper, RetentionSaysHowManyUnpublishedBatchesItRemoved) {
     }
 }
 
+// A batch left running by an earlier run ends at the start, and publishing
+// is told at once that its record waits, without a save of this run.
+TEST_F(Keeper, ABatchCutShortIsPublishedWithoutWaitingForASave) {
+    {
+        TBatchRecord cut;
+        cut.id = 1;
+        cut.batchClass = 1;
+        cut.codes = "1";
+        cut.start.utcMs = kUtcAtFirstTick - 60'000;
+        archive::TStore::OpenForWriting(settings.path)->Save(cut);
+    }
+    StartKeeper();
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].outcome, Outcome::Interrupted);
+    EXPECT_EQ(saves.load(), 1);
+}
+
 TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     testsupport::WriteFile(settings.path, std::string(8192, 'x'));
     StartKeeper();
