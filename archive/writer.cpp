@@ -119,9 +119,15 @@ void TWriter::Retain() {
     try {
         const TRetained step =
             store_->RetainStep({options_.utcMsNow(), options_.keepDays, options_.maxBytes, options_.published});
+        if (removed_.removed == 0) removedSince_ = Clock::now();
         removed_.removed += step.removed;
         removed_.unpublished += step.unpublished;
-        if (step.more) return;
+        if (step.more) {
+            // A long pass says what it removed as it goes, so that even a
+            // kill leaves a trace of it.
+            if (Clock::now() - removedSince_ >= kTellRemovedEvery) LogRemoved();
+            return;
+        }
         retainFailing_ = false;
     } catch (const TArchiveError& e) {
         if (e.Damaged()) {
@@ -215,6 +221,8 @@ void TWriter::Run() {
         wake_.wait_until(lock, work ? retryAt : nextRetain_,
                          [&] { return finish_ || (!failing_ && !waiting_.empty()); });
     }
+    // A pass cut short by the stop says what it removed so far.
+    LogRemoved();
     if (!waiting_.empty()) Log("# Archive: " + std::to_string(waiting_.size()) + " batch record(s) not saved at stop");
     store_.reset();
 }

@@ -639,6 +639,24 @@ TEST_F(Keeper, RetentionSaysHowManyUnpublishedBatchesItRemoved) {
     }
 }
 
+// A stop cuts a long retention short between two steps; what it removed so
+// far is said all the same.
+TEST_F(Keeper, AStopDuringALongRetentionSaysWhatItRemoved) {
+    constexpr int kOld = 300;
+    OldBatches(kOld, 4000);  // about 7 MiB, removed a few at a time
+    settings.published = true;
+    settings.maxMiB = 1;
+    StartKeeper();
+    const auto left = [&] { return int(archive::TStore::OpenForReading(settings.path)->List({}).size()); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (left() == kOld && std::chrono::steady_clock::now() < deadline) {}
+    keeper->Stop();
+    const std::string removed = std::to_string(kOld - left());
+    EXPECT_EQ(ArchiveLines(), (std::vector<std::string>{"WARNING: Archive: " + removed +
+                                                        " old batch(es) removed to keep within [Archive] MaxMiB, " +
+                                                        removed + " of them not yet published"}));
+}
+
 // A batch left running by an earlier run ends at the start, and publishing
 // is told at once that its record waits, without a save of this run.
 TEST_F(Keeper, ABatchCutShortIsPublishedWithoutWaitingForASave) {
