@@ -118,18 +118,27 @@ void TWriter::Open() {
     lastId_ = std::max(lastId_, store_->LastId());
     // Batches left running by an earlier run; this run's own stay running.
     if (std::exchange(firstOpen_, false))
-        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0)
+        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0) {
             Log("WARNING: Archive: " + std::to_string(interrupted) + " batch(es) cut short by an earlier run " +
                 "marked interrupted");
+            // Their records wait in the outbox like those of a save.
+            if (options_.saved) options_.saved();
+        }
 }
 
 void TWriter::Retain() {
     try {
         const TRetained step =
             store_->RetainStep({options_.utcMsNow(), options_.keepDays, options_.maxBytes, options_.published});
+        if (removed_.removed == 0) removedSince_ = Clock::now();
         removed_.removed += step.removed;
         removed_.unpublished += step.unpublished;
-        if (step.more) return;
+        if (step.more) {
+            // A long pass says what it removed as it goes, so that even a
+            // kill leaves a trace of it.
+            if (Clock::now() - removedSince_ >= kTellRemovedEvery) LogRemoved();
+            return;
+        }
         retainFailing_ = false;
     } catch (const TArchiveError& e) {
         if (e.Damaged()) {
@@ -223,6 +232,8 @@ void TWriter::Run() {
         wake_.wait_until(lock, work ? retryAt : nextRetain_,
                          [&] { return finish_ || (!failing_ && !waiting_.empty()); });
     }
+    // A pass cut short by the stop says what it removed so far.
+    LogRemoved();
     if (!waiting_.empty()) Log("# Archive: " + std::to_string(waiting_.size()) + " batch record(s) not saved at stop");
     store_.reset();
 }

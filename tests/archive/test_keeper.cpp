@@ -639,6 +639,42 @@ TEST_F(Keeper, RetentionSaysHowManyUnpublishedBatchesItRemoved) {
     }
 }
 
+// A stop cuts a long retention short between two steps; what it removed so
+// far is said all the same.
+TEST_F(Keeper, AStopDuringALongRetentionSaysWhatItRemoved) {
+    constexpr int kOld = 300;
+    OldBatches(kOld, 4000);  // about 7 MiB, removed a few at a time
+    settings.published = true;
+    settings.maxMiB = 1;
+    StartKeeper();
+    const auto left = [&] { return int(archive::TStore::OpenForReading(settings.path)->List({}).size()); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (left() == kOld && std::chrono::steady_clock::now() < deadline) {}
+    keeper->Stop();
+    const std::string removed = std::to_string(kOld - left());
+    EXPECT_EQ(ArchiveLines(), (std::vector<std::string>{"WARNING: Archive: " + removed +
+                                                        " old batch(es) removed to keep within [Archive] MaxMiB, " +
+                                                        removed + " of them not yet published"}));
+}
+
+// A batch left running by an earlier run ends at the start, and publishing
+// is told at once that its record waits, without a save of this run.
+TEST_F(Keeper, ABatchCutShortIsPublishedWithoutWaitingForASave) {
+    {
+        TBatchRecord cut;
+        cut.id = 1;
+        cut.batchClass = 1;
+        cut.codes = "1";
+        cut.start.utcMs = kUtcAtFirstTick - 60'000;
+        archive::TStore::OpenForWriting(settings.path)->Save(cut);
+    }
+    StartKeeper();
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].outcome, Outcome::Interrupted);
+    EXPECT_EQ(saves.load(), 1);
+}
+
 TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     testsupport::WriteFile(settings.path, std::string(8192, 'x'));
     StartKeeper();
