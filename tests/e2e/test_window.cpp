@@ -259,6 +259,26 @@ TEST_F(RealWindow, ALostDisplayIsLoggedAndEndsThroughTheFinalStageWithAnErrorCod
     }
 }
 
+// A plant PC may run a bare X server with the instrument its only client:
+// such a server ends (with -terminate; without it, it resets and drops a
+// connection being made meanwhile) when its last client leaves. The
+// instrument's look at the display before its window must not be that.
+TEST_F(RealWindow, AnInstrumentAloneOnItsDisplayStartsOnIt) {
+    testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                           "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    StopXvfb(SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(StartXvfb("-terminate"));
+    const pid_t instrument =
+        e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
+    // No client of the test's own meanwhile: the archive's file is made once
+    // the window stands, and a quit file then ends the run.
+    ASSERT_TRUE(e2e::WaitFor([&] { return fs::exists(work / "data" / "batches.db") || e2e::Ended(instrument); }, 60s));
+    ASSERT_FALSE(e2e::Ended(instrument)) << testsupport::ReadFile(work / "output.txt");
+    testsupport::WriteFile(work / "quit", "");
+    EXPECT_EQ(e2e::WaitExit(instrument, 60s), std::optional<int>(0)) << testsupport::ReadFile(work / "output.txt");
+}
+
 }  // namespace
 
 // The engineer's look back after the batch: the history window lists it
