@@ -310,11 +310,21 @@ TEST_F(RealWindow, TheHistoryWindowShowsTheBatchJustRun) {
             for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == 0xFF000000u;
         return n;
     };
-    // The list drawn: two screenshots in a row alike, with text in them.
+    // The list drawn: the batch's row, dark text on white, in two
+    // screenshots in a row alike (the screen around the window is black).
+    const auto rowDrawn = [](const QImage& shot) {
+        int white = 0, dark = 0;
+        for (int y = 58; y < 76; ++y)
+            for (int x = 12; x < 400; ++x) {
+                white += shot.pixel(x, y) == 0xFFFFFFFFu;
+                dark += shot.pixel(x, y) == 0xFF000000u;
+            }
+        return white > 3000 && dark > 20;
+    };
     int listed = -1;
     ScreenshotWhen("history-window-listed", [&](const QImage& shot) {
         const int before = std::exchange(listed, black(shot));
-        return listed > 0 && listed == before;
+        return rowDrawn(shot) && listed == before;
     });
     e2e::Run({"xdotool", "mousemove", "60", "67", "click", "1"}, env);  // the batch's row
     const QImage chosen =
