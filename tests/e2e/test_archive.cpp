@@ -96,7 +96,16 @@ protected:
         PlayBatches(20);
         const pid_t instrument = StartInstrument();
         ASSERT_TRUE(e2e::WaitFor([&] { return Running(); }, 20s));
-        EXPECT_TRUE(e2e::WaitFor([&] { return Discharged(path, afterId) > 0; }, 30s));
+        // A file the run makes stands a moment before its tables do.
+        EXPECT_TRUE(e2e::WaitFor(
+            [&] {
+                try {
+                    return Discharged(path, afterId) > 0;
+                } catch (const archive::TArchiveError&) {
+                    return false;
+                }
+            },
+            30s));
         testsupport::WriteFile(work / "quit", "");
         ASSERT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0))
             << testsupport::ReadFile(work / "data" / "kordavo.log") << testsupport::ReadFile(work / "output.txt");
