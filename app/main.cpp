@@ -29,8 +29,8 @@ int main(int argc, char** argv) {
     if (lock == toolkit::FolderLock::Failed)
         kordavo_u::LOGWRITE("WARNING: cannot lock " + toolkit::FullPath(kordavo_u::kLockName).string() +
                             ": a second instrument started here would not be refused");
-    if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
-        return kordavo_u::NoDisplay(display);
+    const toolkit::TDisplayProbe display;  // open until the application object has its connection
+    if (!display.Unreachable().empty()) return kordavo_u::NoDisplay(display.Unreachable());
 
     // Every batch kept, unless the configuration switched the archive off;
     // published to the plant's broker when the configuration names one (from

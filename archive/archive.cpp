@@ -19,18 +19,10 @@ constexpr size_t kTicksReserved = 2400;  // two minutes
 constexpr size_t kStepsReserved = 600;
 
 int Setting(const toolkit::TIniFile& ini, const char* key, int def) {
-    const std::string text = ini.ReadString("Archive", key, "");
-    int32_t value = def;
-    if (text.empty()) return def;
-    const std::string uses = ", the archive uses " + std::to_string(def);
-    if (!toolkit::ParseInt32(text, value)) {
-        LOGWRITE("WARNING: [Archive] " + std::string(key) + "=" + text + " is not a whole number from 1 to 2147483647" +
-                 uses);
-        return def;
-    }
-    if (value >= 1) return value;
-    LOGWRITE("WARNING: [Archive] " + std::string(key) + " " + std::to_string(value) + " is below 1" + uses);
-    return def;
+    std::string why;
+    const int value = ini.ReadPositiveInteger("Archive", key, def, why);
+    if (!why.empty()) LOGWRITE("WARNING: " + why + ", the archive uses " + std::to_string(def));
+    return value;
 }
 
 }  // namespace

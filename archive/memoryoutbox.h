@@ -1,10 +1,11 @@
 // With the archive switched off, the outbox kept in memory: from the same
 // records, the same messages in the same order as the archive's outbox
 // (each result once taken, a batch's record once it ended and again for
-// each later revision; a message not yet sent takes the newer content, one
-// sent is not queued again), each
-// kept until it is marked sent. At most BOUND are kept; the oldest beyond
-// are dropped and counted. What it holds ends with the instrument.
+// each later revision, sent or not, after the results it brings; a message
+// not yet sent takes the newer content, a result sent is not queued
+// again), each kept until it is marked sent. At most BOUND are kept; the
+// oldest beyond are dropped and counted. What it holds ends with the
+// instrument.
 //
 // Put comes on the tick's path and only appends under a short lock; the
 // JSON is made by Unsent, on the sender's thread.

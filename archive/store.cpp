@@ -638,6 +638,15 @@ int64_t TStore::LastId() {
                     QueryInt(db_, "SELECT max(id) FROM batches", 0));
 }
 
+void TStore::GoOnFrom(int64_t lastId) {
+    if (lastId <= LastId()) return;
+    // The sequence SQLite keeps for the AUTOINCREMENT of batches.
+    Run("BEGIN IMMEDIATE; DELETE FROM sqlite_sequence WHERE name = 'batches'; "
+        "INSERT INTO sqlite_sequence (name, seq) VALUES ('batches', " +
+            std::to_string(lastId) + "); COMMIT;",
+        "go on from id " + std::to_string(lastId));
+}
+
 int64_t TStore::DataBytes() {
     return (QueryInt(db_, "PRAGMA page_count") - QueryInt(db_, "PRAGMA freelist_count")) *
            QueryInt(db_, "PRAGMA page_size");

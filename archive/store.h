@@ -151,6 +151,9 @@ public:
     void MarkSent(const std::vector<int64_t>& seqs) override;
     // The highest id ever given, 0 for a new archive.
     int64_t LastId();
+    // Ids given from now on go on from LASTID at least, kept in the file
+    // for later runs too.
+    void GoOnFrom(int64_t lastId);
 
     // Reading.
     std::optional<TBatchRecord> Batch(int64_t id, bool withCurve);

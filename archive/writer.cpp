@@ -90,9 +90,20 @@ void TWriter::Open() {
     TOpenNotes notes;
     store_ = TStore::OpenForWriting(options_.path, &notes, checkNext_);
     checkNext_ = false;
-    if (!notes.movedAside.empty())
+    if (!notes.movedAside.empty()) {
         Log("# Archive " + store_->Path().string() + " failed its integrity check: moved aside as " + notes.movedAside +
             ", a new one made");
+        // The ids the damaged file gave are lost with it. Those of the new
+        // one go on from the wall clock's milliseconds, which no earlier
+        // run's ids reached (a run gives fewer batches than milliseconds
+        // pass), so that a collector never takes a new batch for one it
+        // holds under the same id.
+        goOnFrom_ = options_.utcMsNow();
+    }
+    if (goOnFrom_ != 0) {
+        store_->GoOnFrom(goOnFrom_);
+        goOnFrom_ = 0;
+    }
     if (!notes.newer.empty() && !std::exchange(newerTold_, true))
         Log("WARNING: Archive " + notes.newer.string() + " is of a newer schema than this program's (" +
             std::to_string(kSchemaVersion) + "), made by a newer build: left untouched; this run's batches go to " +
@@ -107,18 +118,27 @@ void TWriter::Open() {
     lastId_ = std::max(lastId_, store_->LastId());
     // Batches left running by an earlier run; this run's own stay running.
     if (std::exchange(firstOpen_, false))
-        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0)
+        if (const int interrupted = store_->MarkInterrupted(); interrupted != 0) {
             Log("WARNING: Archive: " + std::to_string(interrupted) + " batch(es) cut short by an earlier run " +
                 "marked interrupted");
+            // Their records wait in the outbox like those of a save.
+            if (options_.saved) options_.saved();
+        }
 }
 
 void TWriter::Retain() {
     try {
         const TRetained step =
             store_->RetainStep({options_.utcMsNow(), options_.keepDays, options_.maxBytes, options_.published});
+        if (removed_.removed == 0) removedSince_ = Clock::now();
         removed_.removed += step.removed;
         removed_.unpublished += step.unpublished;
-        if (step.more) return;
+        if (step.more) {
+            // A long pass says what it removed as it goes, so that even a
+            // kill leaves a trace of it.
+            if (Clock::now() - removedSince_ >= kTellRemovedEvery) LogRemoved();
+            return;
+        }
         retainFailing_ = false;
     } catch (const TArchiveError& e) {
         if (e.Damaged()) {
@@ -212,6 +232,8 @@ void TWriter::Run() {
         wake_.wait_until(lock, work ? retryAt : nextRetain_,
                          [&] { return finish_ || (!failing_ && !waiting_.empty()); });
     }
+    // A pass cut short by the stop says what it removed so far.
+    LogRemoved();
     if (!waiting_.empty()) Log("# Archive: " + std::to_string(waiting_.size()) + " batch record(s) not saved at stop");
     store_.reset();
 }

@@ -74,7 +74,8 @@ private:
     // One attempt at the waiting records; false when the archive failed.
     bool SaveWaiting(std::unique_lock<std::mutex>& lock);
     void Open();
-    // One step of retention; the pass's lines once it ends or fails.
+    // One step of retention; the pass's lines once it ends or fails, and
+    // during a long pass every kTellRemovedEvery (the stop tells the rest).
     void Retain();
     void LogRemoved();
     void Failed(const std::string& why);
@@ -91,10 +92,13 @@ private:
     ino_t inode_ = 0;
     bool failing_ = false;
     size_t lostWhileFailing_ = 0;
-    int64_t lastId_ = -1;  // unknown until the archive was opened
+    int64_t lastId_ = -1;   // unknown until the archive was opened
+    int64_t goOnFrom_ = 0;  // where a new file's ids go on from, until it holds it
     std::map<uint64_t, int64_t> ids_;
     std::chrono::steady_clock::time_point nextRetain_{};
-    TRetained removed_;           // by the retention pass under way
+    TRetained removed_;                                     // by the retention pass under way, not yet logged
+    std::chrono::steady_clock::time_point removedSince_{};  // the first step of removed_
+    static constexpr std::chrono::seconds kTellRemovedEvery{60};
     bool retainFailing_ = false;  // its failure logged, until a pass ends well
 
     std::mutex mutex_;

@@ -138,7 +138,8 @@ constexpr std::array<const char*, 5> kGroupKey = {
     "to_char(to_timestamp((start_ms + start_offset * 60000) / 1000) AT TIME ZONE 'UTC', 'YYYY-MM-DD')"};
 
 // A batch saved: inserted, or replacing the row of its batch when it is a
-// later revision (its curve too); an earlier or the same one changes nothing.
+// later revision (its curve too); an earlier or the same one changes
+// nothing, nor does a record of another batch. A row back when it changed.
 std::string SaveBatchSql() {
     const std::string columns = kColumns + std::string(", ") + kCurveColumns;
     std::string values, updates;
@@ -152,7 +153,9 @@ std::string SaveBatchSql() {
         at = end + 2;
     }
     return "INSERT INTO batches (" + columns + ") VALUES (" + values + ") ON CONFLICT (client, id) DO UPDATE SET " +
-           updates + "received = now() WHERE batches.revision < EXCLUDED.revision";
+           updates +
+           "received = now() WHERE batches.revision < EXCLUDED.revision AND batches.start_ms = EXCLUDED.start_ms "
+           "RETURNING 1";
 }
 
 // libpq's message (lines, a hint indented below) as one line.
@@ -274,7 +277,7 @@ void TPgStore::CheckSchema() {
                        std::to_string(kPgSchemaVersion) + " (kordavo-collect makes it)");
 }
 
-void TPgStore::Save(const TClientRecord& batch) {
+std::optional<archive::TWallTime> TPgStore::Save(const TClientRecord& batch) {
     const archive::TBatchRecord& r = batch.record;
     Params p = {batch.client,
                 Text(r.id),
@@ -308,17 +311,37 @@ void TPgStore::Save(const TClientRecord& batch) {
     // The curves in binary form, the rest as text.
     std::vector<unsigned> types(p.size() - 4, 0);
     types.insert(types.end(), {kInt8Array, kInt4Array, kInt8Array, kFloat4Array});
-    ExecPrepared("save_batch", SaveBatchSql(), p, types);
+    if (ExecPrepared("save_batch", SaveBatchSql(), p, types).Rows() != 0) return std::nullopt;
+    const TResultSet held = ExecPrepared(
+        "held_batch", "SELECT start_ms, start_offset FROM batches WHERE client = $1 AND id = $2 AND start_ms <> $3",
+        {p[0], p[1], p[2]}, {});
+    if (held.Rows() == 0) return std::nullopt;
+    return archive::TWallTime{held.Int(0, 0), int32_t(held.Int(0, 1))};
 }
 
-void TPgStore::Save(const TClientResult& r) {
-    ExecPrepared(
-        "save_result",
-        "INSERT INTO results (client, batch, which, text, value, seconds, taken, time) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING",
-        {r.client, Text(r.batch), std::string(archive::kWhichName[r.which]), r.result.text,
-         Text(int64_t{r.result.value}), Text(int64_t{r.result.seconds}), r.result.taken ? "true" : "false", r.time},
-        {});
+std::optional<archive::TResult> TPgStore::Save(const TClientResult& r) {
+    const Params p = {r.client,
+                      Text(r.batch),
+                      std::string(archive::kWhichName[r.which]),
+                      r.result.text,
+                      Text(int64_t{r.result.value}),
+                      Text(int64_t{r.result.seconds}),
+                      r.result.taken ? "true" : "false",
+                      r.time};
+    if (ExecPrepared("save_result",
+                     "INSERT INTO results (client, batch, which, text, value, seconds, taken, time) "
+                     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8) ON CONFLICT DO NOTHING RETURNING 1",
+                     p, {})
+            .Rows() != 0)
+        return std::nullopt;
+    // The same result again may differ in its text and whether the plant took it.
+    const TResultSet held = ExecPrepared("held_result",
+                                         "SELECT text, value, seconds, taken FROM results WHERE client = $1 AND "
+                                         "batch = $2 AND which = $3 AND NOT (value = $4 AND seconds = $5 AND "
+                                         "time = $6::timestamptz)",
+                                         {p[0], p[1], p[2], p[4], p[5], p[7]}, {});
+    if (held.Rows() == 0) return std::nullopt;
+    return archive::TResult{held.Text(0, 0), int32_t(held.Int(0, 1)), uint32_t(held.Int(0, 2)), held.Text(0, 3) == "t"};
 }
 
 int64_t TPgStore::Reject(const TRejected& m) {

@@ -83,8 +83,15 @@ public:
     // changes nothing, nor does a batch record already there in the same or
     // a later revision (an earlier one is replaced, curve and all). Throws
     // TPgError, after which the next call connects again.
-    void Save(const TClientRecord& batch);
-    void Save(const TClientResult& result);
+    //
+    // Ids repeat when an instrument's archive starts again; the row of an
+    // identity that holds another batch (of another start: a batch has the
+    // same start in every revision) or another result (of another value,
+    // seconds or time) stays as it is, and Save answers what it holds, so
+    // that the caller keeps the message aside. Only then does it take a
+    // second statement.
+    std::optional<archive::TWallTime> Save(const TClientRecord& batch);
+    std::optional<archive::TResult> Save(const TClientResult& result);
 
     // Keeps MESSAGE in the table rejected; its row's id.
     int64_t Reject(const TRejected& message);

@@ -98,11 +98,10 @@ std::optional<TPublishSettings> ReadPublishSettings(const toolkit::TIniFile& ini
     if (std::string why = NoTopicPrefix(s.topicPrefix); !why.empty()) return Off(why);
     s.username = ini.ReadString(kSection, "Username", "");
     if (std::string why = NoMqttString("Username", s.username); !why.empty()) return Off(why);
-    if (const int32_t queue = ini.ReadInteger(kSection, "MemoryQueue", int32_t(s.memoryQueue)); queue >= 1)
-        s.memoryQueue = size_t(queue);
-    else
-        kordavo_u::LOGWRITE("WARNING: [Publish] MemoryQueue " + std::to_string(queue) +
-                            " is below 1, publishing uses " + std::to_string(s.memoryQueue));
+    std::string why;
+    const size_t queue = s.memoryQueue;
+    s.memoryQueue = size_t(ini.ReadPositiveInteger(kSection, "MemoryQueue", int32_t(queue), why));
+    if (!why.empty()) kordavo_u::LOGWRITE("WARNING: " + why + ", publishing uses " + std::to_string(queue));
     const std::string passwordFile = ini.ReadString(kSection, "PasswordFile", "");
     if (!passwordFile.empty()) {
         const std::filesystem::path file = toolkit::FullPath(passwordFile);

@@ -53,14 +53,19 @@ void OnMessage(QtMsgType type, const QMessageLogContext& context, const QString&
 
 }  // namespace
 
-std::string UnreachableDisplay() {
-    if (!UsesX()) return "";
+TDisplayProbe::TDisplayProbe() {
+    if (!UsesX()) return;
     const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return "(DISPLAY not set)";
-    xcb_connection_t* connection = xcb_connect(display, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    return failed ? display : "";
+    if (!display || !*display) {
+        unreachable_ = "(DISPLAY not set)";
+        return;
+    }
+    connection_ = xcb_connect(display, nullptr);
+    if (xcb_connection_has_error(connection_) != 0) unreachable_ = display;
+}
+
+TDisplayProbe::~TDisplayProbe() {
+    if (connection_) xcb_disconnect(connection_);
 }
 
 void WhenDisplayLost(std::function<int(const std::string& display)> onLost) {

@@ -6,12 +6,31 @@
 #include <functional>
 #include <string>
 
+struct xcb_connection_t;
+
 namespace toolkit {
 
-// Empty when the window system Qt will use can be reached (or needs no
-// server, as the offscreen platform); otherwise the name of the display that
-// cannot be opened (":99"), or "(DISPLAY not set)".
-std::string UnreachableDisplay();
+// Whether the window system Qt will use can be reached, asked once at
+// construction. An X server with no client left resets, and drops a
+// connection being made meanwhile; so the probe's own connection stays open
+// while the probe lives: keep it until the application object has made its
+// connection, or the probe's leaving would now and then cost Qt its own.
+class TDisplayProbe {
+public:
+    TDisplayProbe();
+    ~TDisplayProbe();
+    TDisplayProbe(const TDisplayProbe&) = delete;
+    TDisplayProbe& operator=(const TDisplayProbe&) = delete;
+
+    // Empty when it can be reached (or needs no server, as the offscreen
+    // platform); otherwise the name of the display that cannot be opened
+    // (":99"), or "(DISPLAY not set)".
+    const std::string& Unreachable() const { return unreachable_; }
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+    std::string unreachable_;
+};
 
 // Qt's X platform reports a broken connection to the X server (the server
 // died or restarted) with a warning, "The X11 connection broke ...", and

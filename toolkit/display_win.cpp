@@ -7,7 +7,9 @@
 
 namespace toolkit {
 
-std::string UnreachableDisplay() { return ""; }
+TDisplayProbe::TDisplayProbe() = default;
+
+TDisplayProbe::~TDisplayProbe() = default;
 
 void WhenDisplayLost(std::function<int(const std::string& display)>) {}
 

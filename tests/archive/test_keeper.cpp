@@ -639,6 +639,42 @@ TEST_F(Keeper, RetentionSaysHowManyUnpublishedBatchesItRemoved) {
     }
 }
 
+// A stop cuts a long retention short between two steps; what it removed so
+// far is said all the same.
+TEST_F(Keeper, AStopDuringALongRetentionSaysWhatItRemoved) {
+    constexpr int kOld = 300;
+    OldBatches(kOld, 4000);  // about 7 MiB, removed a few at a time
+    settings.published = true;
+    settings.maxMiB = 1;
+    StartKeeper();
+    const auto left = [&] { return int(archive::TStore::OpenForReading(settings.path)->List({}).size()); };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (left() == kOld && std::chrono::steady_clock::now() < deadline) {}
+    keeper->Stop();
+    const std::string removed = std::to_string(kOld - left());
+    EXPECT_EQ(ArchiveLines(), (std::vector<std::string>{"WARNING: Archive: " + removed +
+                                                        " old batch(es) removed to keep within [Archive] MaxMiB, " +
+                                                        removed + " of them not yet published"}));
+}
+
+// A batch left running by an earlier run ends at the start, and publishing
+// is told at once that its record waits, without a save of this run.
+TEST_F(Keeper, ABatchCutShortIsPublishedWithoutWaitingForASave) {
+    {
+        TBatchRecord cut;
+        cut.id = 1;
+        cut.batchClass = 1;
+        cut.codes = "1";
+        cut.start.utcMs = kUtcAtFirstTick - 60'000;
+        archive::TStore::OpenForWriting(settings.path)->Save(cut);
+    }
+    StartKeeper();
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].outcome, Outcome::Interrupted);
+    EXPECT_EQ(saves.load(), 1);
+}
+
 TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     testsupport::WriteFile(settings.path, std::string(8192, 'x'));
     StartKeeper();
@@ -653,10 +689,10 @@ TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     keeper.reset();
 
     // A batch left running by a run that ended without saying.
+    TBatchRecord cut;
     {
         auto writer = archive::TStore::OpenForWriting(settings.path);
-        TBatchRecord cut;
-        cut.id = 7;
+        cut.id = writer->LastId() + 1;
         cut.batchClass = 1;
         cut.codes = "1";
         cut.start.utcMs = kUtcAtFirstTick - 60'000;
@@ -669,12 +705,34 @@ TEST_F(Keeper, ADamagedArchiveIsMovedAsideAndABatchCutShortIsMarked) {
     const auto saved = Saved();
     ASSERT_EQ(saved.size(), 2u);
     EXPECT_EQ(saved[0].outcome, Outcome::Interrupted);
-    EXPECT_EQ(saved[1].id, 8);  // ids go on
+    EXPECT_EQ(saved[1].id, cut.id + 1);  // ids go on
     EXPECT_EQ(LogMessages().back(), "WARNING: Archive: 1 batch(es) cut short by an earlier run marked interrupted");
     int corrupt = 0;
     for (const auto& entry : fs::directory_iterator(dir / "data"))
         corrupt += entry.path().filename().string().rfind("batches.db.corrupt-", 0) == 0;
     EXPECT_EQ(corrupt, 1);
+}
+
+// A new archive in place of a damaged one gives ids no earlier run gave:
+// they go on from the wall clock's milliseconds at its making, also after a
+// restart before its first batch, so that a collector never takes a new
+// batch for one it holds under the same id.
+TEST_F(Keeper, ANewArchiveInPlaceOfADamagedOneGivesIdsNoEarlierRunGave) {
+    StartKeeper();
+    for (const uint8_t code : {2, 3}) Code(code), Tick(40), Code(128), Tick(3), Code(0), Tick(2);
+    ASSERT_EQ(Saved().back().id, 2);
+    keeper.reset();
+    testsupport::WriteFile(settings.path, std::string(8192, 'x'));
+    for (const char* suffix : {"-wal", "-shm"}) fs::remove(settings.path.string() + suffix);
+    const int64_t madeAtUtcMs = kUtcAtFirstTick + int64_t(uint32_t(fake.tick - firstTick));
+    StartKeeper();
+    keeper->Drain();
+    keeper.reset();
+    StartKeeper();
+    Code(2), Tick(40), Code(128), Tick(3), Code(0), Tick(2);
+    const auto saved = Saved();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_GT(saved[0].id, madeAtUtcMs);
 }
 
 TEST(ArchiveSettings, ReadFromTheMainConfiguration) {

@@ -97,6 +97,10 @@ TEST_F(CollectTest, DatabaseRestartedMidStreamKeepsEveryRecordOnce) {
     AwaitBatches(15);
     postgres_.Stop();
     ASSERT_TRUE(Publish(Batches("mixer-a", 16, 30)));
+    // Back only once the collector met it gone, however late its turn came.
+    ASSERT_TRUE(e2e::WaitFor([&] { return CollectorLog().find("lost the database") != std::string::npos; },
+                             std::chrono::seconds(60)))
+        << CollectorLog();
     postgres_.Start();
     ASSERT_TRUE(Publish(Batches("mixer-a", 31, 45)));
 

@@ -77,7 +77,8 @@ TEST_F(CollectTest, OverTlsWithALoginTheCertificateChecked) {
     };
 
     StartCollector(with(secure.UnrelatedCaFile()), "the TLS handshake failed");
-    for (int i = 0; i < 600 && Count(secure.Log(), "New connection") < 3; ++i)
+    // The collector tries every 5 s; the bound is only for one that never does.
+    for (int i = 0; i < 2400 && Count(secure.Log(), "New connection") < 3; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     KillCollector();
     EXPECT_GE(Count(secure.Log(), "New connection"), size_t(3));

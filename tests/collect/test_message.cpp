@@ -59,6 +59,8 @@ TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
     std::string localResult = result;
     const size_t timeEnd = localResult.find('"', localResult.find("\"time\":\"") + 8);
     localResult.erase(timeEnd - 6, 6);
+    std::string farResult = result;
+    farResult.replace(timeEnd - 6, 6, "+24:00");
     const std::string startUtcMs = "\"startUtcMs\":" + std::to_string(MakeRecord(1).start.utcMs);
     const std::pair<std::string, std::string> cases[] = {
         {"kordavo/m/mixer1/batch", "not json"},
@@ -77,6 +79,10 @@ TEST(Message, WhatIsNoRecordOfThisSchemaIsLeftOut) {
         {"kordavo/m/mixer1/batch", with("\"outcome\":\"discharged\"", "\"outcome\":\"spilled\"")},
         {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "\",\"startUtcMs\"")},
         {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "+xx:00\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "+25:99\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "+19:00\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/batch", with("+01:00\",\"startUtcMs\"", "-01:60\",\"startUtcMs\"")},
+        {"kordavo/m/mixer1/result", farResult},
         {"kordavo/m/mixer1/batch", with(startUtcMs, "\"startUtcMs\":null")},
         {"kordavo/m/mixer1/result", localResult},
         {"kordavo/m/mixer1/batch", with("\"ticks\":[", "\"ticks\":[[0,\"12\"],")},

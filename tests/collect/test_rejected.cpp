@@ -88,6 +88,89 @@ TEST_F(CollectTest, WhatCannotBeStoredIsKeptAsRejectedAndTheStreamFlowsOn) {
     EXPECT_EQ(Lines(log, "\n"), 2 + cases.size()) << log;  // connected, subscribed
 }
 
+std::pair<std::string, std::string> ResultMessage(const archive::TBatchRecord& record, archive::Which which) {
+    std::string result = archive::ResultJson(record, which);
+    result.insert(result.size() - 1, ",\"client\":\"m\"");
+    return {"kordavo/m/mixer1/result", result};
+}
+
+// An instrument whose ids started again (its archive replaced while it was
+// off) sends another batch under an identity the database holds: kept as
+// rejected, not taken for the one there nor put in its place; the one there
+// still takes its own later revision and its copies.
+TEST_F(CollectTest, AnotherBatchUnderAnIdentityTheDatabaseHoldsIsKeptAsRejected) {
+    StartCollector();
+    archive::TBatchRecord held = MakeRecord(7);
+    archive::TBatchRecord notTaken = held;
+    notTaken.results[archive::T1]->taken = false;
+    archive::TBatchRecord revised = held;
+    revised.revision = 2;
+    revised.results[archive::T3] = archive::TResult{"-3°/15s", -3, 15, true};
+    archive::TBatchRecord other = MakeRecord(7);
+    other.start.utcMs += 86'400'000;
+    other.results[archive::T1]->value = 50;
+    archive::TBatchRecord otherRevised = other;
+    otherRevised.revision = 3;
+    struct TCase {
+        const char* name;
+        std::pair<std::string, std::string> message;
+        std::string reason;  // of its rejected row; empty: stored, or a copy
+    };
+    const std::string there = "batch 7 of m already holds another batch (started " + archive::IsoText(held.start) + ")";
+    const std::vector<TCase> cases = {
+        {"the batch", BatchMessage("m", held), ""},
+        {"its T1, not yet taken by the plant", ResultMessage(notTaken, archive::T1), ""},
+        {"the batch again", BatchMessage("m", held), ""},
+        {"its T1 again, taken", ResultMessage(held, archive::T1), ""},
+        {"its later revision", BatchMessage("m", revised), ""},
+        {"another batch 7", BatchMessage("m", other), there},
+        {"its revision, later than the one there", BatchMessage("m", otherRevised), there},
+        {"its T1", ResultMessage(other, archive::T1), "T1 of batch 7 of m already holds another result (42°/6s)"},
+        {"the next batch", BatchMessage("m", MakeRecord(8)), ""},
+    };
+    Messages messages;
+    for (const TCase& c : cases) messages.push_back(c.message);
+    ASSERT_TRUE(Publish(messages));
+
+    const auto batches = AwaitBatches(2);
+    ASSERT_EQ(batches.size(), 2u) << CollectorLog();
+    EXPECT_EQ(batches[0].record.start.utcMs, held.start.utcMs);
+    EXPECT_EQ(batches[0].record.revision, 2);
+    EXPECT_EQ(Query("SELECT value FROM results WHERE batch = 7 AND which = 'T1'"), std::vector<std::string>{"42"});
+    std::vector<std::string> expected;
+    for (const TCase& c : cases)
+        if (!c.reason.empty()) expected.push_back(c.message.first + "|" + c.reason + "|" + Hex(c.message.second));
+    EXPECT_EQ(Query("SELECT topic, reason, encode(payload, 'hex') FROM rejected ORDER BY id"), expected)
+        << CollectorLog();
+    const std::string log = CollectorLog();
+    EXPECT_EQ(Lines(log, "; kept as rejected row "), expected.size()) << log;
+    EXPECT_EQ(Lines(log, "\n"), 2 + expected.size()) << log;  // connected, subscribed
+
+    // Replayed once the batch there has an id of its own, as the man page says.
+    const auto replay = [&](const std::string& id) {
+        const auto out = dir_ / ("replay" + id + ".out");
+        const pid_t pid =
+            e2e::Start({KORDAVO_COLLECT_BIN, "--conninfo-file", conninfoFile_.string(), "--replay", id}, {}, out);
+        const auto code = e2e::WaitExit(pid, std::chrono::seconds(30));
+        return std::pair(code, testsupport::ReadFile(out));
+    };
+    const auto ids = Query("SELECT id FROM rejected ORDER BY id");
+    ASSERT_EQ(ids.size(), 3u);
+    const auto [refusedCode, refused] = replay(ids[0]);
+    EXPECT_EQ(refusedCode, 1);
+    EXPECT_NE(refused.find("still cannot be stored: " + there), std::string::npos) << refused;
+    Query(
+        "BEGIN; UPDATE batches SET id = 1007 WHERE client = 'm' AND id = 7; "
+        "UPDATE results SET batch = 1007 WHERE client = 'm' AND batch = 7; COMMIT");
+    for (const std::string& id : ids) EXPECT_EQ(replay(id).first, 0) << id;
+    EXPECT_EQ(Query("SELECT id, start_ms, revision FROM batches ORDER BY id"),
+              (std::vector<std::string>{"7|" + std::to_string(other.start.utcMs) + "|3",
+                                        "8|" + std::to_string(MakeRecord(8).start.utcMs) + "|1",
+                                        "1007|" + std::to_string(held.start.utcMs) + "|2"}));
+    EXPECT_EQ(Query("SELECT batch, value FROM results WHERE which = 'T1' ORDER BY batch"),
+              (std::vector<std::string>{"7|50", "1007|42"}));
+}
+
 TEST_F(CollectTest, WhatAWideFilterBringsBesideBatchesAndResultsIsLeftOutSaidOnce) {
     StartCollector({"--filter", "kordavo/#"});
     ASSERT_TRUE(Publish({{"kordavo/m/mixer1/status", "{\"stage\":2}"},

@@ -23,6 +23,9 @@ pid_t Start(const std::vector<std::string>& argv, const std::map<std::string, st
 // killed).
 std::optional<int> WaitExit(pid_t pid, std::chrono::milliseconds timeout);
 
+// Whether PID has ended; it is left for WaitExit to collect.
+bool Ended(pid_t pid);
+
 // Whether CONDITION came true within TIMEOUT, asked every 20 ms.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 

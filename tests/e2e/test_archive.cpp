@@ -96,7 +96,16 @@ protected:
         PlayBatches(20);
         const pid_t instrument = StartInstrument();
         ASSERT_TRUE(e2e::WaitFor([&] { return Running(); }, 20s));
-        EXPECT_TRUE(e2e::WaitFor([&] { return Discharged(path, afterId) > 0; }, 30s));
+        // A file the run makes stands a moment before its tables do.
+        EXPECT_TRUE(e2e::WaitFor(
+            [&] {
+                try {
+                    return Discharged(path, afterId) > 0;
+                } catch (const archive::TArchiveError&) {
+                    return false;
+                }
+            },
+            30s));
         testsupport::WriteFile(work / "quit", "");
         ASSERT_EQ(e2e::WaitExit(instrument, 20s), std::optional<int>(0))
             << testsupport::ReadFile(work / "data" / "kordavo.log") << testsupport::ReadFile(work / "output.txt");
@@ -125,11 +134,14 @@ protected:
 
     bool Running() const { return testsupport::ReadFile(work / "status.ini") == "[General]\r\nStatus=2\r\n"; }
     int Discharged() const { return Discharged(work / "data" / "batches.db"); }
+    // None while PATH is no archive yet (a damaged one not yet moved aside).
     static int Discharged(const fs::path& path, int64_t afterId = 0) {
         if (!fs::exists(path)) return 0;
         int count = 0;
-        for (const archive::TBatchRecord& r : archive::TStore::OpenForReading(path)->List({}))
-            count += r.outcome == Outcome::Discharged && r.id > afterId;
+        try {
+            for (const archive::TBatchRecord& r : archive::TStore::OpenForReading(path)->List({}))
+                count += r.outcome == Outcome::Discharged && r.id > afterId;
+        } catch (const archive::TArchiveError&) {}
         return count;
     }
 
@@ -205,6 +217,25 @@ TEST_F(ArchiveEndToEnd, RetentionNeedsLittleRoomAndHoldsNoSaveBack) {
 
 // After a downgrade: the newer archive untouched, the run's batches kept in
 // a file of their own beside it, and kordavo-batches reads that one and says so.
+// Ids of an archive moved aside for its damage are not given again: a
+// collector would take the new batches for the old ones.
+TEST_F(ArchiveEndToEnd, ADamagedArchiveMovedAsideGivesNoIdOfItsOwnAgain) {
+    const fs::path path = work / "data" / "batches.db";
+    OldArchive(path, 20);
+    fs::resize_file(path, fs::file_size(path) / 2 + 1000);
+    const int64_t startedAfterUtcMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    RunUntilDischarged(path, 0);
+    const std::vector<std::string> lines = ArchiveLines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("# Archive " + path.string() + " failed its integrity check: moved aside as "))
+        << lines[0];
+    const auto kept = archive::TStore::OpenForReading(path)->List({});
+    ASSERT_FALSE(kept.empty());
+    EXPECT_GT(kept.front().id, startedAfterUtcMs);  // the wall clock's milliseconds when the file was made
+}
+
 TEST_F(ArchiveEndToEnd, ANewerArchiveIsLeftAloneAndTheRunKeptBesideIt) {
     const fs::path newer = work / "data" / "batches.db";
     OldArchive(newer, 2);

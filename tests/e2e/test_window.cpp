@@ -8,14 +8,14 @@
 #include <QImage>
 
 #include <cmath>
+#include <functional>
 #include <regex>
-#include <thread>
+#include <utility>
 
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -56,16 +56,18 @@ protected:
 
     // A fresh X server on a display it picks itself from those free, which
     // becomes the instrument's: it writes the display's number once it
-    // takes connections.
-    void StartXvfb() {
+    // takes connections. An X server resets when its last client leaves and
+    // drops a connection being made meanwhile; the server of an operator's
+    // session always has a client, so by default this one never resets
+    // (-noreset), whatever the test's own short-lived clients do.
+    void StartXvfb(const char* whenAlone = "-noreset") {
         const fs::path number = work / "display.txt";
         fs::remove(number);
-        xvfb = e2e::Start(
-            {"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp 3>\"$0\"", number.string()}, {},
-            work / "xvfb.txt");
+        xvfb = e2e::Start({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp \"$1\" 3>\"$0\"",
+                           number.string(), whenAlone},
+                          {}, work / "xvfb.txt");
         std::string text;
-        for (int i = 0; i < 200 && (text = testsupport::ReadFile(number)).find('\n') == std::string::npos; ++i)
-            std::this_thread::sleep_for(50ms);
+        e2e::WaitFor([&] { return (text = testsupport::ReadFile(number)).find('\n') != std::string::npos; }, 60s);
         ASSERT_NE(text.find('\n'), std::string::npos)
             << "Xvfb did not start: " << testsupport::ReadFile(work / "xvfb.txt");
         display = ":" + text.substr(0, text.find('\n'));
@@ -74,7 +76,7 @@ protected:
     void StopXvfb(int signalNumber) {
         if (xvfb <= 0) return;
         kill(xvfb, signalNumber);
-        e2e::WaitExit(xvfb, 5s);
+        e2e::WaitExit(xvfb, 60s);
         // A killed server leaves its lock and socket behind.
         const fs::path lock = "/tmp/.X" + display.substr(1) + "-lock";
         if (std::atoi(testsupport::ReadFile(lock).c_str()) == xvfb) {
@@ -107,8 +109,20 @@ protected:
         while (!text.empty() && text.back() == '\n') text.pop_back();
         return text;
     }
-    void SleepUntil(Clock::time_point start, std::chrono::milliseconds at) {
-        std::this_thread::sleep_until(start + at);
+    // Whether the X server knows a window of this title (shown or not).
+    bool WindowStands(const std::string& title) {
+        return e2e::WaitExit(e2e::Start({"xdotool", "search", "--name", title}, env, work / "found.txt"), 30s) == 0;
+    }
+    // Screenshots until SHOWS holds for one (a redraw may still be on its
+    // way) or the time of a hung instrument is up; the last one taken.
+    QImage ScreenshotWhen(const std::string& name, const std::function<bool(const QImage&)>& shows) {
+        QImage shot;
+        e2e::WaitFor([&] { return shows(shot = Screenshot(name)); }, 60s);
+        return shot;
+    }
+    // Whether the plant's log has a line that holds TEXT.
+    bool PlantSaid(const std::string& text) {
+        return testsupport::ReadFile(work / "plant.txt").find(text) != std::string::npos;
     }
 
     testsupport::TempDir work;
@@ -137,45 +151,65 @@ TEST_F(RealWindow, ABatchShownOnTheDialAndTheChartAndHandedToThePlant) {
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
     const pid_t instrument =
         e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
-    for (int i = 0; i < 200 && testsupport::ReadFile(work / "status.ini").find("Status=2") == std::string::npos; ++i)
-        std::this_thread::sleep_for(50ms);
-    std::this_thread::sleep_for(700ms);  // the window up, its timers running
-
-    const auto start = Clock::now();
+    // The window stands (hidden until the mixer is on): its timers run.
+    ASSERT_TRUE(e2e::WaitFor([&] { return WindowStands("^Consistency$"); }, 60s))
+        << testsupport::ReadFile(work / "output.txt");
     const pid_t plant = e2e::Start({PLANTSIM_BIN, "run", (work / "scenario.txt").string()}, env, work / "plant.txt");
 
-    SleepUntil(start, 7000ms);  // the batch runs: the dial view
-    const QImage dial = Screenshot("batch-dial-view");
-    // The needle stands between the values 40 and 65 (right of the top), not on the zero mark.
-    int onNeedle = 0;
-    for (double v = 40; v <= 65; v += 0.5) {
-        const double a = v * 5.49778714378213816723 / 100 + 1.96349540849362077404;
-        const int x = 100 + static_cast<int>(std::lround(std::cos(a) * 35));
-        const int y = 90 + static_cast<int>(std::lround(std::sin(a) * 35));
-        onNeedle += Count(dial, 0xFF000000u, x - 1, y - 1, x + 2, y + 2) > 0;
-    }
-    EXPECT_GT(onNeedle, 0);
-    EXPECT_EQ(Count(dial, 0xFF000000u, 86, 121, 89, 124), 0);
-    EXPECT_GT(Count(dial, 0xFFFFFFFFu, 0, 0, 205, 177), 20000);  // the window is there
+    // The batch runs: the dial view. The needle stands between the values 40
+    // and 65 (right of the top), not on the zero mark.
+    const auto onNeedle = [](const QImage& dial) {
+        int n = 0;
+        for (double v = 40; v <= 65; v += 0.5) {
+            const double a = v * 5.49778714378213816723 / 100 + 1.96349540849362077404;
+            const int x = 100 + static_cast<int>(std::lround(std::cos(a) * 35));
+            const int y = 90 + static_cast<int>(std::lround(std::sin(a) * 35));
+            n += Count(dial, 0xFF000000u, x - 1, y - 1, x + 2, y + 2) > 0;
+        }
+        return n;
+    };
+    const auto onZero = [](const QImage& dial) { return Count(dial, 0xFF000000u, 86, 121, 89, 124); };
+    const auto windowThere = [](const QImage& dial) { return Count(dial, 0xFFFFFFFFu, 0, 0, 205, 177); };
+    const QImage dial = ScreenshotWhen("batch-dial-view", [&](const QImage& shot) {
+        return onNeedle(shot) > 0 && onZero(shot) == 0 && windowThere(shot) > 20000;
+    });
+    EXPECT_GT(onNeedle(dial), 0);
+    EXPECT_EQ(onZero(dial), 0);
+    EXPECT_GT(windowThere(dial), 20000);
 
-    SleepUntil(start, 9500ms);  // after the discharge: the chart view
+    // After the discharge, all three results handed to the plant: the chart view.
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            return PlantSaid("result W_Consistency_T1 = \"") && PlantSaid("result W_Consistency_T2 = \"") &&
+                   PlantSaid("result W_Consistency_T3 = \"");
+        },
+        60s))
+        << testsupport::ReadFile(work / "plant.txt");
     e2e::Run({"xdotool", "mousemove", std::to_string(kLeft + 170), std::to_string(kTop + 188), "click", "1"}, env);
-    SleepUntil(start, 10500ms);
-    const QImage chart = Screenshot("batch-chart-view");
     const int H = 177;
-    EXPECT_GT(Count(chart, 0xFF000000u, 2 + 15, 0, 2 + 60, H - 12), 10);  // the curve
-    EXPECT_GT(Count(chart, 0xFFFF0000u, 2 + 30, 80, 2 + 60, 140), 0);     // T1 mark near (32, 177 - v - 30)
-    EXPECT_GT(Count(chart, 0xFF0000FFu, 2 + 42, 80, 2 + 75, 140), 0);     // T3 mark near (44, ...)
-    EXPECT_GT(Count(chart, 0xFF008000u, 2 + 35, 0, 2 + 50, H), 30);       // discharge line near x 43
+    const auto curve = [&](const QImage& chart) { return Count(chart, 0xFF000000u, 2 + 15, 0, 2 + 60, H - 12); };
+    const auto t1Mark = [](const QImage& chart) { return Count(chart, 0xFFFF0000u, 2 + 30, 80, 2 + 60, 140); };
+    const auto t3Mark = [](const QImage& chart) { return Count(chart, 0xFF0000FFu, 2 + 42, 80, 2 + 75, 140); };
+    const auto dischargeLine = [&](const QImage& chart) { return Count(chart, 0xFF008000u, 2 + 35, 0, 2 + 50, H); };
+    const QImage chart = ScreenshotWhen("batch-chart-view", [&](const QImage& shot) {
+        return curve(shot) > 10 && t1Mark(shot) > 0 && t3Mark(shot) > 0 && dischargeLine(shot) > 30;
+    });
+    EXPECT_GT(curve(chart), 10);
+    EXPECT_GT(t1Mark(chart), 0);          // T1 mark near (32, 177 - v - 30)
+    EXPECT_GT(t3Mark(chart), 0);          // T3 mark near (44, ...)
+    EXPECT_GT(dischargeLine(chart), 30);  // discharge line near x 43
     const std::string caption = Caption();
 
-    SleepUntil(start, 13500ms);  // the mixer is off: the window is gone
-    const QImage hidden = Screenshot("after-batch");
-    EXPECT_EQ(Count(hidden, 0xFFFFFFFFu, 0, 0, 395, 203), 0);
+    // The mixer is off: the window is gone.
+    ASSERT_TRUE(e2e::WaitFor([&] { return PlantSaid("set    GI_Mixer1_on = 0"); }, 60s))
+        << testsupport::ReadFile(work / "plant.txt");
+    const auto whiteInWindow = [](const QImage& shot) { return Count(shot, 0xFFFFFFFFu, 0, 0, 395, 203); };
+    const QImage hidden = ScreenshotWhen("after-batch", [&](const QImage& shot) { return whiteInWindow(shot) == 0; });
+    EXPECT_EQ(whiteInWindow(hidden), 0);
 
-    ASSERT_TRUE(e2e::WaitExit(plant, 10s).has_value());
+    ASSERT_TRUE(e2e::WaitExit(plant, 60s).has_value());
     testsupport::WriteFile(work / "quit", "");
-    const auto exitCode = e2e::WaitExit(instrument, 10s);
+    const auto exitCode = e2e::WaitExit(instrument, 60s);
     ASSERT_TRUE(exitCode.has_value());
     EXPECT_EQ(*exitCode, 0) << testsupport::ReadFile(work / "output.txt");
 
@@ -204,17 +238,12 @@ TEST_F(RealWindow, ALostDisplayIsLoggedAndEndsThroughTheFinalStageWithAnErrorCod
         const pid_t instrument =
             e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
         // The window stands once the X server knows it (shown or hidden with the mixer).
-        bool up = false;
-        for (int i = 0; i < 400 && !up; ++i) {
-            up = e2e::WaitExit(e2e::Start({"xdotool", "search", "--name", "^Consistency$"}, env, work / "found.txt"),
-                               10s) == 0;
-            if (!up) std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_TRUE(up) << testsupport::ReadFile(work / "output.txt");
+        ASSERT_TRUE(e2e::WaitFor([&] { return WindowStands("^Consistency$"); }, 60s))
+            << testsupport::ReadFile(work / "output.txt");
         const std::string lost = display;
         StopXvfb(c.signalNumber);
 
-        const auto exitCode = e2e::WaitExit(instrument, 20s);
+        const auto exitCode = e2e::WaitExit(instrument, 60s);
         ASSERT_TRUE(exitCode.has_value()) << "the instrument did not end";
         EXPECT_EQ(*exitCode, 1) << testsupport::ReadFile(work / "output.txt");
         const std::vector<std::string> log = testsupport::LogMessages(work / "data" / "kordavo.log");
@@ -230,6 +259,26 @@ TEST_F(RealWindow, ALostDisplayIsLoggedAndEndsThroughTheFinalStageWithAnErrorCod
     }
 }
 
+// A plant PC may run a bare X server with the instrument its only client:
+// such a server ends (with -terminate; without it, it resets and drops a
+// connection being made meanwhile) when its last client leaves. The
+// instrument's look at the display before its window must not be that.
+TEST_F(RealWindow, AnInstrumentAloneOnItsDisplayStartsOnIt) {
+    testsupport::WriteFile(mixsys / "consist" / "kordavo.ini",
+                           "[General]\r\nStatusFilePath=status.ini\r\nSettingsPath=settings.ini\r\n");
+    ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
+    StopXvfb(SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(StartXvfb("-terminate"));
+    const pid_t instrument =
+        e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
+    // No client of the test's own meanwhile: the archive's file is made once
+    // the window stands, and a quit file then ends the run.
+    ASSERT_TRUE(e2e::WaitFor([&] { return fs::exists(work / "data" / "batches.db") || e2e::Ended(instrument); }, 60s));
+    ASSERT_FALSE(e2e::Ended(instrument)) << testsupport::ReadFile(work / "output.txt");
+    testsupport::WriteFile(work / "quit", "");
+    EXPECT_EQ(e2e::WaitExit(instrument, 60s), std::optional<int>(0)) << testsupport::ReadFile(work / "output.txt");
+}
+
 }  // namespace
 
 // The engineer's look back after the batch: the history window lists it
@@ -242,31 +291,43 @@ TEST_F(RealWindow, TheHistoryWindowShowsTheBatchJustRun) {
     ASSERT_EQ(e2e::Run({PLANTSIM_BIN, "create"}, env), 0);
     const pid_t instrument =
         e2e::Start(e2e::InPrivateMixsys(mixsys, work.path(), {KORDAVO_BIN}), env, work / "output.txt");
-    for (int i = 0; i < 200 && testsupport::ReadFile(work / "status.ini").find("Status=2") == std::string::npos; ++i)
-        std::this_thread::sleep_for(50ms);
+    ASSERT_TRUE(e2e::WaitFor([&] { return WindowStands("^Consistency$"); }, 60s))
+        << testsupport::ReadFile(work / "output.txt");
     ASSERT_EQ(e2e::WaitExit(
-                  e2e::Start({PLANTSIM_BIN, "run", (work / "scenario.txt").string()}, env, work / "plant.txt"), 30s),
+                  e2e::Start({PLANTSIM_BIN, "run", (work / "scenario.txt").string()}, env, work / "plant.txt"), 60s),
               std::optional<int>(0));
     testsupport::WriteFile(work / "quit", "");
-    ASSERT_EQ(e2e::WaitExit(instrument, 10s), std::optional<int>(0));
+    ASSERT_EQ(e2e::WaitExit(instrument, 60s), std::optional<int>(0));
 
     e2e::Start({BATCHES_BIN, "view", "--archive", (work / "data" / "batches.db").string()}, env, work / "view.txt");
     const auto found = [&] {
         return e2e::Run({"sh", "-c", "xdotool search --name '^Kordavo batches$' windowmove 0 0"}, env) == 0;
     };
-    bool shown = false;
-    for (int i = 0; i < 200 && !(shown = found()); ++i) std::this_thread::sleep_for(50ms);
-    ASSERT_TRUE(shown) << testsupport::ReadFile(work / "view.txt");
-    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(e2e::WaitFor(found, 60s)) << testsupport::ReadFile(work / "view.txt");
     const auto black = [](const QImage& shot) {
         int n = 0;
         for (int y = 0; y < shot.height(); ++y)
             for (int x = 0; x < shot.width(); ++x) n += shot.pixel(x, y) == 0xFF000000u;
         return n;
     };
-    const int listed = black(Screenshot("history-window-listed"));
+    // The list drawn: the batch's row, dark text on white, in two
+    // screenshots in a row alike (the screen around the window is black).
+    const auto rowDrawn = [](const QImage& shot) {
+        int white = 0, dark = 0;
+        for (int y = 58; y < 76; ++y)
+            for (int x = 12; x < 400; ++x) {
+                white += shot.pixel(x, y) == 0xFFFFFFFFu;
+                dark += shot.pixel(x, y) == 0xFF000000u;
+            }
+        return white > 3000 && dark > 20;
+    };
+    int listed = -1;
+    ScreenshotWhen("history-window-listed", [&](const QImage& shot) {
+        const int before = std::exchange(listed, black(shot));
+        return rowDrawn(shot) && listed == before;
+    });
     e2e::Run({"xdotool", "mousemove", "60", "67", "click", "1"}, env);  // the batch's row
-    std::this_thread::sleep_for(700ms);
-    const QImage chosen = Screenshot("history-window");
+    const QImage chosen =
+        ScreenshotWhen("history-window", [&](const QImage& shot) { return black(shot) - listed > 100; });
     EXPECT_GT(black(chosen) - listed, 100) << "the chosen batch's curve is drawn";
 }

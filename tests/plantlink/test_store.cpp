@@ -424,20 +424,25 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
     // Another process of the plant's side cuts the store and grows it back
     // with its old bytes again and again while the link reads and writes.
     ASSERT_EQ(MemShWriteVar(text, "before"), 0);
-    std::atomic<bool> stop{false};
+    // The cutter cuts while the calls go on until one of them met the cut,
+    // then leaves the store whole until one was transferred again: each
+    // state lasts until the link has met it, however the two threads are
+    // scheduled on a machine busy or idle.
+    std::atomic<bool> stop{false}, cut{false};
+    const auto cutWhile = [&](bool on) {
+        if (cut.exchange(on) != on) cut.notify_one();
+    };
     std::thread cutter([&] {
         int fd = shm_open(name.name().c_str(), O_RDWR, 0);
         const auto whole = static_cast<off_t>(sizeof(memsh::Store));
         std::vector<char> saved(sizeof(memsh::Store));
         ASSERT_EQ(pread(fd, saved.data(), saved.size(), 0), whole);
-        for (unsigned i = 0; !stop.load(); ++i) {
+        for (unsigned i = 0;; ++i) {
+            cut.wait(false);
+            if (stop.load()) break;
             ASSERT_EQ(ftruncate(fd, i % 2 ? 0 : 4096), 0);
             ASSERT_EQ(ftruncate(fd, whole), 0);
             ASSERT_EQ(pwrite(fd, saved.data(), saved.size(), 0), whole);
-            // Now and then the store stands whole for a while, as a plant's
-            // would between restarts: a cutter that never rests, on a core
-            // of its own, would leave the link nothing whole to find.
-            if (i % 32 == 31) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         close(fd);
     });
@@ -447,7 +452,8 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
     const std::string written = "45\xC2\xB0/12s";
     int wholeReads = 0, cutsMet = 0;
     bool answered = false;  // the last call was transferred
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Only a hung link comes to this.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     for (int n = 1; (wholeReads < 50 || cutsMet < 20) && std::chrono::steady_clock::now() < giveUp; ++n) {
         char buffer[64] = "unread";
         const int32_t read = MemShReadVar(text, buffer);
@@ -466,9 +472,10 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
                 ADD_FAILURE() << status;
             }
         }
-        if (n % 100 == 0) std::this_thread::yield();
+        cutWhile(answered);
     }
     stop = true;
+    cutWhile(true);
     cutter.join();
     EXPECT_GE(wholeReads, 50);
     EXPECT_GE(cutsMet, 20);

@@ -124,6 +124,9 @@ TEST_F(PublishSettings, TheMemoryQueueWithTheArchiveOff) {
         {"", 1000, {}},
         {"MemoryQueue=25\r\n", 25, {}},
         {"MemoryQueue=0\r\n", 1000, {"WARNING: [Publish] MemoryQueue 0 is below 1, publishing uses 1000"}},
+        {"MemoryQueue=abc\r\n",
+         1000,
+         {"WARNING: [Publish] MemoryQueue=abc is not a whole number from 1 to 2147483647, publishing uses 1000"}},
     };
     for (const auto& [line, queue, log] : cases) {
         SCOPED_TRACE(line);

@@ -9,8 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -54,16 +57,23 @@ void MakeCa(const fs::path& dir, const std::string& name) {
 }  // namespace
 
 uint16_t FreeLoopbackPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = Loopback(0);
-    socklen_t size = sizeof address;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+    // Below the range the system hands out as connections' own ends: a port
+    // from it, free while its server is stopped for a restart, could be
+    // taken by any connection made meanwhile.
+    int ephemeral = 32768;
+    std::ifstream("/proc/sys/net/ipv4/ip_local_port_range") >> ephemeral;
+    constexpr int kLowest = 10000;
+    std::mt19937 pick(std::random_device{}());
+    std::uniform_int_distribution<int> ports(kLowest, std::max(kLowest, ephemeral - 1));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = static_cast<uint16_t>(ports(pick));
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = Loopback(port);
+        const bool free = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         ::close(fd);
-        throw std::runtime_error("no free loopback port");
+        if (free) return port;
     }
-    ::close(fd);
-    return ntohs(address.sin_port);
+    throw std::runtime_error("no free loopback port");
 }
 
 Broker::Broker(BrokerOptions options) : options_(options), port_(FreeLoopbackPort()) {

@@ -83,7 +83,8 @@ private:
     pid_t pid_ = 0;
 };
 
-// A free TCP port on 127.0.0.1, for a server the test starts next.
+// A free TCP port on 127.0.0.1, for a server the test starts next (and may
+// stop and start again on it), picked at random below the ephemeral range.
 uint16_t FreeLoopbackPort();
 
 }  // namespace testsupport

@@ -73,7 +73,7 @@ TEST(DisplayReachable, AnXDisplayNoServerAnswersIsNamed) {
         SCOPED_TRACE(std::string("QT_QPA_PLATFORM ") + (c.platform ? c.platform : "unset") + ", DISPLAY " +
                      (c.display ? c.display : "unset"));
         const ScopedVariable platform("QT_QPA_PLATFORM", c.platform), display("DISPLAY", c.display);
-        EXPECT_EQ(toolkit::UnreachableDisplay(), c.answer);
+        EXPECT_EQ(toolkit::TDisplayProbe().Unreachable(), c.answer);
     }
 }
 

@@ -134,6 +134,18 @@ int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, in
     return value;
 }
 
+int32_t TIniFile::ReadPositiveInteger(std::string_view section, std::string_view key, int32_t def,
+                                      std::string& why) const {
+    why.clear();
+    const std::string text = ReadString(section, key, "");
+    int32_t value = def;
+    if (text.empty()) return def;
+    const std::string setting = "[" + std::string(section) + "] " + std::string(key);
+    if (!ParseInt32(text, value)) why = setting + "=" + text + " is not a whole number from 1 to 2147483647";
+    else if (value < 1) why = setting + " " + std::to_string(value) + " is below 1";
+    return why.empty() ? value : def;
+}
+
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
     Found f = Find(section, key);
     if (f.keyFound) {

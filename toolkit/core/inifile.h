@@ -39,6 +39,12 @@ public:
 
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
+    // A setting that must be a whole number of at least 1: DEF when absent
+    // or empty. A value that is not such a number also yields DEF, and WHY
+    // then says so for the caller's log ("[Section] Key=abc is not a whole
+    // number from 1 to 2147483647", "[Section] Key 0 is below 1"); else WHY
+    // is left empty.
+    int32_t ReadPositiveInteger(std::string_view section, std::string_view key, int32_t def, std::string& why) const;
 
     void WriteString(std::string_view section, std::string_view key, std::string_view value);
     void WriteInteger(std::string_view section, std::string_view key, int32_t value);

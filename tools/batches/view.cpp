@@ -20,8 +20,8 @@ int RunView(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     return Guarded(err, [&] {
         FilterOf(args);  // a malformed WHEN is bad usage before any window
         auto store = OpenArchive(args, err);
-        if (const std::string display = toolkit::UnreachableDisplay(); !display.empty())
-            throw TFault("cannot open the display " + display);
+        const toolkit::TDisplayProbe display;  // open until the application object has its connection
+        if (!display.Unreachable().empty()) throw TFault("cannot open the display " + display.Unreachable());
         static int argc = 1;
         static char name[] = "kordavo-batches";
         static char* argv[] = {name, nullptr};

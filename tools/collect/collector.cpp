@@ -220,6 +220,9 @@ bool TCollector::Take(const mosquitto_message& message) {
         Save(store_, parsed);
         DatabaseThere();
         return true;
+    } catch (const THeldByAnother& e) {
+        DatabaseThere();
+        return Reject({Client(parsed), topic, e.what(), std::string(payload)}, "left out a message on " + topic);
     } catch (const plantdb::TPgError& e) {
         if (e.Unavailable()) {
             DatabaseLost(e);

@@ -64,19 +64,22 @@ bool Bool(const object& o, std::string_view key) {
     return value;
 }
 
-// The offset of an ISO 8601 time, "...+01:00" or "...Z", in minutes.
+// The offset of an ISO 8601 time, "...+01:00" or "...Z", in minutes: hours
+// 00 to 18 and minutes 00 to 59, as real offsets are written.
 int32_t OffsetMinutes(const std::string& iso) {
     if (!iso.empty() && iso.back() == 'Z') return 0;
     const size_t n = iso.size();
-    auto digits = [&](size_t at) {
+    auto digits = [&](size_t at, int most) {
         if (!std::isdigit(static_cast<unsigned char>(iso[at])) ||
             !std::isdigit(static_cast<unsigned char>(iso[at + 1])))
             throw TBadPayload("a time without its offset: " + iso);
-        return (iso[at] - '0') * 10 + (iso[at + 1] - '0');
+        const int value = (iso[at] - '0') * 10 + (iso[at + 1] - '0');
+        if (value > most) throw TBadPayload("a time whose offset is not one from UTC: " + iso);
+        return value;
     };
     if (n < 6 || (iso[n - 6] != '+' && iso[n - 6] != '-') || iso[n - 3] != ':')
         throw TBadPayload("a time without its offset: " + iso);
-    const int minutes = digits(n - 5) * 60 + digits(n - 2);
+    const int minutes = digits(n - 5, 18) * 60 + digits(n - 2, 59);
     return iso[n - 6] == '-' ? -minutes : minutes;
 }
 
@@ -207,7 +210,17 @@ const std::string& Client(const TMessage& message) {
 }
 
 void Save(plantdb::TPgStore& store, const TMessage& message) {
-    std::visit([&](const auto& m) { store.Save(m); }, message);
+    if (const auto* batch = std::get_if<plantdb::TClientRecord>(&message)) {
+        if (const auto start = store.Save(*batch))
+            throw THeldByAnother("batch " + std::to_string(batch->record.id) + " of " + batch->client +
+                                 " already holds another batch (started " + archive::IsoText(*start) + ")");
+        return;
+    }
+    const auto& result = std::get<plantdb::TClientResult>(message);
+    if (const auto held = store.Save(result))
+        throw THeldByAnother(std::string(archive::kWhichName[result.which]) + " of batch " +
+                             std::to_string(result.batch) + " of " + result.client + " already holds another result (" +
+                             held->text + ")");
 }
 
 }  // namespace collect

@@ -23,6 +23,14 @@ public:
     std::string client;  // the "client" it names, when that is a text; else empty
 };
 
+// A message whose identity already holds another batch or result (an
+// instrument's ids started again): stored, it would be lost, so it is kept
+// aside until the rows are mended.
+class THeldByAnother : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 using TMessage = std::variant<plantdb::TClientRecord, plantdb::TClientResult>;
 
 // PAYLOAD as what its TOPIC's last level names ("batch" or "result");
@@ -32,7 +40,8 @@ TMessage ParseMessage(std::string_view topic, std::string_view payload);
 
 // The instrument MESSAGE came from.
 const std::string& Client(const TMessage& message);
-// MESSAGE saved in STORE; throws plantdb::TPgError.
+// MESSAGE saved in STORE; throws plantdb::TPgError, or THeldByAnother
+// saying what its identity holds.
 void Save(plantdb::TPgStore& store, const TMessage& message);
 
 }  // namespace collect
