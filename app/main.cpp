@@ -1,10 +1,10 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
+#include "app/publishing.h"
 #include "archive/archive.h"
 #include "kordavo_u/kordavo_u.h"
 #include "monitor/batchevents.h"
 #include "monitor/fanout.h"
-#include "publish/publisher.h"
 #include "toolkit/core/folderlock.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/paths.h"
@@ -33,23 +33,12 @@ int main(int argc, char** argv) {
     if (!display.Unreachable().empty()) return kordavo_u::NoDisplay(display.Unreachable());
 
     // Every batch kept, unless the configuration switched the archive off;
-    // published to the plant's broker when the configuration names one (from
-    // the archive's outbox, or, with the archive off, from one in memory).
+    // published to the plant's broker when the configuration names one and
+    // this build publishes (from the archive's outbox, or, with the archive
+    // off, from one in memory).
     const toolkit::TIniFile ini(kordavo_u::INIFILENAME);
     auto archiveSettings = archive::ReadArchiveSettings(ini);
-    std::unique_ptr<publish::TPublisher> publisher;
-    if (auto settings = publish::ReadPublishSettings(ini, publish::HostName(), std::filesystem::current_path())) {
-        publisher = std::make_unique<publish::TPublisher>(
-            *settings, archiveSettings ? archiveSettings->path : std::filesystem::path());
-        publisher->Status(kordavo_u::theStatus);
-        kordavo_u::theStatusListener = [p = publisher.get()](int32_t stage) {
-            p->Status(stage);
-            // The final stage's: the goodbye, and the link's last lines, end
-            // before that stage's last line.
-            if (stage == 4) p->Stop();
-        };
-        if (archiveSettings) archiveSettings->published = true;
-    }
+    const std::unique_ptr<app::TPublishing> publishing = app::StartPublishing(ini, archiveSettings);
 
     {
         // The instrument takes no command-line options.
@@ -65,14 +54,14 @@ int main(int argc, char** argv) {
         const auto range = [&form] { return form->Rozsah(); };
         // Each save of the archive has the publisher look in its outbox.
         std::function<void()> saved;
-        if (publisher) saved = [p = publisher.get()] { p->OutboxChanged(); };
+        if (publishing) saved = [p = publishing.get()] { p->OutboxChanged(); };
         if (archiveSettings)
             batches =
                 std::make_unique<archive::TArchive>(*archiveSettings, range, archive::TArchive::SystemUtcMs, saved);
-        else if (publisher) batches = std::make_unique<archive::TArchive>(*publisher->Memory(), range);
+        else if (publishing) batches = std::make_unique<archive::TArchive>(publishing->Memory(), range);
         std::vector<monitor::TBatchEvents*> listeners;
         if (batches) listeners.push_back(batches.get());
-        if (publisher) listeners.push_back(publisher.get());
+        if (publishing) listeners.push_back(&publishing->Events());
         monitor::TFanOut fanOut(listeners);
         monitor::SetBatchEvents(listeners.size() > 1 ? &fanOut : listeners.empty() ? nullptr : listeners[0]);
         // A lost display ends the run there and then; the window's destroy handler

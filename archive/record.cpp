@@ -1,5 +1,7 @@
 #include "archive/record.h"
 
+#include "toolkit/core/calendar.h"
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -27,9 +29,7 @@ std::string IsoText(const TWallTime& time) {
     // Floor division: an instant before 1970 still lands on its own second.
     int64_t local = time.utcMs / 1000 + int64_t{time.offsetMinutes} * 60;
     if (time.utcMs % 1000 < 0) --local;
-    const time_t t = static_cast<time_t>(local);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
+    const std::tm tm = toolkit::UtcCalendar(static_cast<time_t>(local));
     const int offset = time.offsetMinutes < 0 ? -time.offsetMinutes : time.offsetMinutes;
     char text[96];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", tm.tm_year + 1900, tm.tm_mon + 1,
@@ -38,12 +38,7 @@ std::string IsoText(const TWallTime& time) {
     return text;
 }
 
-TWallTime LocalWallTime(int64_t utcMs) {
-    const time_t t = static_cast<time_t>(utcMs / 1000);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return {utcMs, static_cast<int32_t>(tm.tm_gmtoff / 60)};
-}
+TWallTime LocalWallTime(int64_t utcMs) { return {utcMs, toolkit::UtcOffsetMinutes(static_cast<time_t>(utcMs / 1000))}; }
 
 // The compact curve: a version byte, then per step the milliseconds since
 // the step before and the change of the displayed value (zig-zag),

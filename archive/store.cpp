@@ -1,10 +1,10 @@
 #include "archive/store.h"
 
 #include "archive/recordjson.h"
+#include "toolkit/core/calendar.h"
 
 #include <sqlite3.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -136,9 +136,15 @@ std::string Message(sqlite3* db, const fs::path& path, const std::string& what) 
     return "archive " + path.string() + ": " + what + ": " + (db ? sqlite3_errmsg(db) : "cannot open");
 }
 
+// SQLite takes a file's name in UTF-8 on every platform.
+std::string Utf8(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 sqlite3* OpenHandle(const fs::path& path, int flags) {
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(Utf8(path).c_str(), &db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
@@ -171,9 +177,7 @@ bool Healthy(sqlite3* db, const fs::path& path) {
 }
 
 std::string DateSuffix() {
-    const time_t now = time(nullptr);
-    std::tm tm{};
-    localtime_r(&now, &tm);
+    const std::tm tm = toolkit::LocalCalendar(time(nullptr));
     char text[32];
     std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &tm);
     return text;
@@ -290,7 +294,7 @@ std::optional<int64_t> NewerSchemaLastId(const fs::path& path) {
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return std::nullopt;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(Utf8(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return std::nullopt;
     }
@@ -330,7 +334,7 @@ std::unique_ptr<TStore> TStore::OpenFile(const fs::path& path, std::string* move
     if (!fs::is_directory(folder, ec)) {
         fs::create_directories(folder, ec);
         if (ec) throw TArchiveError("archive " + path.string() + ": cannot make its folder: " + ec.message());
-        ::chmod(folder.c_str(), 0755);
+        fs::permissions(folder, fs::perms(0755), ec);
     }
     for (int attempt = 0;; ++attempt) {
         const bool made = !fs::exists(path, ec);
@@ -338,7 +342,7 @@ std::unique_ptr<TStore> TStore::OpenFile(const fs::path& path, std::string* move
         std::unique_ptr<TStore> store(new TStore(db, path));
         // SQLite opens a file it may not write read-only, without a word.
         if (sqlite3_db_readonly(db, "main") == 1) {
-            const int why = ::access(path.c_str(), W_OK) == 0 ? EACCES : errno;
+            const int why = ::access(path.string().c_str(), W_OK) == 0 ? EACCES : errno;
             throw TArchiveError("archive " + path.string() + ": cannot be written: " + std::strerror(why));
         }
         // The write-ahead log and its index stay beside the file when the
@@ -359,7 +363,7 @@ std::unique_ptr<TStore> TStore::OpenFile(const fs::path& path, std::string* move
             throw TArchiveError("archive " + path.string() + ": of schema version " + std::to_string(version) +
                                     ", newer than this program's " + std::to_string(kSchemaVersion),
                                 0, version);
-        if (made) ::chmod(path.c_str(), 0644);
+        if (made) fs::permissions(path, fs::perms(0644), ec);
         // Set before the first table, so that freed pages can be given back.
         if (version == 0 && !Exec(db, "PRAGMA auto_vacuum = INCREMENTAL")) store->Fail("set up");
         // The log emptied at a close, and kept to 1 MiB when it restarts.

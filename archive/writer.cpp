@@ -1,7 +1,5 @@
 #include "archive/writer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <utility>
 
@@ -109,11 +107,7 @@ void TWriter::Open() {
             std::to_string(kSchemaVersion) + "), made by a newer build: left untouched; this run's batches go to " +
             store_->Path().string());
     lastId_ = std::max(lastId_, notes.newerLastId);
-    struct stat st {};
-    if (::stat(store_->Path().c_str(), &st) == 0) {
-        device_ = st.st_dev;
-        inode_ = st.st_ino;
-    }
+    identity_ = toolkit::IdentityOf(store_->Path());
     // Ids go on from the highest the file or this run has given.
     lastId_ = std::max(lastId_, store_->LastId());
     // Batches left running by an earlier run; this run's own stay running.
@@ -166,8 +160,7 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
     try {
         // A file removed or replaced under the open handle would take the
         // saves where nobody can see them.
-        struct stat st {};
-        if (store_ && (::stat(store_->Path().c_str(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_))
+        if (store_ && (!identity_ || toolkit::IdentityOf(store_->Path()) != identity_))
             Failed("archive " + store_->Path().string() + ": the file was removed while in use; a new one is made");
         if (!store_) Open();
         lock.lock();

@@ -7,8 +7,7 @@
 #include "archive/record.h"
 #include "archive/recordsink.h"
 #include "archive/store.h"
-
-#include <sys/types.h>
+#include "toolkit/core/fileidentity.h"
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -87,9 +87,8 @@ private:
     std::unique_ptr<TStore> store_;
     bool checkNext_ = true;  // the next open checks the file's integrity
     bool firstOpen_ = true;
-    bool newerTold_ = false;  // the line on an archive of a newer schema
-    dev_t device_ = 0;
-    ino_t inode_ = 0;
+    bool newerTold_ = false;                         // the line on an archive of a newer schema
+    std::optional<toolkit::FileIdentity> identity_;  // of the file when it was opened
     bool failing_ = false;
     size_t lostWhileFailing_ = 0;
     int64_t lastId_ = -1;   // unknown until the archive was opened

@@ -1,9 +1,4 @@
-#include "tests/support/appfixture.h"
-
-#include <functional>
-
-using namespace kordavo_u;
-namespace fs = std::filesystem;
+#include "startupfixture.h"
 
 namespace {
 
@@ -14,11 +9,6 @@ const char kGoodConfig[] =
     "[S_Consistency]\r\n"
     "S1=30\r\nS2=45\r\nS3=x\r\nS5=-5\r\n"
     "TimeControl1=20\r\nTimeControl2=60\r\n";
-
-class Startup : public AppTest {
-protected:
-    std::string Status() const { return testsupport::ReadFile(work / "status.ini"); }
-};
 
 TEST_F(Startup, CompleteStartResolvesTheTenVariablesInOrder) {
     WriteConfig(kGoodConfig);
@@ -79,6 +69,9 @@ TEST_F(Startup, EarlyEnds) {
         fs::remove(work / "status.ini");
         fs::remove(ConfigFile());
         if (c.config) WriteConfig(c.config);
+        // The last case's store let go first: on Windows a store lives, and
+        // keeps its name, while its maker holds it.
+        store.reset();
         memsh::PlantStore::Remove();
         if (c.store) MakeStore();
 
@@ -100,25 +93,7 @@ TEST_F(Startup, EarlyEnds) {
 }
 
 TEST_F(Startup, ConfigurationThatCannotBeReadIsLoggedAsSuchAndEndsStartUp) {
-    struct Case {
-        const char* name;
-        std::function<void(const fs::path&)> put;
-    };
-    const Case cases[] = {
-        {"a folder", [](const fs::path& p) { fs::create_directory(p); }},
-        // A link that leads to itself cannot be read, not even by root.
-        {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        fs::remove(ConfigFile());
-        c.put(ConfigFile());
-        EXPECT_FALSE(StartUp(root.path()));
-        const auto messages = LogMessages();
-        EXPECT_EQ(messages, (std::vector<std::string>{"------------------", "LogFileName " + Full("data/kordavo.log"),
-                                                      "# IniFile cannot be read " + ConfigFile().string(),
-                                                      "# Not found StatusFilePath in [General]"}));
-    }
+    ExpectConfigurationUnreadable([](const fs::path& p) { fs::create_directory(p); });
 }
 
 TEST_F(Startup, DataFolderThatCannotBeMadeCostsOnlyLogLines) {

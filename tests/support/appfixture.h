@@ -51,7 +51,11 @@ protected:
     // The log's messages, without the count and time stamp.
     std::vector<std::string> LogMessages() const { return testsupport::LogMessages(work / "data" / "kordavo.log"); }
 
-    std::string Full(const std::string& name) const { return (std::filesystem::current_path() / name).string(); }
+    // NAME in the working folder, with the platform's separators, as the
+    // instrument logs it.
+    std::string Full(const std::string& name) const {
+        return (std::filesystem::current_path() / name).make_preferred().string();
+    }
 
     ~AppTest() override {
         MemShClose();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -47,6 +48,20 @@ public:
 
 private:
     std::string name_;
+};
+
+// The C library's time zone (TZ) set to SPEC for the scope. POSIX and the
+// C library of Windows both read "XXX-2YYY": two hours east of UTC, three in
+// summer time.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const std::string& spec);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<std::string> previous_;
 };
 
 // Operating-system services a test drives: the tick counter and the clock

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 
 #include <grp.h>
@@ -26,6 +27,18 @@ PrivateStoreName::PrivateStoreName() : name_("/kordavo-test-" + std::to_string(g
 }
 
 PrivateStoreName::~PrivateStoreName() { shm_unlink(name_.c_str()); }
+
+ScopedTimeZone::ScopedTimeZone(const std::string& spec) {
+    if (const char* tz = std::getenv("TZ")) previous_ = tz;
+    setenv("TZ", spec.c_str(), 1);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    if (previous_) setenv("TZ", previous_->c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
 
 int InChild(const std::function<int()>& body) {
     const pid_t child = fork();

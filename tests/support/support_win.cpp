@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <ctime>
 #include <stdexcept>
 #include <string>
 
@@ -28,6 +29,18 @@ PrivateStoreName::PrivateStoreName() : name_("Local\\kordavo-test-" + std::to_st
 
 // The mapping goes with its last handle: there is no name to remove.
 PrivateStoreName::~PrivateStoreName() = default;
+
+ScopedTimeZone::ScopedTimeZone(const std::string& spec) {
+    if (const char* tz = std::getenv("TZ")) previous_ = tz;
+    _putenv_s("TZ", spec.c_str());
+    _tzset();
+}
+
+// An empty value removes the variable.
+ScopedTimeZone::~ScopedTimeZone() {
+    _putenv_s("TZ", previous_ ? previous_->c_str() : "");
+    _tzset();
+}
 
 int RunBeside(const std::wstring& program, const std::wstring& args, unsigned long* id) {
     wchar_t self[MAX_PATH] = {};

@@ -42,6 +42,24 @@ TEST(IniRead, NamesBlanksQuotesAndLineEnds) {
     EXPECT_EQ(ini.ReadString("Nowhere", "S1", "def"), "def");
 }
 
+// A section is there with keys or without; its name matches regardless of
+// case and blanks; a key's text or a comment that looks like one is not it.
+TEST(IniRead, SectionExists) {
+    TempDir dir;
+    TIniFile ini = IniWith(dir,
+                           "; [Commented]\r\n"
+                           "[General]\r\n"
+                           "Key=[Inside]\r\n"
+                           "[ publish ]\r\n");
+    const struct {
+        const char* section;
+        bool exists;
+    } cases[] = {{"General", true},    {"Publish", true}, {"PUBLISH", true},
+                 {"Commented", false}, {"Inside", false}, {"Archive", false}};
+    for (const auto& c : cases) EXPECT_EQ(ini.SectionExists(c.section), c.exists) << c.section;
+    EXPECT_FALSE(TIniFile(dir / "missing.ini").SectionExists("General"));
+}
+
 TEST(IniRead, IntegersFallBackToTheirDefault) {
     struct Case {
         const char* value;

@@ -120,6 +120,8 @@ TIniFile::Found TIniFile::Find(std::string_view section, std::string_view key) c
     return f;
 }
 
+bool TIniFile::SectionExists(std::string_view section) const { return Find(section, {}).sectionFound; }
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
     Found f = Find(section, key);
     if (!f.keyFound) return std::string(def);

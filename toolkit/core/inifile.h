@@ -37,6 +37,8 @@ public:
     // permission, a folder, a pipe, a loop of links).
     bool Unreadable() const { return source_ == Source::Unreadable; }
 
+    // True when the file has a section of that name (keys or none).
+    bool SectionExists(std::string_view section) const;
     std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
     int32_t ReadInteger(std::string_view section, std::string_view key, int32_t def) const;
     // A setting that must be a whole number of at least 1: DEF when absent

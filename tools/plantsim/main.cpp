@@ -2,6 +2,7 @@
 // commissioning and tests.
 //
 //   kordavo-plantsim create             make the store with the ten variables
+//   kordavo-plantsim hold               make it and keep it until the input ends
 //   kordavo-plantsim set NAME VALUE     set a variable
 //   kordavo-plantsim get NAME           print a variable
 //   kordavo-plantsim run SCENARIO       play a scenario file, print the results
@@ -105,6 +106,19 @@ struct Ramp {
     double start, from, to, duration;
 };
 
+// A store lives on Windows only while a program holds it (a section goes
+// with its last handle): this one holds it for the instrument, and for set,
+// get and run, until its standard input ends.
+int Hold() {
+    std::string why;
+    const auto store = CreateWithVariables(why);
+    if (!store) return Fail(why);
+    std::printf("store %s made; held until the input ends\n", memsh::StoreName().c_str());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {}
+    return 0;
+}
+
 int Run(const std::string& file) {
     std::ifstream in(file);
     if (!in) return Fail("cannot read " + file);
@@ -163,7 +177,7 @@ int Run(const std::string& file) {
 }
 
 const char kUsage[] =
-    "usage: kordavo-plantsim create | set NAME VALUE | get NAME | run SCENARIO | remove\n"
+    "usage: kordavo-plantsim create | hold | set NAME VALUE | get NAME | run SCENARIO | remove\n"
     "       kordavo-plantsim --help | --version\n";
 
 }  // namespace
@@ -186,6 +200,7 @@ int main(int argc, char** argv) {
     if (command == "create" && argc == 2) {
         return CreateWithVariables(why) ? 0 : Fail(why);
     }
+    if (command == "hold" && argc == 2) return Hold();
     if (command == "remove" && argc == 2) {
         if (PlantStore::Remove()) return 0;
         why = Foreign("remove it");
