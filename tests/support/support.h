@@ -50,12 +50,12 @@ private:
     std::string name_;
 };
 
-// The C library's time zone (TZ) set to SPEC for the scope. POSIX and the
+// The C library's time zone (TZ) set to ZONE for the scope. POSIX and the
 // C library of Windows both read "XXX-2YYY": two hours east of UTC, three in
 // summer time.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const std::string& spec);
+    explicit ScopedTimeZone(const std::string& zone);
     ~ScopedTimeZone();
     ScopedTimeZone(const ScopedTimeZone&) = delete;
     ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;

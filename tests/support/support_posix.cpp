@@ -28,9 +28,9 @@ PrivateStoreName::PrivateStoreName() : name_("/kordavo-test-" + std::to_string(g
 
 PrivateStoreName::~PrivateStoreName() { shm_unlink(name_.c_str()); }
 
-ScopedTimeZone::ScopedTimeZone(const std::string& spec) {
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
     if (const char* tz = std::getenv("TZ")) previous_ = tz;
-    setenv("TZ", spec.c_str(), 1);
+    setenv("TZ", zone.c_str(), 1);
     tzset();
 }
 

@@ -30,9 +30,9 @@ PrivateStoreName::PrivateStoreName() : name_("Local\\kordavo-test-" + std::to_st
 // The mapping goes with its last handle: there is no name to remove.
 PrivateStoreName::~PrivateStoreName() = default;
 
-ScopedTimeZone::ScopedTimeZone(const std::string& spec) {
+ScopedTimeZone::ScopedTimeZone(const std::string& zone) {
     if (const char* tz = std::getenv("TZ")) previous_ = tz;
-    _putenv_s("TZ", spec.c_str());
+    _putenv_s("TZ", zone.c_str());
     _tzset();
 }
 
