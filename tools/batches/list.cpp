@@ -8,13 +8,6 @@
 
 namespace batches {
 
-namespace {
-
-constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,  kRecipeOption,
-                                    kOrderOption, kFormatOption, kDatabaseOption};
-
-}  // namespace
-
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
                Format format, std::ostream& out) {
     std::vector<std::string> header = BatchHeader();
@@ -45,14 +38,10 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
 }
 
 int RunList(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const Format format = FormatOf(args);
-        const archive::TFilter filter = FilterOf(args);
-        WriteList(OpenArchive(args, err)->List(filter), nullptr, format, out);
-        return kDone;
-    });
+    const Format format = FormatOf(args);
+    const archive::TFilter filter = FilterOf(args);
+    WriteList(OpenArchive(args, err)->List(filter), nullptr, format, out);
+    return kDone;
 }
-
-const TCommand kList{"list", "", "one line per batch, in the order they started", kListOptions, RunList};
 
 }  // namespace batches

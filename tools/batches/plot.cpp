@@ -1,8 +1,8 @@
 // plot: batches' curves as the chart draws them, to a PNG or SVG file.
-#include "tools/batches/commands.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
+#include "tools/batches/pictures.h"
 
 #include <QPainter>
 #include <QSvgGenerator>
@@ -74,25 +74,23 @@ void WritePicture(const QImage& image, const std::filesystem::path& path, bool s
 }  // namespace
 
 int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    return Guarded(err, [&] {
-        const auto output = args.Value(kOutputOption.name);
-        if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
-        const bool svg = IsSvg(*output);
-        const archive::TFilter filter = FilterOf(args);
-        if (args.operands.empty() == !filter.recipe)
-            throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
-        if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
-            throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
-        const auto store = OpenArchive(args, err);
-        const TOffscreen offscreen;
-        if (filter.recipe) {
-            const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
-            WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
-        } else {
-            WritePicture(PlotBatches(Named(*store, args.operands)), *output, svg);
-        }
-        return kDone;
-    });
+    const auto output = args.Value(kOutputOption.name);
+    if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
+    const bool svg = IsSvg(*output);
+    const archive::TFilter filter = FilterOf(args);
+    if (args.operands.empty() == !filter.recipe)
+        throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
+    if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
+        throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
+    const auto store = OpenArchive(args, err);
+    const TOffscreen offscreen;
+    if (filter.recipe) {
+        const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
+        WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
+    } else {
+        WritePicture(PlotBatches(Named(*store, args.operands)), *output, svg);
+    }
+    return kDone;
 }
 
 }  // namespace batches

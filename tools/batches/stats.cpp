@@ -13,10 +13,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption};
-
 constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
                                     {"class", archive::GroupBy::Class},
                                     {"order", archive::GroupBy::Order},
@@ -129,14 +125,10 @@ void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping
 }
 
 int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const Format format = FormatOf(args);
-        const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
-        return kDone;
-    });
+    const Format format = FormatOf(args);
+    const TGrouping grouping = GroupingOf(args);
+    WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
+    return kDone;
 }
-
-const TCommand kStats{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions, RunStats};
 
 }  // namespace batches
