@@ -1,5 +1,7 @@
 // kordavo-batches list and stats on the plant-wide database: the same output
 // as on an instrument's archive, a client column added to the listing.
+#include "archive/recordjson.h"
+#include "archive/store.h"
 #include "plantdb/conninfo.h"
 #include "plantdb/pgstore.h"
 #include "tests/batches/fixture.h"
@@ -101,6 +103,43 @@ TEST_F(BatchesFromDatabase, StatsCountABatchAboveWhereverItsResultIs) {
     const batchtests::TRun archive = Run(kStats, words), database = Database(kStats, words);
     EXPECT_EQ(database.code, 0) << database.err;
     EXPECT_EQ(database.out, archive.out);
+}
+
+// Either store through the one interface: the same batches, statistics and
+// curves; the database's under their client, the archive's under none.
+TEST_F(BatchesFromDatabase, BothStoresAnswerTheOneInterfaceAlike) {
+    Collect("mixer-a");
+    const auto own = archive::TStore::OpenForReading(path());
+    struct Case {
+        archive::TBatchSource& source;
+        std::string client;
+    };
+    const Case cases[] = {{*own, ""}, {store_, "mixer-a"}};
+    const archive::TFilter r12 = {.sinceUtcMs = {}, .untilUtcMs = {}, .recipe = "R12", .order = {}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        EXPECT_EQ(c.source.NamesClients(), !c.client.empty());
+        std::vector<std::string> listed;
+        for (const archive::TClientRecord& r : c.source.Batches(r12)) {
+            EXPECT_EQ(r.client, c.client);
+            listed.push_back(archive::RecordJson(r.record, false));
+        }
+        std::vector<std::string> expected;
+        for (const archive::TBatchRecord& r : own->List(r12)) expected.push_back(archive::RecordJson(r, false));
+        EXPECT_EQ(listed, expected);
+        const std::vector<archive::TGroupStats> stats = c.source.Stats({}, archive::GroupBy::Recipe),
+                                                kept = own->Stats({}, archive::GroupBy::Recipe);
+        ASSERT_EQ(stats.size(), kept.size());
+        for (size_t g = 0; g < stats.size(); ++g) {
+            EXPECT_EQ(stats[g].group, kept[g].group);
+            EXPECT_EQ(stats[g].batches, kept[g].batches);
+            EXPECT_EQ(stats[g].results[archive::T3].value.mean, kept[g].results[archive::T3].value.mean);
+        }
+        const auto curve = c.source.Batch(c.client, 1);
+        ASSERT_TRUE(curve.has_value());
+        EXPECT_EQ(archive::RecordJson(*curve, true), archive::RecordJson(*own->Batch(1, true), true));
+        EXPECT_FALSE(c.source.Batch("mixer-z", 1).has_value());
+    }
 }
 
 TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {

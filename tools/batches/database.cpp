@@ -34,23 +34,14 @@ std::unique_ptr<plantdb::TPgStore> OpenDatabase(const Args& args) {
 }  // namespace
 
 int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-    const Format format = FormatOf(args);
-    const archive::TFilter filter = FilterOf(args);
-    std::vector<archive::TBatchRecord> records;
-    std::vector<std::string> clients;
-    for (plantdb::TClientRecord& r : OpenDatabase(args)->List(filter)) {
-        records.push_back(std::move(r.record));
-        clients.push_back(std::move(r.client));
-    }
-    WriteList(records, &clients, format, out);
+    List(
+        args, [&] { return OpenDatabase(args); }, out);
     return kDone;
 }
 
 int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-    const Format format = FormatOf(args);
-    const TGrouping grouping = GroupingOf(args);
-    const archive::TFilter filter = FilterOf(args);
-    WriteStats(OpenDatabase(args)->Stats(filter, grouping.by), grouping, format, out);
+    Stats(
+        args, [&] { return OpenDatabase(args); }, out);
     return kDone;
 }
 

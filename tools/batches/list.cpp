@@ -37,10 +37,22 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
     }
 }
 
-int RunList(const Args& args, std::ostream& out, std::ostream& err) {
+void List(const Args& args, const OpenSource& open, std::ostream& out) {
     const Format format = FormatOf(args);
     const archive::TFilter filter = FilterOf(args);
-    WriteList(OpenArchive(args, err)->List(filter), nullptr, format, out);
+    const auto source = open();
+    std::vector<archive::TBatchRecord> records;
+    std::vector<std::string> clients;
+    for (archive::TClientRecord& r : source->Batches(filter)) {
+        records.push_back(std::move(r.record));
+        clients.push_back(std::move(r.client));
+    }
+    WriteList(records, source->NamesClients() ? &clients : nullptr, format, out);
+}
+
+int RunList(const Args& args, std::ostream& out, std::ostream& err) {
+    List(
+        args, [&] { return OpenArchive(args, err); }, out);
     return kDone;
 }
 

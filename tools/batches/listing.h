@@ -1,17 +1,28 @@
-// What list and stats write, wherever the batches come from: the archive
-// (list.cpp, stats.cpp) or the plant-wide database (database.h).
+// list and stats, wherever the batches come from: the archive (commands.h)
+// or the plant-wide database (database.h), one code path for both through
+// the one interface of a store of batches (archive/queries.h).
 #pragma once
 
+#include "archive/queries.h"
 #include "archive/record.h"
-#include "archive/store.h"
 #include "tools/batches/options.h"
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace batches {
+
+// Opens the store the command line names; called once the command line has
+// been checked. Throws what keeps the store from being read.
+using OpenSource = std::function<std::unique_ptr<archive::TBatchSource>()>;
+
+// list and stats of ARGS on the store OPEN opens; throw TUsageError.
+void List(const Args& args, const OpenSource& open, std::ostream& out);
+void Stats(const Args& args, const OpenSource& open, std::ostream& out);
 
 // The listing's rows in FORMAT; with CLIENTS (the database's listing) each
 // row starts with the instrument it came from.

@@ -124,10 +124,16 @@ void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping
     else WriteTable(groups, grouping, out);
 }
 
-int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
+void Stats(const Args& args, const OpenSource& open, std::ostream& out) {
     const Format format = FormatOf(args);
     const TGrouping grouping = GroupingOf(args);
-    WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
+    const archive::TFilter filter = FilterOf(args);
+    WriteStats(open()->Stats(filter, grouping.by), grouping, format, out);
+}
+
+int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
+    Stats(
+        args, [&] { return OpenArchive(args, err); }, out);
     return kDone;
 }
 
