@@ -36,6 +36,9 @@ struct TGrouping {
 };
 // --by; throws TUsageError for an unknown grouping.
 TGrouping GroupingOf(const Args& args);
+// A summary's mean, deviation, min and max as cells, the mean and the
+// deviation with two decimals; empty where there is none.
+std::vector<std::string> SummaryCells(const archive::TSummary& s);
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
                 std::ostream& out);
 

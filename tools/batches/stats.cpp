@@ -13,22 +13,16 @@ namespace batches {
 
 namespace {
 
-constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
-                                    {"class", archive::GroupBy::Class},
-                                    {"order", archive::GroupBy::Order},
-                                    {"day", archive::GroupBy::Day}};
-
 std::string Fixed(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
 
-// Mean, deviation, min and max as cells; empty where there is none.
-std::vector<std::string> Cells(const archive::TSummary& s) {
-    if (s.count == 0) return {"", "", "", ""};
-    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
-}
+constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
+                                    {"class", archive::GroupBy::Class},
+                                    {"order", archive::GroupBy::Order},
+                                    {"day", archive::GroupBy::Day}};
 
 std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) {
     return grouping.by == archive::GroupBy::All ? "all" : g.group;
@@ -51,7 +45,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
         for (const archive::TResultStats& r : g.results) {
             row.push_back(std::to_string(r.value.count));
             for (const archive::TSummary* s : {&r.value, &r.seconds})
-                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+                for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
         }
         out << CsvRow(row, kinds);
@@ -71,7 +65,7 @@ void WriteTable(const std::vector<archive::TGroupStats>& groups, const TGrouping
             row.push_back(archive::kWhichName[w]);
             row.push_back(std::to_string(r.value.count));
             for (const archive::TSummary* s : {&r.value, &r.seconds})
-                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+                for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
             table.Add(std::move(row));
         }
@@ -108,6 +102,11 @@ void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping&
 }
 
 }  // namespace
+
+std::vector<std::string> SummaryCells(const archive::TSummary& s) {
+    if (s.count == 0) return {"", "", "", ""};
+    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
+}
 
 TGrouping GroupingOf(const Args& args) {
     const auto by = args.Value(kByOption.name);
