@@ -21,11 +21,12 @@ int64_t BatchId(const std::string& text) {
     return id;
 }
 
-// The batches named, with their curves, in the order named.
-std::vector<archive::TBatchRecord> Named(archive::TStore& store, const std::vector<std::string>& operands) {
+// The batches named, with their curves, in the order named: the archive's,
+// of no client.
+std::vector<archive::TBatchRecord> Named(archive::TBatchSource& store, const std::vector<std::string>& operands) {
     std::vector<archive::TBatchRecord> records;
     for (const std::string& operand : operands) {
-        auto record = store.Batch(BatchId(operand), true);
+        auto record = store.Batch("", BatchId(operand));
         if (!record) throw TFault("no batch " + operand + " in the archive");
         records.push_back(std::move(*record));
     }
@@ -33,10 +34,11 @@ std::vector<archive::TBatchRecord> Named(archive::TStore& store, const std::vect
 }
 
 // The recipe's batches in the period, with their curves, as they started.
-std::vector<archive::TBatchRecord> OfRecipe(archive::TStore& store, const archive::TFilter& filter) {
-    std::vector<archive::TBatchRecord> records = store.List(filter);
+std::vector<archive::TBatchRecord> OfRecipe(archive::TBatchSource& store, const archive::TFilter& filter) {
+    std::vector<archive::TBatchRecord> records;
+    for (const archive::TClientRecord& listed : store.Batches(filter))
+        records.push_back(*store.Batch(listed.client, listed.record.id));
     if (records.empty()) throw TFault("no batch of recipe " + *filter.recipe + " in the period");
-    for (archive::TBatchRecord& record : records) record = *store.Batch(record.id, true);
     return records;
 }
 
