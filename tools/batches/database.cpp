@@ -34,14 +34,12 @@ std::unique_ptr<plantdb::TPgStore> OpenDatabase(const Args& args) {
 }  // namespace
 
 int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-    List(
-        args, [&] { return OpenDatabase(args); }, out);
+    List(args, out, [&] { return OpenDatabase(args); });
     return kDone;
 }
 
 int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-    Stats(
-        args, [&] { return OpenDatabase(args); }, out);
+    Stats(args, out, [&] { return OpenDatabase(args); });
     return kDone;
 }
 

@@ -37,7 +37,7 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
     }
 }
 
-void List(const Args& args, const OpenSource& open, std::ostream& out) {
+void List(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const archive::TFilter filter = FilterOf(args);
     const auto source = open();
@@ -51,8 +51,7 @@ void List(const Args& args, const OpenSource& open, std::ostream& out) {
 }
 
 int RunList(const Args& args, std::ostream& out, std::ostream& err) {
-    List(
-        args, [&] { return OpenArchive(args, err); }, out);
+    List(args, out, [&] { return OpenArchive(args, err); });
     return kDone;
 }
 

@@ -20,9 +20,10 @@ namespace batches {
 // been checked. Throws what keeps the store from being read.
 using OpenSource = std::function<std::unique_ptr<archive::TBatchSource>()>;
 
-// list and stats of ARGS on the store OPEN opens; throw TUsageError.
-void List(const Args& args, const OpenSource& open, std::ostream& out);
-void Stats(const Args& args, const OpenSource& open, std::ostream& out);
+// list and stats of ARGS, written to OUT, on the store OPEN opens once ARGS
+// passed; throw TUsageError, or what keeps the store from being read.
+void List(const Args& args, std::ostream& out, const OpenSource& open);
+void Stats(const Args& args, std::ostream& out, const OpenSource& open);
 
 // The listing's rows in FORMAT; with CLIENTS (the database's listing) each
 // row starts with the instrument it came from.

@@ -13,16 +13,16 @@ namespace batches {
 
 namespace {
 
+constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
+                                    {"class", archive::GroupBy::Class},
+                                    {"order", archive::GroupBy::Order},
+                                    {"day", archive::GroupBy::Day}};
+
 std::string Fixed(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
 }
-
-constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
-                                    {"class", archive::GroupBy::Class},
-                                    {"order", archive::GroupBy::Order},
-                                    {"day", archive::GroupBy::Day}};
 
 std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) {
     return grouping.by == archive::GroupBy::All ? "all" : g.group;
@@ -123,7 +123,7 @@ void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping
     else WriteTable(groups, grouping, out);
 }
 
-void Stats(const Args& args, const OpenSource& open, std::ostream& out) {
+void Stats(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const TGrouping grouping = GroupingOf(args);
     const archive::TFilter filter = FilterOf(args);
@@ -131,8 +131,7 @@ void Stats(const Args& args, const OpenSource& open, std::ostream& out) {
 }
 
 int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
-    Stats(
-        args, [&] { return OpenArchive(args, err); }, out);
+    Stats(args, out, [&] { return OpenArchive(args, err); });
     return kDone;
 }
 
