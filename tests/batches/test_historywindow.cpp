@@ -125,7 +125,7 @@ TEST_F(HistoryWindow, PlantTextsInCellsAndExport) {
     fresh.Table().selectionModel()->select(model.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const auto csv = out / "hostile.csv";
     fresh.ExportCsv(csv);
-    const std::string listed = Run(batches::kList, {"--since", "2026-12-17", "--format", "csv"}).out;
+    const std::string listed = Run({"list", batches::RunList}, {"--since", "2026-12-17", "--format", "csv"}).out;
     EXPECT_NE(listed.find(",'=1+2\x1b[2J\a,"), std::string::npos) << listed;
     EXPECT_EQ(testsupport::ReadFile(csv), listed);
 }

@@ -54,6 +54,9 @@ inline constexpr TOption kUntilOption{"--until", "WHEN", "batches started before
 inline constexpr TOption kRecipeOption{"--recipe", "R", "batches of recipe R"};
 inline constexpr TOption kOrderOption{"--order", "O", "batches of order O"};
 inline constexpr TOption kFormatOption{"--format", "F", "table (the default), csv or json"};
+// A command's own.
+inline constexpr TOption kCurveOption{"--curve", "", "with show: the curve, one row per tick"};
+inline constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
 // The picture commands'.
 inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
@@ -81,20 +84,13 @@ struct Args {
 // The wall clock, for WHEN's durations.
 int64_t NowUtcMs();
 
+// A command as its command line is checked; what runs it: verbs.h.
 struct TCommand {
     std::string_view name;
     std::string_view operands;  // "ID", or empty
     std::string_view summary;   // one line
     std::span<const TOption> options;
-    // Nothing for a picture command: those run in a program of their own
-    // (programs.h), as list and stats do with --database (database.h).
-    int (*run)(const Args& args, std::ostream& out, std::ostream& err);
 };
-
-// COMMAND with RUN: as the program that runs it knows it (programs.h).
-constexpr TCommand Runnable(const TCommand& command, decltype(TCommand::run) run) {
-    return {command.name, command.operands, command.summary, command.options, run};
-}
 
 // WORDS, the command line after COMMAND's name, as "--name VALUE" or
 // "--name=VALUE" options, flags and operands. Throws TUsageError for an

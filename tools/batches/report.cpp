@@ -1,8 +1,8 @@
 // report: a day's or a shift's batches as a printable PDF.
 #include "tools/batches/report.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
+#include "tools/batches/pictures.h"
 #include "tools/batches/when.h"
 
 #include <algorithm>
@@ -70,21 +70,19 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
 }
 
 int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    return Guarded(err, [&] {
-        const auto day = args.Value(kDayOption.name);
-        const auto output = args.Value(kOutputOption.name);
-        if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
-        if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
-            throw TUsageError("-o " + *output + ": give a file ending in .pdf");
-        const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
-        const auto store = OpenArchive(args, err);
-        const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
-        const TOffscreen offscreen;
-        PrintReport(MakeReport(*store, DayTitle(args), store->List(period), "The period",
-                               stats.empty() ? archive::TGroupStats{} : stats.front()),
-                    *output);
-        return kDone;
-    });
+    const auto day = args.Value(kDayOption.name);
+    const auto output = args.Value(kOutputOption.name);
+    if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
+    if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
+        throw TUsageError("-o " + *output + ": give a file ending in .pdf");
+    const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
+    const auto store = OpenArchive(args, err);
+    const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
+    const TOffscreen offscreen;
+    PrintReport(MakeReport(*store, DayTitle(args), store->List(period), "The period",
+                           stats.empty() ? archive::TGroupStats{} : stats.front()),
+                *output);
+    return kDone;
 }
 
 }  // namespace batches

@@ -1,13 +1,12 @@
 // The report's content and its pages.
 #include "tools/batches/batchrow.h"
 #include "tools/batches/curveplot.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
 
 #include <QPainter>
 #include <QPdfWriter>
-
-#include <cstdio>
 
 namespace batches {
 
@@ -23,18 +22,6 @@ constexpr std::array<int, kReportColumns.size()> kColumnWidths = {50, 190, 100, 
 constexpr int kTableWidth = 780;
 constexpr int kPictureWidth = kChartWidth / 2;
 constexpr int kLine = 18;
-
-std::string Fixed(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
-// Mean, deviation, minimum, maximum; empty when there is nothing.
-std::vector<std::string> Spread(const archive::TSummary& s) {
-    if (s.count == 0) return {"", "", "", ""};
-    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
-}
 
 class TPages {
 public:
@@ -109,7 +96,7 @@ std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stat
         std::vector<std::string>& row = rows.emplace_back();
         row = {archive::kWhichName[w], std::to_string(r.value.count)};
         for (const archive::TSummary* s : {&r.value, &r.seconds})
-            for (std::string& cell : Spread(*s)) row.push_back(std::move(cell));
+            for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
         row.push_back(std::to_string(r.above));
     }
     return rows;

@@ -13,10 +13,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption};
-
 constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
                                     {"class", archive::GroupBy::Class},
                                     {"order", archive::GroupBy::Order},
@@ -26,12 +22,6 @@ std::string Fixed(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
-}
-
-// Mean, deviation, min and max as cells; empty where there is none.
-std::vector<std::string> Cells(const archive::TSummary& s) {
-    if (s.count == 0) return {"", "", "", ""};
-    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
 }
 
 std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) {
@@ -55,7 +45,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
         for (const archive::TResultStats& r : g.results) {
             row.push_back(std::to_string(r.value.count));
             for (const archive::TSummary* s : {&r.value, &r.seconds})
-                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+                for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
         }
         out << CsvRow(row, kinds);
@@ -75,7 +65,7 @@ void WriteTable(const std::vector<archive::TGroupStats>& groups, const TGrouping
             row.push_back(archive::kWhichName[w]);
             row.push_back(std::to_string(r.value.count));
             for (const archive::TSummary* s : {&r.value, &r.seconds})
-                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+                for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
             table.Add(std::move(row));
         }
@@ -113,6 +103,11 @@ void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping&
 
 }  // namespace
 
+std::vector<std::string> SummaryCells(const archive::TSummary& s) {
+    if (s.count == 0) return {"", "", "", ""};
+    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
+}
+
 TGrouping GroupingOf(const Args& args) {
     const auto by = args.Value(kByOption.name);
     if (!by) return {"all", archive::GroupBy::All};
@@ -128,15 +123,16 @@ void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping
     else WriteTable(groups, grouping, out);
 }
 
-int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const Format format = FormatOf(args);
-        const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
-        return kDone;
-    });
+void Stats(const Args& args, std::ostream& out, const OpenSource& open) {
+    const Format format = FormatOf(args);
+    const TGrouping grouping = GroupingOf(args);
+    const archive::TFilter filter = FilterOf(args);
+    WriteStats(open()->Stats(filter, grouping.by), grouping, format, out);
 }
 
-const TCommand kStats{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions, RunStats};
+int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
+    Stats(args, out, [&] { return OpenArchive(args, err); });
+    return kDone;
+}
 
 }  // namespace batches
