@@ -115,7 +115,8 @@ TEST_F(BatchesFromDatabase, BothStoresAnswerTheOneInterfaceAlike) {
         std::string client;
     };
     const Case cases[] = {{*own, ""}, {store_, "mixer-a"}};
-    const archive::TFilter r12 = {.sinceUtcMs = {}, .untilUtcMs = {}, .recipe = "R12", .order = {}};
+    archive::TFilter r12;
+    r12.recipe = "R12";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.client);
         EXPECT_EQ(c.source.NamesClients(), !c.client.empty());

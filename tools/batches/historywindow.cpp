@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <set>
+#include <sstream>
 
 namespace batches {
 
@@ -45,8 +46,8 @@ QString HtmlTable(const std::vector<std::string>& header, const std::vector<std:
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFilterTexts& filter)
-    : store_(std::move(store)) {
+THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, const TFilterTexts& filter)
+    : store_(std::move(store)), model_(store_->NamesClients()) {
     setWindowTitle("Kordavo batches");
     auto* filters = new QHBoxLayout;
     since_ = Edit(filters, "Since", filter.since, "YYYY-MM-DD, today, 8h, 7d");
@@ -62,10 +63,11 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    for (int column : {1, 2})
+    const int start = model_.WithClients() ? 2 : 1;  // the start's column, the end's after it
+    for (int column : {start, start + 1})
         table_->horizontalHeader()->resizeSection(
             column, table_->fontMetrics().horizontalAdvance("2026-12-16T14:03:07+01:00") + 12);
-    table_->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);  // by start
+    table_->horizontalHeader()->setSortIndicator(start, Qt::AscendingOrder);
     table_->setSortingEnabled(true);
 
     picture_ = new QLabel;
@@ -114,7 +116,7 @@ void THistoryWindow::ApplyFilter() {
     Reporting([&] {
         filter_ = FilterOf(args);
         const int64_t change = store_->LastChange();
-        model_.SetBatches(store_->List(filter_));
+        model_.SetBatches(store_->Batches(filter_));
         seenChange_ = change;
         ShowStats();
         DrawChosen();
@@ -125,7 +127,7 @@ void THistoryWindow::Follow() {
     Reporting([&] {
         // Read before the list: what changes meanwhile is read again next time.
         const int64_t change = store_->LastChange();
-        std::vector<archive::TBatchRecord> changed = store_->ListChanged(filter_, seenChange_);
+        std::vector<archive::TClientRecord> changed = store_->BatchesChanged(filter_, seenChange_);
         seenChange_ = change;
         if (!model_.Update(std::move(changed))) return;
         ShowStats();
@@ -133,12 +135,15 @@ void THistoryWindow::Follow() {
     });
 }
 
-std::vector<archive::TBatchRecord> THistoryWindow::Chosen() const {
+TListed THistoryWindow::Chosen() const {
     std::set<int> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(index.row());
-    if (rows.empty()) return model_.Batches();
-    std::vector<archive::TBatchRecord> chosen;
-    for (int row : rows) chosen.push_back(model_.Batch(row));
+    if (rows.empty()) return {model_.Batches(), model_.Clients()};
+    TListed chosen;
+    for (int row : rows) {
+        chosen.records.push_back(model_.Batch(row));
+        chosen.clients.push_back(model_.Client(row));
+    }
     return chosen;
 }
 
@@ -149,7 +154,8 @@ void THistoryWindow::DrawChosen() {
     Reporting([&] {
         for (int row : rows) {
             if (batches.size() == kMostOverlaid) break;
-            if (auto record = store_->Batch(model_.Batch(row).id, true)) batches.push_back(std::move(*record));
+            if (auto record = store_->Batch(model_.Client(row), model_.Batch(row).id))
+                batches.push_back(std::move(*record));
         }
     });
     chart_ = batches.empty() ? QImage() : PlotBatches(batches);
@@ -166,18 +172,19 @@ void THistoryWindow::ShowStats() {
 }
 
 void THistoryWindow::ExportCsv(const std::filesystem::path& path) const {
+    const TListed chosen = Chosen();
+    std::ostringstream text;
+    WriteList(chosen.records, model_.WithClients() ? &chosen.clients : nullptr, Format::Csv, text);
     TOutFile file(path);
-    std::string text = CsvRow(BatchHeader());
-    for (const archive::TBatchRecord& r : Chosen()) text += CsvRow(BatchRow(r), kBatchKinds);
-    file.Device().write(text.data(), static_cast<qint64>(text.size()));
+    file.Device().write(text.view().data(), static_cast<qint64>(text.view().size()));
     file.Finish();
 }
 
 void THistoryWindow::ExportPdf(const std::filesystem::path& path) const {
-    const std::vector<archive::TBatchRecord> chosen = Chosen();
-    PrintReport(
-        MakeReport(*store_, "Batches chosen in the history window", chosen, "The chosen batches", StatsOf(chosen)),
-        path);
+    const TListed chosen = Chosen();
+    PrintReport(MakeReport(*store_, "Batches chosen in the history window", chosen.records, "The chosen batches",
+                           StatsOf(chosen.records), model_.WithClients() ? &chosen.clients : nullptr),
+                path);
 }
 
 void THistoryWindow::Export(bool pdf) {

@@ -1,11 +1,13 @@
-// The history window: the archive's batches as a sortable list with
+// The history window: the batches of a store (the archive, or the
+// plant-wide database with each batch's client) as a sortable list with
 // filters, the chosen batches' curves as the chart drew them, the stats of
 // what the filter shows, export of the chosen ones to CSV and PDF; it
-// follows the archive while the instrument writes.
+// follows the store while the instrument or the collector writes.
 #pragma once
 
-#include "archive/store.h"
+#include "archive/queries.h"
 #include "tools/batches/batchmodel.h"
+#include "tools/batches/listing.h"
 
 #include <QImage>
 #include <QLabel>
@@ -33,7 +35,7 @@ public:
     // At most so many chosen batches are drawn over each other.
     static constexpr int kMostOverlaid = 12;
 
-    THistoryWindow(std::unique_ptr<archive::TStore> store, const TFilterTexts& filter);
+    THistoryWindow(std::unique_ptr<archive::TBatchSource> store, const TFilterTexts& filter);
 
     QLineEdit& Since() { return *since_; }
     QLineEdit& Until() { return *until_; }
@@ -51,7 +53,7 @@ public:
     // Lists what the filter's texts select; a malformed text leaves the list
     // as it was and says why.
     void ApplyFilter();
-    // Reads every batch the archive added or changed since the last look
+    // Reads every batch the store added or changed since the last look
     // (a running one's end, a result taken after its end), and draws the
     // chosen ones again when something changed.
     void Follow();
@@ -61,7 +63,8 @@ public:
     void ExportPdf(const std::filesystem::path& path) const;
 
 private:
-    std::vector<archive::TBatchRecord> Chosen() const;
+    // The batches chosen, in the list's order; every one when none is.
+    TListed Chosen() const;
     void DrawChosen();
     void ShowStats();
     void Export(bool pdf);
@@ -69,9 +72,9 @@ private:
     // cannot be read) goes to the status line, and the window goes on.
     void Reporting(const std::function<void()>& body);
 
-    std::unique_ptr<archive::TStore> store_;
+    std::unique_ptr<archive::TBatchSource> store_;
     archive::TFilter filter_;
-    int64_t seenChange_ = 0;  // the archive's last change before the list was last read
+    int64_t seenChange_ = 0;  // the store's last change before the list was last read
     TBatchModel model_;
     QImage chart_;
     QTimer follow_;

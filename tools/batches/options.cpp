@@ -82,7 +82,15 @@ archive::TFilter FilterOf(const Args& args) {
     filter.untilUtcMs = When(args, kUntilOption.name);
     filter.recipe = args.Value(kRecipeOption.name);
     filter.order = args.Value(kOrderOption.name);
+    filter.client = ClientOf(args);
     return filter;
+}
+
+std::optional<std::string> ClientOf(const Args& args) {
+    const auto client = args.Value(kClientOption.name);
+    if (client && !args.Value(kDatabaseOption.name))
+        throw TUsageError("--client is for the plant-wide database: give --database too");
+    return client;
 }
 
 std::unique_ptr<archive::TStore> OpenArchive(const Args& args, std::ostream& err) {

@@ -62,12 +62,13 @@ inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a pictu
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
 inline constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
                                       "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
-// Taken by list and stats: every mixer's batches, as kordavo-collect keeps
-// them, in place of the archive.
+// Every mixer's batches, as kordavo-collect keeps them, in place of the
+// archive (verbs.h: the commands that take it).
 inline constexpr TOption kDatabaseOption{
     "--database", "FILE",
     "every mixer's batches from PostgreSQL, the connection string in FILE\n"
     "                    (--database= : from KORDAVO_COLLECT_CONNINFO or libpq's PG* variables)"};
+inline constexpr TOption kClientOption{"--client", "C", "with --database: the batches of instrument C"};
 
 // A command line after its command's name.
 struct Args {
@@ -100,9 +101,11 @@ Args ParseArgs(const TCommand& command, std::span<const std::string> words, int6
 enum class Format { Table, Csv, Json };
 // --format; throws TUsageError for an unknown form.
 Format FormatOf(const Args& args);
-// --since, --until, --recipe and --order; throws TUsageError for a
-// malformed WHEN.
+// --since, --until, --recipe, --order and --client; throws TUsageError for
+// a malformed WHEN, or --client without --database.
 archive::TFilter FilterOf(const Args& args);
+// --client; throws TUsageError without --database.
+std::optional<std::string> ClientOf(const Args& args);
 // The archive, read-only; throws archive::TArchiveError. Where it is of a
 // newer schema and the instrument kept its batches beside it
 // (archive::OwnSchemaPath), that file, with a line on ERR saying so.

@@ -1,5 +1,6 @@
 // plot: batches' curves as the chart draws them, to a PNG or SVG file.
 #include "tools/batches/curveplot.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/pictures.h"
@@ -21,14 +22,17 @@ int64_t BatchId(const std::string& text) {
     return id;
 }
 
-// The batches named, with their curves, in the order named: the archive's,
-// of no client.
-std::vector<archive::TBatchRecord> Named(archive::TBatchSource& store, const std::vector<std::string>& operands) {
+// The batches named, with their curves, in the order named: of CLIENT, or
+// each of the one client that has it (NamedBatch).
+std::vector<archive::TBatchRecord> Named(archive::TBatchSource& store, const std::vector<std::string>& operands,
+                                         const std::optional<std::string>& client) {
     std::vector<archive::TBatchRecord> records;
     for (const std::string& operand : operands) {
-        auto record = store.Batch("", BatchId(operand));
-        if (!record) throw TFault("no batch " + operand + " in the archive");
-        records.push_back(std::move(*record));
+        auto named = NamedBatch(store, BatchId(operand), client);
+        if (!named)
+            throw TFault("no batch " + operand + (client ? " of client " + *client : "") + " in the " +
+                         (store.NamesClients() ? "database" : "archive"));
+        records.push_back(std::move(named->record));
     }
     return records;
 }
@@ -75,7 +79,7 @@ void WritePicture(const QImage& image, const std::filesystem::path& path, bool s
 
 }  // namespace
 
-int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+int Plot(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     const auto output = args.Value(kOutputOption.name);
     if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
     const bool svg = IsSvg(*output);
@@ -84,13 +88,14 @@ int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
     if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
         throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
-    const auto store = OpenArchive(args, err);
+    const std::optional<std::string> client = ClientOf(args);
+    const auto store = open();
     const TOffscreen offscreen;
     if (filter.recipe) {
         const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
         WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
     } else {
-        WritePicture(PlotBatches(Named(*store, args.operands)), *output, svg);
+        WritePicture(PlotBatches(Named(*store, args.operands, client)), *output, svg);
     }
     return kDone;
 }

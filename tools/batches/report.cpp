@@ -1,5 +1,6 @@
 // report: a day's or a shift's batches as a printable PDF.
 #include "tools/batches/report.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/pictures.h"
@@ -69,18 +70,21 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
     return period;
 }
 
-int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+int Report(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     const auto day = args.Value(kDayOption.name);
     const auto output = args.Value(kOutputOption.name);
     if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
     if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
         throw TUsageError("-o " + *output + ": give a file ending in .pdf");
-    const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
-    const auto store = OpenArchive(args, err);
+    archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
+    period.client = ClientOf(args);
+    const auto store = open();
     const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
+    const TListed listed = Listed(store->Batches(period));
     const TOffscreen offscreen;
-    PrintReport(MakeReport(*store, DayTitle(args), store->List(period), "The period",
-                           stats.empty() ? archive::TGroupStats{} : stats.front()),
+    PrintReport(MakeReport(*store, DayTitle(args), listed.records, "The period",
+                           stats.empty() ? archive::TGroupStats{} : stats.front(),
+                           store->NamesClients() ? &listed.clients : nullptr),
                 *output);
     return kDone;
 }

@@ -3,7 +3,7 @@
 // day or a shift; the window prints its selection in the same form.
 #pragma once
 
-#include "archive/store.h"
+#include "archive/queries.h"
 
 #include <QImage>
 
@@ -24,6 +24,7 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
 // What the report says, page by page.
 struct TReport {
     std::string title;
+    bool clients = false;                        // each row starts with its batch's client
     std::vector<std::vector<std::string>> rows;  // kReportColumns of each batch
     std::vector<QImage> pictures;                // each batch's curve as the chart drew it
     std::string statsTitle;
@@ -42,9 +43,11 @@ std::string StatsSummary(const archive::TGroupStats& stats);
 std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stats);
 
 // The report of BATCHES (their curves read from STORE) with the statistics
-// STATS under STATSTITLE.
-TReport MakeReport(archive::TStore& store, std::string title, const std::vector<archive::TBatchRecord>& batches,
-                   std::string statsTitle, const archive::TGroupStats& stats);
+// STATS under STATSTITLE; with CLIENTS (a store of several instruments)
+// each row starts with the client of its batch.
+TReport MakeReport(archive::TBatchSource& store, std::string title, const std::vector<archive::TBatchRecord>& batches,
+                   std::string statsTitle, const archive::TGroupStats& stats,
+                   const std::vector<std::string>* clients = nullptr);
 
 // REPORT as a PDF file at PATH (A4 landscape); throws TFault.
 void PrintReport(const TReport& report, const std::filesystem::path& path);

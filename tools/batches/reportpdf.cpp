@@ -19,6 +19,8 @@ constexpr std::array<size_t, kReportColumns.size()> kFromListing = {0, 1, 5, 4, 
 // chart's size.
 constexpr int kDpi = 96;
 constexpr std::array<int, kReportColumns.size()> kColumnWidths = {50, 190, 100, 100, 80, 80, 80, 100};
+// With the client first, in the same width.
+constexpr std::array<int, kReportColumns.size() + 1> kClientColumnWidths = {70, 50, 190, 100, 100, 60, 60, 60, 90};
 constexpr int kTableWidth = 780;
 constexpr int kPictureWidth = kChartWidth / 2;
 constexpr int kLine = 18;
@@ -53,13 +55,18 @@ private:
         y_ = 0;
         Header();
     }
-    void Header() { Row(kReportColumns, 0, true); }
+    void Header() {
+        std::vector<std::string> columns(kReportColumns.begin(), kReportColumns.end());
+        if (report_.clients) columns.insert(columns.begin(), "client");
+        Row(columns, 0, true);
+    }
 
+    // Each cell WIDTH wide, or as its column is when WIDTH is 0.
     template <typename Cells>
     void Row(const Cells& cells, int width, bool bold, int height = kLine) {
         int x = 0;
         for (size_t c = 0; c < cells.size(); ++c) {
-            const int w = width ? width : kColumnWidths[c];
+            const int w = width ? width : report_.clients ? kClientColumnWidths[c] : kColumnWidths[c];
             Text(x, w - 6, cells[c], 9, bold, height);
             x += w;
         }
@@ -102,16 +109,20 @@ std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stat
     return rows;
 }
 
-TReport MakeReport(archive::TStore& store, std::string title, const std::vector<archive::TBatchRecord>& batches,
-                   std::string statsTitle, const archive::TGroupStats& stats) {
+TReport MakeReport(archive::TBatchSource& store, std::string title, const std::vector<archive::TBatchRecord>& batches,
+                   std::string statsTitle, const archive::TGroupStats& stats, const std::vector<std::string>* clients) {
     TReport report;
     report.title = std::move(title);
-    for (const archive::TBatchRecord& batch : batches) {
+    report.clients = clients != nullptr;
+    for (size_t n = 0; n < batches.size(); ++n) {
+        const archive::TBatchRecord& batch = batches[n];
+        const std::string client = clients ? (*clients)[n] : "";
         const std::vector<std::string> listed = BatchRow(batch);
         std::vector<std::string>& row = report.rows.emplace_back();
+        if (clients) row.push_back(client);
         for (size_t from : kFromListing) row.push_back(listed[from]);
         // A batch removed since it was listed keeps an empty chart.
-        report.pictures.push_back(PlotBatches({store.Batch(batch.id, true).value_or(batch)}));
+        report.pictures.push_back(PlotBatches({store.Batch(client, batch.id).value_or(batch)}));
     }
     report.statsTitle = std::move(statsTitle);
     report.statsSummary = StatsSummary(stats);

@@ -1,7 +1,6 @@
 // stats: per group of batches the count, how many were discharged, and for
 // T1, T2 and T3 the spread of the value and of the seconds.
 #include "archive/recordjson.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/texttable.h"
@@ -123,15 +122,11 @@ void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping
     else WriteTable(groups, grouping, out);
 }
 
-void Stats(const Args& args, std::ostream& out, const OpenSource& open) {
+int Stats(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const TGrouping grouping = GroupingOf(args);
     const archive::TFilter filter = FilterOf(args);
     WriteStats(open()->Stats(filter, grouping.by), grouping, format, out);
-}
-
-int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
-    Stats(args, out, [&] { return OpenArchive(args, err); });
     return kDone;
 }
 

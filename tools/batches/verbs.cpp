@@ -6,25 +6,35 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,  kRecipeOption,
-                                    kOrderOption, kFormatOption, kDatabaseOption};
-constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption};
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kSinceOption, kUntilOption};
-constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption};
-constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
+constexpr TOption kListOptions[] = {kSinceOption,  kUntilOption,    kRecipeOption, kOrderOption,
+                                    kFormatOption, kDatabaseOption, kClientOption};
+constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDatabaseOption, kClientOption};
+constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,    kRecipeOption,
+                                     kOrderOption, kFormatOption, kDatabaseOption, kClientOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption,   kSinceOption,
+                                    kUntilOption,  kDatabaseOption, kClientOption};
+constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption, kDatabaseOption, kClientOption};
+constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption, kDatabaseOption};
 
+// A picture command runs in its program on either store (it loads Qt and
+// the PostgreSQL client alike); the others with --database in the
+// database's, so that kordavo-batches loads neither.
 constexpr TVerb kTable[] = {
     {{"list", "", "one line per batch, in the order they started", kListOptions}, Program::Batches, Program::Database},
-    {{"show", "ID", "the record of batch ID; with --curve its curve", kShowOptions}, Program::Batches},
+    {{"show", "ID", "the record of batch ID; with --curve its curve", kShowOptions},
+     Program::Batches,
+     Program::Database},
     {{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions},
      Program::Batches,
      Program::Database},
     {{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions},
+     Program::Pictures,
      Program::Pictures},
-    {{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions}, Program::Pictures},
+    {{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions},
+     Program::Pictures,
+     Program::Pictures},
     {{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions},
+     Program::Pictures,
      Program::Pictures},
 };
 
