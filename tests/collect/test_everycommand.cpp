@@ -188,6 +188,14 @@ TEST_F(EveryCommandOnTheDatabase, TheReportListsEachBatchWithItsClient) {
     EXPECT_EQ(rows, (std::vector<std::string>{"mixer-a 3", "mixer-a 4", "mixer-b 1", "mixer-b 9"}));
 }
 
+// view takes --database and --client as the other commands do: a
+// malformed period is still found before any window opens.
+TEST_F(EveryCommandOnTheDatabase, ViewTakesTheDatabaseAndAClient) {
+    const TAnswer view = Program(OnDatabase({"view", "--client", "mixer-a", "--since", "someday"}));
+    EXPECT_EQ(view.code, 2);
+    EXPECT_EQ(view.out.rfind("kordavo-batches: malformed --since 'someday'", 0), 0u) << view.out;
+}
+
 // The window on the database lists every instrument's batches with its
 // client, and follows what the collector stores: a batch that comes, and
 // one that changes (a result taken after its end).
@@ -223,6 +231,12 @@ TEST_F(EveryCommandOnTheDatabase, TheWindowListsEveryClientsBatchesAndFollowsThe
         EXPECT_EQ(archive::RecordJson(model.Batch(row), false),
                   archive::RecordJson(*archive::TStore::OpenForReading(Archive(client))->Batch(1, false), false));
     }
+
+    // The window's client filter.
+    ASSERT_NE(window.Client(), nullptr);
+    window.Client()->setText("mixer-b");
+    QTest::keyClick(window.Client(), Qt::Key_Return);
+    EXPECT_EQ(rows(), (std::vector<std::string>{"mixer-b 1", "mixer-b 9", "mixer-b 10"}));
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     until_ = Edit(filters, "Until", filter.until, "YYYY-MM-DD HH:MM");
     recipe_ = Edit(filters, "Recipe", filter.recipe, "any");
     order_ = Edit(filters, "Order", filter.order, "any");
+    if (model_.WithClients()) client_ = Edit(filters, "Client", filter.client, "any");
     show_ = new QPushButton("Show");
     filters->addWidget(show_);
 
@@ -94,8 +95,8 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     layout->addLayout(buttons);
     resize(1000, 700);
 
-    for (QLineEdit* edit : {since_, until_, recipe_, order_})
-        connect(edit, &QLineEdit::returnPressed, this, &THistoryWindow::ApplyFilter);
+    for (QLineEdit* edit : {since_, until_, recipe_, order_, client_})
+        if (edit) connect(edit, &QLineEdit::returnPressed, this, &THistoryWindow::ApplyFilter);
     connect(show_, &QPushButton::clicked, this, &THistoryWindow::ApplyFilter);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &THistoryWindow::DrawChosen);
     connect(csv_, &QPushButton::clicked, this, [this] { Export(false); });
@@ -115,6 +116,7 @@ void THistoryWindow::ApplyFilter() {
             args.values[std::string(option.name)] = edit->text().trimmed().toStdString();
     Reporting([&] {
         filter_ = FilterOf(args);
+        if (client_ && !client_->text().trimmed().isEmpty()) filter_.client = client_->text().trimmed().toStdString();
         const int64_t change = store_->LastChange();
         model_.SetBatches(store_->Batches(filter_));
         seenChange_ = change;

@@ -26,6 +26,7 @@ namespace batches {
 // The filter's texts, as the command line's options take them.
 struct TFilterTexts {
     QString since, until, recipe, order;
+    QString client;  // a store of several instruments' only
 };
 
 class THistoryWindow : public QWidget {
@@ -41,6 +42,8 @@ public:
     QLineEdit& Until() { return *until_; }
     QLineEdit& Recipe() { return *recipe_; }
     QLineEdit& Order() { return *order_; }
+    // Only where the store keeps several instruments' batches; else null.
+    QLineEdit* Client() { return client_; }
     QPushButton& Show() { return *show_; }
     QTableView& Table() { return *table_; }
     const TBatchModel& Model() const { return model_; }
@@ -78,7 +81,7 @@ private:
     TBatchModel model_;
     QImage chart_;
     QTimer follow_;
-    QLineEdit *since_, *until_, *recipe_, *order_;
+    QLineEdit *since_, *until_, *recipe_, *order_, *client_ = nullptr;
     QPushButton *show_, *csv_, *pdf_;
     QTableView* table_;
     QLabel *picture_, *stats_, *status_;

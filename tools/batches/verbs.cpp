@@ -14,7 +14,8 @@ constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption, 
 constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption,   kSinceOption,
                                     kUntilOption,  kDatabaseOption, kClientOption};
 constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption, kDatabaseOption, kClientOption};
-constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption, kDatabaseOption};
+constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption,    kRecipeOption,
+                                    kOrderOption, kDatabaseOption, kClientOption};
 
 // A picture command runs in its program on either store (it loads Qt and
 // the PostgreSQL client alike); the others with --database in the

@@ -25,8 +25,9 @@ int View(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     static char name[] = "kordavo-batches";
     static char* argv[] = {name, nullptr};
     QApplication application(argc, argv);
-    THistoryWindow window(std::move(store), {Text(args, kSinceOption), Text(args, kUntilOption),
-                                             Text(args, kRecipeOption), Text(args, kOrderOption)});
+    THistoryWindow window(std::move(store),
+                          {Text(args, kSinceOption), Text(args, kUntilOption), Text(args, kRecipeOption),
+                           Text(args, kOrderOption), Text(args, kClientOption)});
     window.show();
     return application.exec();
 }
