@@ -108,6 +108,7 @@ private:
     bool retaining_ = false;  // a retention pass is under way
     uint64_t attempts_ = 0;
     bool finish_ = false;
+    bool awaitsRecord_ = false;  // the thread sleeps until a record comes
     uint64_t puts_ = 0;
 
     std::mutex linesMutex_;
