@@ -36,6 +36,11 @@ public:
     bool Damaged() const;
 };
 
+// Where the instrument keeps its archive, relative to its working folder,
+// unless its configuration names another; what the engineer's programs read
+// when not told.
+inline constexpr char kDefaultPath[] = "data/batches.db";
+
 // Where this program keeps its batches when the archive at PATH is of a
 // newer schema version (a newer build ran before this one): beside it, named
 // for this program's version, "batches.db" -> "batches.schema2.db".

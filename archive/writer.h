@@ -42,7 +42,7 @@ struct TWriterOptions {
 class TWriter final : public TRecordSink {
 public:
     explicit TWriter(TWriterOptions options);
-    // Finish.
+    // Finishes as Finish does.
     ~TWriter();
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
