@@ -57,7 +57,8 @@ public:
     // The records kept without an archive, handed to SINK (which outlives
     // the keeper or its Stop).
     TKeeper(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow = toolkit::UtcMsNow);
-    // Stops as Stop does.
+    // Stops unless stopped: a running batch ends "stopped" and every record
+    // is saved.
     ~TKeeper() override;
 
     void BatchStarted(const monitor::TBatchStart& start) override;

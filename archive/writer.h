@@ -42,7 +42,7 @@ struct TWriterOptions {
 class TWriter final : public TRecordSink {
 public:
     explicit TWriter(TWriterOptions options);
-    // Finishes as Finish does.
+    // Finishes unless finished: what waits is saved, the thread ended.
     ~TWriter();
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;

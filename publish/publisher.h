@@ -49,7 +49,7 @@ public:
     // the publisher is gone.
     TPublisher(TPublishSettings settings, archive::TMemoryOutbox& memory, TPublishTiming timing = {},
                std::function<int64_t()> utcMsNow = toolkit::UtcMsNow);
-    // Stops as Stop does.
+    // Stops unless stopped: the last status, the goodbye, the thread ended.
     ~TPublisher() override;
     TPublisher(const TPublisher&) = delete;
     TPublisher& operator=(const TPublisher&) = delete;
