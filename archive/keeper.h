@@ -1,11 +1,11 @@
 // The keeper of the instrument's batches: keeps the record of every batch the
-// cycle starts, in memory while it runs, and hands it to the writer at its start,
-// at least every 5 seconds of it and at its end; a result taken or delivered
-// after the end (a control time after the discharge) hands it again as the
-// record's next revision, until the next batch starts. With the archive switched
-// off, the same records go to another sink (the memory outbox publishing
-// sends from). Every call comes on the tick's path and costs no more than
-// appending to memory.
+// cycle starts, in memory while it runs, and hands it to the writer at its
+// start, at least every 5 seconds of it and at its end; a result taken or
+// delivered after the end (a control time after the discharge) hands it again
+// as the record's next revision, until the next batch starts. With the archive
+// switched off, the same records go to another sink (the memory outbox
+// publishing sends from). Every call comes on the tick's path and costs no
+// more than appending to memory.
 #pragma once
 
 #include "archive/record.h"
