@@ -124,7 +124,10 @@ void THistoryWindow::ApplyFilter() {
 void THistoryWindow::Follow() {
     Reporting([&] {
         // Read before the list: what changes meanwhile is read again next time.
+        // Every save and mark takes the next change number, so that an archive
+        // at rest costs this one look, whatever its size.
         const int64_t change = store_->LastChange();
+        if (change == seenChange_) return;
         std::vector<archive::TBatchRecord> changed = store_->ListChanged(filter_, seenChange_);
         seenChange_ = change;
         if (!model_.Update(std::move(changed))) return;

@@ -21,8 +21,6 @@
 
 namespace batches {
 
-inline constexpr char kDefaultArchive[] = "data/batches.db";
-
 // Exit codes.
 inline constexpr int kDone = 0;
 inline constexpr int kFaultFound = 1;
@@ -71,7 +69,7 @@ inline constexpr TOption kDatabaseOption{
 
 // A command line after its command's name.
 struct Args {
-    std::filesystem::path archive = kDefaultArchive;
+    std::filesystem::path archive = archive::kDefaultPath;
     int64_t nowUtcMs = 0;               // what durations in WHEN count back from
     std::vector<std::string> operands;  // the words that are not options, in order
     std::map<std::string, std::string, std::less<>> values;
