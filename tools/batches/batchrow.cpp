@@ -1,8 +1,17 @@
 #include "tools/batches/batchrow.h"
 
+#include <algorithm>
+
 namespace batches {
 
 namespace {
+
+// UTCMS in this process's time zone, "2026-12-15 08:00:00".
+std::string LocalText(int64_t utcMs) {
+    std::string text = archive::IsoText(archive::LocalWallTime(utcMs));
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
 
 // The outcome, and that the chart filled where the outcome does not say so
 // already (records of older archives end "chart full").
@@ -31,5 +40,22 @@ std::vector<std::string> BatchRow(const archive::TBatchRecord& r) {
 }
 
 std::vector<std::string> BatchHeader() { return {kBatchColumns.begin(), kBatchColumns.end()}; }
+
+bool AboveThreshold(const archive::TBatchRecord& r) {
+    return std::any_of(r.results.begin(), r.results.end(), [&](const auto& t) { return t && t->value > r.level; });
+}
+
+std::vector<std::string> WideRow(const archive::TBatchRecord& r) {
+    std::vector<std::string> row;
+    for (const auto& t : r.results) {
+        row.push_back(t ? std::to_string(t->value) : std::string());
+        row.push_back(t ? std::to_string(t->seconds) : std::string());
+    }
+    row.push_back(std::to_string(r.level));
+    row.push_back(AboveThreshold(r) ? "1" : "0");
+    row.push_back(LocalText(r.start.utcMs));
+    row.push_back(r.end ? LocalText(r.end->utcMs) : std::string());
+    return row;
+}
 
 }  // namespace batches

@@ -33,7 +33,7 @@ std::unique_ptr<plantdb::TPgStore> OpenDatabase(const Args& args) {
 
 int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
-        const Format format = FormatOf(args);
+        const TListForm form = ListFormOf(args);
         const archive::TFilter filter = FilterOf(args);
         std::vector<archive::TBatchRecord> records;
         std::vector<std::string> clients;
@@ -41,7 +41,7 @@ int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
             records.push_back(std::move(r.record));
             clients.push_back(std::move(r.client));
         }
-        WriteList(records, &clients, format, out);
+        WriteList(records, &clients, form, out);
         return kDone;
     });
 }
@@ -51,7 +51,7 @@ int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
         const archive::TFilter filter = FilterOf(args);
-        WriteStats(OpenDatabase(args)->Stats(filter, grouping.by), grouping, format, out);
+        WriteStats(OpenDatabase(args)->Stats(filter, grouping.by), grouping, format, out, CsvDialectOf(args));
         return kDone;
     });
 }

@@ -4,6 +4,7 @@
 
 #include "archive/record.h"
 #include "archive/store.h"
+#include "tools/batches/csvdialect.h"
 #include "tools/batches/options.h"
 
 #include <ostream>
@@ -13,10 +14,20 @@
 
 namespace batches {
 
-// The listing's rows in FORMAT; with CLIENTS (the database's listing) each
+// How a listing is written: its format; with WIDE the columns of
+// kWideColumns after those of kBatchColumns (table and CSV); CSV in DIALECT.
+struct TListForm {
+    Format format = Format::Table;
+    bool wide = false;
+    TCsvDialect dialect;
+};
+// --format, --wide and --dialect; throws TUsageError.
+TListForm ListFormOf(const Args& args);
+
+// The listing's rows in FORM; with CLIENTS (the database's listing) each
 // row starts with the instrument it came from.
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
-               Format format, std::ostream& out);
+               const TListForm& form, std::ostream& out);
 
 // stats --by: the groups' name and how the store forms them.
 struct TGrouping {
@@ -25,7 +36,8 @@ struct TGrouping {
 };
 // --by; throws TUsageError for an unknown grouping.
 TGrouping GroupingOf(const Args& args);
+// The groups in FORMAT, CSV in DIALECT.
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
-                std::ostream& out);
+                std::ostream& out, const TCsvDialect& dialect = {});
 
 }  // namespace batches

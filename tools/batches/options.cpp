@@ -69,9 +69,11 @@ Args ParseArgs(const TCommand& command, std::span<const std::string> words, int6
 }
 
 Format FormatOf(const Args& args) {
-    const std::string form = args.Value(kFormatOption.name).value_or("table");
-    if (form == "table") return Format::Table;
+    const bool dialect = args.Value(kDialectOption.name).has_value();
+    const std::string form = args.Value(kFormatOption.name).value_or(dialect ? "csv" : "table");
     if (form == "csv") return Format::Csv;
+    if (dialect) throw TUsageError("--dialect is for CSV, not --format " + form);
+    if (form == "table") return Format::Table;
     if (form == "json") return Format::Json;
     throw TUsageError("unknown --format '" + form + "': give table, csv or json");
 }

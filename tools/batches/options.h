@@ -54,6 +54,12 @@ inline constexpr TOption kUntilOption{"--until", "WHEN", "batches started before
 inline constexpr TOption kRecipeOption{"--recipe", "R", "batches of recipe R"};
 inline constexpr TOption kOrderOption{"--order", "O", "batches of order O"};
 inline constexpr TOption kFormatOption{"--format", "F", "table (the default), csv or json"};
+inline constexpr TOption kDialectOption{"--dialect", "D",
+                                        "CSV for: plain (the default), excel (as the locale has it),\n"
+                                        "                    excel-comma or excel-semicolon; implies --format csv"};
+inline constexpr TOption kWideOption{"--wide", "",
+                                     "with list: the results' values and seconds, the threshold,\n"
+                                     "                    whether above it, local start and end as columns"};
 // The picture commands'.
 inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
@@ -102,7 +108,8 @@ constexpr TCommand Runnable(const TCommand& command, decltype(TCommand::run) run
 Args ParseArgs(const TCommand& command, std::span<const std::string> words, int64_t nowUtcMs);
 
 enum class Format { Table, Csv, Json };
-// --format; throws TUsageError for an unknown form.
+// --format, CSV where only --dialect is given; throws TUsageError for an
+// unknown form or a --dialect with another form.
 Format FormatOf(const Args& args);
 // --since, --until, --recipe and --order; throws TUsageError for a
 // malformed WHEN.

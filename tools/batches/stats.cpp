@@ -15,7 +15,7 @@ namespace {
 
 constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
 constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption};
+                                     kOrderOption, kFormatOption, kDialectOption, kDatabaseOption};
 
 constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
                                     {"class", archive::GroupBy::Class},
@@ -38,7 +38,8 @@ std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) 
     return grouping.by == archive::GroupBy::All ? "all" : g.group;
 }
 
-void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out) {
+void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out,
+              const TCsvDialect& dialect) {
     std::vector<std::string> header = {std::string(grouping.name), "batches", "discharged", "above"};
     for (const char* t : {"t1", "t2", "t3"}) {
         header.push_back(std::string(t) + "_count");
@@ -46,7 +47,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
             for (const char* s : {"mean", "sd", "min", "max"}) header.push_back(std::string(t) + "_" + q + "_" + s);
         header.push_back(std::string(t) + "_above");
     }
-    out << CsvRow(header);
+    out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
     std::vector<CsvKind> kinds(header.size(), CsvKind::Number);
     kinds.front() = CsvKind::Text;  // the group: a recipe or an order
     for (const archive::TGroupStats& g : groups) {
@@ -58,7 +59,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
                 for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
         }
-        out << CsvRow(row, kinds);
+        out << CsvRow(row, kinds, dialect.form);
     }
 }
 
@@ -122,9 +123,9 @@ TGrouping GroupingOf(const Args& args) {
 }
 
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
-                std::ostream& out) {
+                std::ostream& out, const TCsvDialect& dialect) {
     if (format == Format::Json) WriteJson(groups, grouping, out);
-    else if (format == Format::Csv) WriteCsv(groups, grouping, out);
+    else if (format == Format::Csv) WriteCsv(groups, grouping, out, dialect);
     else WriteTable(groups, grouping, out);
 }
 
@@ -132,7 +133,8 @@ int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
+        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out,
+                   CsvDialectOf(args));
         return kDone;
     });
 }
