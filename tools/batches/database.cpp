@@ -50,7 +50,7 @@ int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
-        const archive::TFilter filter = FilterOf(args);
+        const archive::TFilter filter = StatsFilterOf(args, grouping);
         WriteStats(OpenDatabase(args)->Stats(filter, grouping.by), grouping, format, out, CsvDialectOf(args));
         return kDone;
     });

@@ -10,8 +10,9 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kListOptions[] = {kSinceOption,  kUntilOption, kRecipeOption,  kOrderOption,
-                                    kFormatOption, kWideOption,  kDialectOption, kDatabaseOption};
+constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,  kOrderOption,  kExactOption,
+                                    kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
+                                    kWideOption,  kDialectOption, kDatabaseOption};
 
 }  // namespace
 

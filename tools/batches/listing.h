@@ -36,6 +36,8 @@ struct TGrouping {
 };
 // --by; throws TUsageError for an unknown grouping.
 TGrouping GroupingOf(const Args& args);
+// The filter of ARGS, with the shifts where GROUPING is by shift.
+archive::TFilter StatsFilterOf(const Args& args, const TGrouping& grouping);
 // The groups in FORMAT, CSV in DIALECT.
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
                 std::ostream& out, const TCsvDialect& dialect = {});

@@ -3,6 +3,7 @@
 #include "tools/batches/when.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 
 namespace batches {
@@ -84,6 +85,25 @@ archive::TFilter FilterOf(const Args& args) {
     filter.untilUtcMs = When(args, kUntilOption.name);
     filter.recipe = args.Value(kRecipeOption.name);
     filter.order = args.Value(kOrderOption.name);
+    filter.partial = !args.Flag(kExactOption.name);
+    if (const auto text = args.Value(kClassOption.name)) {
+        int32_t n = 0;
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+        if (ec != std::errc() || end != text->data() + text->size() || n < 0)
+            throw TUsageError("malformed --class '" + *text + "': give the class's number, 1 to 4");
+        filter.batchClass = n;
+    }
+    if (const auto text = args.Value(kOutcomeOption.name)) {
+        filter.outcome = archive::OutcomeFromText(*text);
+        if (!filter.outcome)
+            throw TUsageError("unknown --outcome '" + *text +
+                              "': give running, discharged, restarted, mixer off, stopped, chart full, interrupted or "
+                              "ended without discharge");
+    }
+    filter.above = args.Flag(kAboveOption.name);
+    filter.client = args.Value(kClientOption.name);
+    if (filter.client && !args.Value(kDatabaseOption.name))
+        throw TUsageError("--client is for the plant-wide database: give --database too");
     return filter;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/store.h"
+#include "toolkit/core/paths.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,8 +52,16 @@ inline constexpr TOption kArchiveOption{"--archive", "PATH", "the archive to rea
 // Shared by several commands.
 inline constexpr TOption kSinceOption{"--since", "WHEN", "batches started at or after WHEN"};
 inline constexpr TOption kUntilOption{"--until", "WHEN", "batches started before WHEN"};
-inline constexpr TOption kRecipeOption{"--recipe", "R", "batches of recipe R"};
-inline constexpr TOption kOrderOption{"--order", "O", "batches of order O"};
+inline constexpr TOption kRecipeOption{"--recipe", "R", "batches whose recipe holds R, case aside"};
+inline constexpr TOption kOrderOption{"--order", "O", "batches whose order holds O, case aside"};
+inline constexpr TOption kExactOption{"--exact", "", "--recipe and --order: the whole text, exactly"};
+inline constexpr TOption kClassOption{"--class", "N", "batches of class N"};
+inline constexpr TOption kOutcomeOption{"--outcome", "O", "batches that ended so: discharged, mixer off, ..."};
+inline constexpr TOption kAboveOption{"--above", "", "batches with a result above their class's threshold"};
+inline constexpr TOption kShiftsOption{"--shifts", "HH:MM,...",
+                                       "with --by shift: each shift's start (default [Batches] Shifts,\n"
+                                       "                    or 06:00,14:00,22:00)"};
+inline constexpr TOption kClientOption{"--client", "C", "with --database: the batches of instrument C"};
 inline constexpr TOption kFormatOption{"--format", "F", "table (the default), csv or json"};
 inline constexpr TOption kDialectOption{"--dialect", "D",
                                         "CSV for: plain (the default), excel (as the locale has it),\n"
@@ -75,6 +84,8 @@ inline constexpr TOption kDatabaseOption{
 // A command line after its command's name.
 struct Args {
     std::filesystem::path archive = kDefaultArchive;
+    // The root of the drive the main configuration lies on (settings.h).
+    std::filesystem::path root = toolkit::DriveRoot();
     int64_t nowUtcMs = 0;               // what durations in WHEN count back from
     std::vector<std::string> operands;  // the words that are not options, in order
     std::map<std::string, std::string, std::less<>> values;
@@ -111,8 +122,9 @@ enum class Format { Table, Csv, Json };
 // --format, CSV where only --dialect is given; throws TUsageError for an
 // unknown form or a --dialect with another form.
 Format FormatOf(const Args& args);
-// --since, --until, --recipe and --order; throws TUsageError for a
-// malformed WHEN.
+// --since, --until, --recipe, --order, --exact, --class, --outcome,
+// --above and --client; throws TUsageError for a malformed value, or
+// --client without --database.
 archive::TFilter FilterOf(const Args& args);
 // The archive, read-only; throws archive::TArchiveError. Where it is of a
 // newer schema and the instrument kept its batches beside it

@@ -6,7 +6,7 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kSinceOption, kUntilOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kExactOption, kSinceOption, kUntilOption};
 constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption};
 constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
 

@@ -19,16 +19,6 @@ bool IsDate(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
 }
 
-// Minutes after midnight of "HH:MM".
-std::optional<int> Minutes(std::string_view text) {
-    int hours = 0, minutes = 0;
-    if (text.size() != 5 || text[2] != ':') return std::nullopt;
-    if (std::from_chars(text.data(), text.data() + 2, hours).ptr != text.data() + 2) return std::nullopt;
-    if (std::from_chars(text.data() + 3, text.data() + 5, minutes).ptr != text.data() + 5) return std::nullopt;
-    if (hours > 23 || minutes > 59) return std::nullopt;
-    return hours * 60 + minutes;
-}
-
 // The local instant MINUTES after the midnight DAYS after DATE's.
 int64_t LocalUtcMs(const std::tm& date, int days, int minutes) {
     std::tm t{};
@@ -61,7 +51,8 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
         period.untilUtcMs = LocalUtcMs(date, 1, 0);
         return period;
     }
-    const auto from = Minutes(shift->substr(0, 5)), to = shift->size() == 11 ? Minutes(shift->substr(6)) : std::nullopt;
+    const auto from = MinutesOfDay(shift->substr(0, 5)),
+               to = shift->size() == 11 ? MinutesOfDay(shift->substr(6)) : std::nullopt;
     if (!from || !to || (*shift)[5] != '-')
         throw TUsageError("malformed --shift '" + std::string(*shift) + "': give HH:MM-HH:MM, e.g. 22:00-06:00");
     period.sinceUtcMs = LocalUtcMs(date, 0, *from);

@@ -4,6 +4,7 @@
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
+#include "tools/batches/settings.h"
 #include "tools/batches/texttable.h"
 
 #include <charconv>
@@ -13,14 +14,17 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDialectOption, kDatabaseOption};
+constexpr TOption kByOption{"--by", "G",
+                            "with stats: one group per recipe, class, order, or local day,\n"
+                            "                    week, month or shift"};
+constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
+                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
+                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
 
-constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
-                                    {"class", archive::GroupBy::Class},
-                                    {"order", archive::GroupBy::Order},
-                                    {"day", archive::GroupBy::Day}};
+constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe}, {"class", archive::GroupBy::Class},
+                                    {"order", archive::GroupBy::Order},   {"day", archive::GroupBy::Day},
+                                    {"week", archive::GroupBy::Week},     {"month", archive::GroupBy::Month},
+                                    {"shift", archive::GroupBy::Shift}};
 
 std::string Fixed(double value) {
     char text[32];
@@ -119,7 +123,13 @@ TGrouping GroupingOf(const Args& args) {
     if (!by) return {"all", archive::GroupBy::All};
     for (const TGrouping& g : kGroupings)
         if (g.name == *by) return g;
-    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order or day");
+    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order, day, week, month or shift");
+}
+
+archive::TFilter StatsFilterOf(const Args& args, const TGrouping& grouping) {
+    archive::TFilter filter = FilterOf(args);
+    if (grouping.by == archive::GroupBy::Shift) filter.shifts = ShiftsOf(args);
+    return filter;
 }
 
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
@@ -133,7 +143,7 @@ int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out,
+        WriteStats(OpenArchive(args, err)->Stats(StatsFilterOf(args, grouping), grouping.by), grouping, format, out,
                    CsvDialectOf(args));
         return kDone;
     });
