@@ -6,13 +6,6 @@ namespace batches {
 
 namespace {
 
-// UTCMS in this process's time zone, "2026-12-15 08:00:00".
-std::string LocalText(int64_t utcMs) {
-    std::string text = archive::IsoText(archive::LocalWallTime(utcMs));
-    text[10] = ' ';
-    return text.substr(0, 19);
-}
-
 // The outcome, and that the chart filled where the outcome does not say so
 // already (records of older archives end "chart full").
 std::string OutcomeCell(const archive::TBatchRecord& r) {
@@ -40,6 +33,12 @@ std::vector<std::string> BatchRow(const archive::TBatchRecord& r) {
 }
 
 std::vector<std::string> BatchHeader() { return {kBatchColumns.begin(), kBatchColumns.end()}; }
+
+std::string LocalText(int64_t utcMs) {
+    std::string text = archive::IsoText(archive::LocalWallTime(utcMs));
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
 
 bool AboveThreshold(const archive::TBatchRecord& r) {
     return std::any_of(r.results.begin(), r.results.end(), [&](const auto& t) { return t && t->value > r.level; });

@@ -39,6 +39,9 @@ inline constexpr std::array<CsvKind, 10> kWideKinds = {
     CsvKind::Number, CsvKind::Number, CsvKind::Number, CsvKind::Text,   CsvKind::Text};
 std::vector<std::string> WideRow(const archive::TBatchRecord& record);
 
+// UTCMS in the time zone of this process, without offset: "2026-12-15 08:00:00".
+std::string LocalText(int64_t utcMs);
+
 // Whether any result of RECORD lies above its class's threshold level.
 bool AboveThreshold(const archive::TBatchRecord& record);
 

@@ -176,7 +176,8 @@ void THistoryWindow::ExportCsv(const std::filesystem::path& path) const {
 void THistoryWindow::ExportPdf(const std::filesystem::path& path) const {
     const std::vector<archive::TBatchRecord> chosen = Chosen();
     PrintReport(
-        MakeReport(*store_, "Batches chosen in the history window", chosen, "The chosen batches", StatsOf(chosen)),
+        MakeReport(*store_, "Batches chosen in the history window", ReportHeading(toolkit::DriveRoot(), NowUtcMs()),
+                   chosen, "The chosen batches", StatsOf(chosen), true),
         path);
 }
 

@@ -74,6 +74,8 @@ inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a pictu
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
 inline constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
                                       "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
+inline constexpr TOption kCurvesOption{"--curves", "",
+                                       "with report: each batch's curve too, 12 a page after the tables"};
 // Taken by list and stats: every mixer's batches, as kordavo-collect keeps
 // them, in place of the archive.
 inline constexpr TOption kDatabaseOption{

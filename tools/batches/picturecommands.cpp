@@ -7,7 +7,8 @@ namespace batches {
 namespace {
 
 constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kExactOption, kSinceOption, kUntilOption};
-constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption};
+constexpr TOption kReportOptions[] = {kDayOption,   kShiftOption,  kRecipeOption,
+                                      kExactOption, kCurvesOption, kOutputOption};
 constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include "tools/batches/when.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 
 namespace batches {
@@ -31,9 +30,12 @@ int64_t LocalUtcMs(const std::tm& date, int days, int minutes) {
     return int64_t{std::mktime(&t)} * 1000;
 }
 
-std::string DayTitle(const Args& args) {
-    std::string title = "Batches of " + *args.Value(kDayOption.name);
+// The period with its date, "Batches of 2026-12-16, shift 22:00-06:00",
+// and the recipe asked for.
+std::string DayTitle(const Args& args, const archive::TFilter& period) {
+    std::string title = "Batches of " + archive::IsoText(archive::LocalWallTime(*period.sinceUtcMs)).substr(0, 10);
     if (const auto shift = args.Value(kShiftOption.name)) title += ", shift " + *shift;
+    if (const auto recipe = args.Value(kRecipeOption.name)) title += ", recipe " + *recipe;
     return title;
 }
 
@@ -67,12 +69,16 @@ int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
         if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
         if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
             throw TUsageError("-o " + *output + ": give a file ending in .pdf");
+        archive::TFilter filter = FilterOf(args);
         const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
+        filter.sinceUtcMs = period.sinceUtcMs;
+        filter.untilUtcMs = period.untilUtcMs;
+        const TReportHeading heading = ReportHeading(args.root, args.nowUtcMs);
         const auto store = OpenArchive(args, err);
-        const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
+        const std::vector<archive::TGroupStats> stats = store->Stats(filter, archive::GroupBy::All);
         const TOffscreen offscreen;
-        PrintReport(MakeReport(*store, DayTitle(args), store->List(period), "The period",
-                               stats.empty() ? archive::TGroupStats{} : stats.front()),
+        PrintReport(MakeReport(*store, DayTitle(args, period), heading, store->List(filter), "The period",
+                               stats.empty() ? archive::TGroupStats{} : stats.front(), args.Flag(kCurvesOption.name)),
                     *output);
         return kDone;
     });

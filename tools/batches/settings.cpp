@@ -45,18 +45,20 @@ TBatchesSettings ReadBatchesSettings(const std::filesystem::path& root, const st
     s.instrument = ini.ReadString(kSection, "Instrument", "");
     if (s.instrument.empty()) s.instrument = ini.ReadString("Publish", "ClientId", "");
     if (s.instrument.empty()) s.instrument = HostName() + ":" + folder.string();
-    const std::string shifts = ini.ReadString(kSection, "Shifts", "");
-    const auto parsed = ParseShifts(shifts.empty() ? "06:00,14:00,22:00" : shifts);
-    if (!parsed)
-        throw TFault("[" + std::string(kSection) + "] Shifts=" + shifts + " of " + ini.FileName().string() +
-                     " is not HH:MM,HH:MM,...");
-    s.shifts = *parsed;
+    s.shifts = ini.ReadString(kSection, "Shifts", "");
     return s;
 }
 
 std::vector<int> ShiftsOf(const Args& args) {
     const auto option = args.Value(kShiftsOption.name);
-    if (!option) return ReadBatchesSettings(args.root, std::filesystem::current_path()).shifts;
+    if (!option) {
+        const std::string setting = ReadBatchesSettings(args.root, std::filesystem::current_path()).shifts;
+        const auto shifts = ParseShifts(setting.empty() ? "06:00,14:00,22:00" : setting);
+        if (!shifts)
+            throw TFault("[" + std::string(kSection) + "] Shifts=" + setting + " of " +
+                         toolkit::FullPath(kConfigName, args.root).string() + " is not HH:MM,HH:MM,...");
+        return *shifts;
+    }
     const auto shifts = ParseShifts(*option);
     if (!shifts) throw TUsageError("malformed --shifts '" + *option + "': give each shift's start, HH:MM,HH:MM,...");
     return *shifts;

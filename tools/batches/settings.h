@@ -19,11 +19,10 @@ namespace batches {
 
 struct TBatchesSettings {
     std::string plant, mixer, instrument;
-    std::vector<int> shifts;  // minutes after midnight, in order
+    std::string shifts;  // as written; empty where not set
 };
 
-// The settings of the configuration on ROOT, run in the working folder
-// FOLDER; throws TFault for Shifts that are not HH:MM,HH:MM,...
+// The settings of the configuration on ROOT, run in the working folder FOLDER.
 TBatchesSettings ReadBatchesSettings(const std::filesystem::path& root, const std::filesystem::path& folder);
 
 // "HH:MM,HH:MM,..." as minutes after midnight, in order; nothing for any
