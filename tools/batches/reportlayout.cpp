@@ -17,7 +17,7 @@ constexpr int kTextPoints = 8;
 const QColor kAboveFill(255, 200, 200);
 const QColor kAboveText(150, 0, 0);
 
-QRect Area() { return ReportPageLayout().paintRectPixels(kReportDpi); }
+QRect Area(const QPageLayout& layout) { return layout.paintRectPixels(kReportDpi); }
 
 // Whether cell COLUMN of row ROW stands out.
 using Highlight = std::function<bool(size_t row, size_t column)>;
@@ -26,8 +26,12 @@ using Highlight = std::function<bool(size_t row, size_t column)>;
 // once more to paint them.
 class TPages {
 public:
-    TPages(const TReport& report, QPdfWriter* pdf, int pages) : report_(report), pdf_(pdf), pages_(pages) {
-        if (pdf) painter_.emplace(pdf);
+    // Paints on DEVICE where given, else only counts.
+    TPages(const TReport& report, const QPageLayout& layout, QPagedPaintDevice* device, int pages)
+        : report_(report), device_(device), area_(Area(layout)), pages_(pages) {
+        if (!device) return;
+        painter_.emplace(device);
+        painter_->scale(device->logicalDpiX() / double(kReportDpi), device->logicalDpiY() / double(kReportDpi));
     }
 
     // Lays out every page; answers how many there are.
@@ -54,7 +58,7 @@ private:
     int Bottom() const { return area_.height() - kReportFooterHeight; }
 
     void NewPage() {
-        if (pdf_) pdf_->newPage();
+        if (device_) device_->newPage();
         ++page_;
         Heading();
     }
@@ -141,9 +145,9 @@ private:
     }
 
     const TReport& report_;
-    QPdfWriter* pdf_;
+    QPagedPaintDevice* device_;
     std::optional<QPainter> painter_;
-    const QRect area_ = Area();
+    const QRect area_;
     const int pages_;
     int page_ = 1;
     int y_ = 0;
@@ -157,19 +161,20 @@ QPageLayout ReportPageLayout() {
 }
 
 int ReportRowsPerPage() {
-    return (Area().height() - kReportFooterHeight - kReportHeadingHeight - kReportLine) / kReportLine;
+    return (Area(ReportPageLayout()).height() - kReportFooterHeight - kReportHeadingHeight - kReportLine) / kReportLine;
 }
 
 QRect ReportCell(int row, int column) {
-    const QRect area = Area();
+    const QRect area = Area(ReportPageLayout());
     const int x = std::accumulate(kReportColumnWidths.begin(), kReportColumnWidths.begin() + column, 0);
     return QRect(area.x() + x, area.y() + kReportHeadingHeight + (row + 1) * kReportLine,
                  kReportColumnWidths[size_t(column)], kReportLine);
 }
 
-void LayOutReport(QPdfWriter& pdf, const TReport& report) {
-    const int pages = TPages(report, nullptr, 0).Print();
-    TPages(report, &pdf, pages).Print();
+void LayOutReport(QPagedPaintDevice& device, const TReport& report) {
+    const QPageLayout layout = device.pageLayout();
+    const int pages = TPages(report, layout, nullptr, 0).Print();
+    TPages(report, layout, &device, pages).Print();
 }
 
 }  // namespace batches

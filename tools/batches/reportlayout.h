@@ -10,7 +10,7 @@
 #include "tools/batches/report.h"
 
 #include <QPageLayout>
-#include <QPdfWriter>
+#include <QPagedPaintDevice>
 #include <QRect>
 
 namespace batches {
@@ -34,7 +34,8 @@ int ReportRowsPerPage();
 // corner.
 QRect ReportCell(int row, int column);
 
-// REPORT's pages on PDF, which holds ReportPageLayout at kReportDpi.
-void LayOutReport(QPdfWriter& pdf, const TReport& report);
+// REPORT's pages on DEVICE (a PDF file, a printer), in its page layout, at
+// kReportDpi to its resolution.
+void LayOutReport(QPagedPaintDevice& device, const TReport& report);
 
 }  // namespace batches
