@@ -5,9 +5,9 @@
 #pragma once
 
 #include "archive/outbox.h"
+#include "archive/queries.h"
 #include "archive/record.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -69,56 +69,7 @@ struct TRetained {
     bool more = false;    // a further step is due
 };
 
-// What a listing selects; each empty part selects everything.
-struct TFilter {
-    std::optional<int64_t> sinceUtcMs;  // start at or after
-    std::optional<int64_t> untilUtcMs;  // start before
-    std::optional<std::string> recipe;
-    std::optional<std::string> order;
-    // Recipe and order: the text anywhere in them, ASCII letters matched
-    // whatever their case; else all of it, exactly.
-    bool partial = false;
-    std::optional<int32_t> batchClass;
-    std::optional<Outcome> outcome;
-    bool above = false;  // only batches with a result above their class's threshold level
-    // The instrument a batch came from: the plant-wide database's; an
-    // archive holds one instrument's batches.
-    std::optional<std::string> client;
-    // With GroupBy::Shift, the shifts' starts in minutes after local
-    // midnight (periods.h; empty: 06:00, 14:00, 22:00).
-    std::vector<int> shifts;
-};
-
-// The LIKE pattern, with '\\' its escape, that matches TEXT anywhere in a
-// text: TEXT's own '%', '_' and '\\' stand for themselves.
-std::string ContainsPattern(std::string_view text);
-
-// What Stats groups batches by: all in one group, or by recipe, class,
-// order, or the local day, ISO week, month or shift of the start, in the
-// time zone of this process (periods.h).
-enum class GroupBy { All, Recipe, Class, Order, Day, Week, Month, Shift };
-
-// One quantity over the batches of a group that have it.
-struct TSummary {
-    int64_t count = 0;
-    double mean = 0;
-    std::optional<double> deviation;  // the sample standard deviation, from two on
-    int64_t min = 0, max = 0;         // meaningful from one on
-};
-
-struct TResultStats {
-    TSummary value, seconds;
-    int64_t above = 0;  // results above their class's threshold level
-};
-
-struct TGroupStats {
-    std::string group;  // the recipe, class, order or period's name (periods.h); empty for All
-    int64_t batches = 0, discharged = 0;
-    int64_t above = 0;                    // batches with at least one result above the level
-    std::array<TResultStats, 3> results;  // T1, T2, T3
-};
-
-class TStore final : public TOutbox {
+class TStore final : public TOutbox, public TBatchSource {
 public:
     // For the instrument: opens PATH for writing, making it and its folder
     // (0755, the file 0644) when missing. A file that fails its integrity
@@ -173,7 +124,12 @@ public:
     // for later runs too.
     void GoOnFrom(int64_t lastId);
 
-    // Reading.
+    // Reading. Batches, Stats and Batch of a client as every store of
+    // batches answers them (queries.h): the archive's own batches have no
+    // client, and a client named finds none.
+    bool NamesClients() const override { return false; }
+    std::vector<TClientRecord> Batches(const TFilter& filter) override;
+    std::optional<TBatchRecord> Batch(const std::string& client, int64_t id) override;
     std::optional<TBatchRecord> Batch(int64_t id, bool withCurve);
     // The batches FILTER selects, by start, without their curves.
     std::vector<TBatchRecord> List(const TFilter& filter);
@@ -186,7 +142,7 @@ public:
     std::vector<TBatchRecord> ListChanged(const TFilter& filter, int64_t afterChange);
     // The groups of the batches FILTER selects, in the order of their keys,
     // counted in the database without reading a curve.
-    std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by);
+    std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by) override;
     // Bytes the batches take (pages in use).
     int64_t DataBytes();
 

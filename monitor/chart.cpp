@@ -67,10 +67,9 @@ void TChart::K_TIMEMARK(int32_t SECONDS, toolkit::TColor COLOUR, bool BATCH) {
     K_LINETO(x, H);
 }
 
-void TChart::K_LEVELMARK(int SK, bool BATCH) {
+void TChart::K_LEVELMARK(int SK, int32_t L, bool BATCH) {
     toolkit::TCanvas& c = Canvas();
     const int W = Image1.Width(), H = Image1.Height();
-    const int32_t L = kordavo_u::SKONZ[SK];
     c.Pen.Color = toolkit::clRed;
     c.Pen.Style = TPenStyle::psDot;
     K_MOVETO(0, L);
@@ -99,18 +98,18 @@ void TChart::K_RESULTMARK(int32_t VALUE, uint32_t SECONDS, toolkit::TColor COLOU
     }
 }
 
-void TChart::BatchChart(int SK, int32_t time1, int32_t time2) {
+void TChart::BatchChart(int SK, int32_t level, int32_t time1, int32_t time2) {
     K_GRID(true);
     K_TIMEMARK(time1, toolkit::clRed, true);
     K_TIMEMARK(time2, toolkit::clBlue, true);
-    K_LEVELMARK(SK, true);
+    K_LEVELMARK(SK, level, true);
     Canvas().Pen.Style = TPenStyle::psSolid;
     K_MOVETO(0, 0);
 }
 
 void TChart::SliderChart(int SK, int32_t position) {
     K_GRID(false);
-    if (SK >= 1 && SK <= 5) K_LEVELMARK(SK, false);
+    if (SK >= 1 && SK <= 5) K_LEVELMARK(SK, kordavo_u::SKONZ[SK], false);
     else K_TIMEMARK(position, SK == 6 ? toolkit::clRed : toolkit::clBlue, false);
     Canvas().Pen.Style = TPenStyle::psSolid;
     K_MOVETO(0, 0);

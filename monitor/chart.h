@@ -22,15 +22,17 @@ public:
     void K_LINETO(int64_t X, int64_t Y);
     void K_GRID(bool BATCH);
     void K_TIMEMARK(int32_t SECONDS, toolkit::TColor COLOUR, bool BATCH);
-    // The threshold line of class SK (1 to 5) at its level in SKONZ.
-    void K_LEVELMARK(int SK, bool BATCH);
+    // The threshold line of class SK (1 to 5) at level L.
+    void K_LEVELMARK(int SK, int32_t L, bool BATCH);
     void K_RESULTMARK(int32_t VALUE, uint32_t SECONDS, toolkit::TColor COLOUR, bool LINE);
 
     // At a batch start of class SK: cleared, grid with ticks, both control
-    // times, the class's threshold line, the pen at the origin.
-    void BatchChart(int SK, int32_t time1, int32_t time2);
+    // times, the class's threshold line at LEVEL (the window's is SKONZ[SK];
+    // a stored batch's, the level it ran with), the pen at the origin.
+    void BatchChart(int SK, int32_t level, int32_t time1, int32_t time2);
     // After the slider with tag SK moved to position: cleared, grid, that
-    // slider's mark only, the pen at the origin.
+    // slider's mark only (a threshold at its level in SKONZ), the pen at the
+    // origin.
     void SliderChart(int SK, int32_t position);
     // One step of the curve to (chart position, KONZISTENCE), with the marks
     // of the results due at it.

@@ -193,7 +193,7 @@ void Timer1Timer(TCycleWindow& Form) {
         c.MIXTIME = ms = 0;  // the rest of this tick counts from the new start
         c.START = c.ZAPIS1 = c.ZAPIS2 = c.VYPUST = true;
         Form.Chart().ResetPosition();
-        Form.Chart().BatchChart(c.SK, Form.TimeControl1(), Form.TimeControl2());
+        Form.Chart().BatchChart(c.SK, kordavo_u::SKONZ[c.SK], Form.TimeControl1(), Form.TimeControl2());
         c.lastStep = -1;
         ReadZeroed(IDENTORDERCODE, ORDERCODE);
         ReadZeroed(IDENTRECIPECODE, RECIPECODE);

@@ -412,7 +412,7 @@ void ReadRow(const Set& s, int row, TClientRecord& out) {
 
 }  // namespace
 
-std::vector<TClientRecord> TPgStore::List(const archive::TFilter& filter) {
+std::vector<TClientRecord> TPgStore::Batches(const archive::TFilter& filter) {
     Params params;
     const std::string sql =
         std::string("SELECT ") + kColumns + " FROM batches" + Where(filter, params) + " ORDER BY start_ms, client, id";

@@ -7,8 +7,8 @@
 // to be replayed once their cause is mended.
 #pragma once
 
+#include "archive/queries.h"
 #include "archive/record.h"
-#include "archive/store.h"
 
 #include <memory>
 #include <optional>
@@ -50,11 +50,7 @@ struct TRejected {
     std::string payload;
 };
 
-// A batch record and the instrument it came from (the publisher's client id).
-struct TClientRecord {
-    std::string client;
-    archive::TBatchRecord record;
-};
+using archive::TClientRecord;
 
 // A result as published the moment it was taken.
 struct TClientResult {
@@ -65,7 +61,7 @@ struct TClientResult {
     std::string time;  // ISO 8601 with the offset
 };
 
-class TPgStore {
+class TPgStore final : public archive::TBatchSource {
 public:
     // Connects with the libpq connection string CONNINFO; throws TPgError.
     explicit TPgStore(const std::string& conninfo);
@@ -100,12 +96,12 @@ public:
     // Removes rejected row ID.
     void ForgetRejected(int64_t id);
 
-    // The batches FILTER selects, of every client, by start, without their curves.
-    std::vector<TClientRecord> List(const archive::TFilter& filter);
-    // As archive::TStore::Stats, over every client's batches.
-    std::vector<archive::TGroupStats> Stats(const archive::TFilter& filter, archive::GroupBy by);
-    // One batch with its curve, or nothing.
-    std::optional<archive::TBatchRecord> Batch(const std::string& client, int64_t id);
+    // Reading, as every store of batches answers (archive/queries.h), over
+    // every client's batches.
+    bool NamesClients() const override { return true; }
+    std::vector<TClientRecord> Batches(const archive::TFilter& filter) override;
+    std::vector<archive::TGroupStats> Stats(const archive::TFilter& filter, archive::GroupBy by) override;
+    std::optional<archive::TBatchRecord> Batch(const std::string& client, int64_t id) override;
 
 private:
     struct TResultSet;

@@ -206,7 +206,7 @@ TEST_F(Keeper, ABatchIsKeptWholeWithWhatTheChartDrew) {
     // The steps drawn again through the chart make the chart the cycle drew.
     testsupport::CycleWindow again;
     again.chart.ResetPosition();
-    again.chart.BatchChart(r.batchClass, r.time1, r.time2);
+    again.chart.BatchChart(r.batchClass, kordavo_u::SKONZ[r.batchClass], r.time1, r.time2);
     bool t1 = false, t3 = false;
     for (const archive::TStep& s : r.steps) {
         again.chart.AdvancePosition();

@@ -109,11 +109,12 @@ void FixtureArchive::Add(const archive::TBatchRecord& record) const {
     archive::TStore::OpenForWriting(path_)->Save(record);
 }
 
-TRun FixtureArchive::Run(const batches::TCommand& command, std::vector<std::string> words) const {
+TRun FixtureArchive::Run(const batches::TRun& verb, std::vector<std::string> words) const {
     words.insert(words.end(), {"--archive", path_.string()});
     std::ostringstream out, err;
-    const int code =
-        batches::Guarded(err, [&] { return command.run(batches::ParseArgs(command, words, kNowUtcMs), out, err); });
+    const int code = batches::Guarded(err, [&] {
+        return verb.run(batches::ParseArgs(batches::FindVerb(verb.verb)->command, words, kNowUtcMs), out, err);
+    });
     return {code, out.str(), err.str()};
 }
 

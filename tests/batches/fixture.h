@@ -4,7 +4,7 @@
 #include "archive/record.h"
 #include "tests/batches/timezone.h"
 #include "tests/support/support.h"
-#include "tools/batches/options.h"
+#include "tools/batches/verbs.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +42,9 @@ inline constexpr int64_t kNowUtcMs = 1797426187000;
 class FixtureArchive : public ::testing::Test {
 protected:
     FixtureArchive() { MakeFixtureArchive(path_); }
-    // COMMAND with WORDS after its name, and --archive of the fixture.
-    TRun Run(const batches::TCommand& command, std::vector<std::string> words) const;
+    // VERB with WORDS after its name, and --archive of the fixture, as
+    // Dispatch runs it.
+    TRun Run(const batches::TRun& verb, std::vector<std::string> words) const;
     // A batch more in the fixture's archive.
     void Add(const archive::TBatchRecord& record) const;
     const std::filesystem::path& path() const { return path_; }

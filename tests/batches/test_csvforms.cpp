@@ -13,12 +13,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr batches::TRun kList{"list", batches::RunList};
+constexpr batches::TRun kShow{"show", batches::RunShow};
+
 class CsvForms : public batchtests::FixtureArchive {};
 
 // The plain form's columns first, as they are; then the values and seconds
 // of T1 to T3, the threshold, whether above it, and local start and end.
 TEST_F(CsvForms, WideAddsTheNumbersAfterThePlainColumns) {
-    const batchtests::TRun run = Run(batches::kList, {"--wide", "--format", "csv", "--until", "2026-12-16 13:00"});
+    const batchtests::TRun run = Run(kList, {"--wide", "--format", "csv", "--until", "2026-12-16 13:00"});
     EXPECT_EQ(run.code, 0) << run.err;
     EXPECT_EQ(run.out,
               "id,start,end,class,order,recipe,state,volume,t1,t2,t3,outcome,t1_value,t1_seconds,t2_value,t2_seconds,"
@@ -35,7 +38,7 @@ TEST_F(CsvForms, WideAddsTheNumbersAfterThePlainColumns) {
 // the batch was stored with.
 TEST_F(CsvForms, LocalTimesInTheZoneTheCommandRunsIn) {
     const batchtests::ScopedTimeZone utc("UTC0");
-    const batchtests::TRun run = Run(batches::kList, {"--wide", "--format", "csv", "--order", "4711"});
+    const batchtests::TRun run = Run(kList, {"--wide", "--format", "csv", "--order", "4711"});
     EXPECT_NE(run.out.find(",2026-12-15 07:00:00,2026-12-15 07:02:05\r\n"), std::string::npos) << run.out;
 }
 
@@ -53,7 +56,7 @@ TEST_F(CsvForms, ExcelTakesTheFormOfTheLocale) {
         SCOPED_TRACE(c.locale);
         setenv("LOCPATH", locales.path().c_str(), 1);
         setenv("LC_ALL", c.locale, 1);
-        const batchtests::TRun run = Run(batches::kShow, {"1", "--curve", "--dialect", "excel"});
+        const batchtests::TRun run = Run(kShow, {"1", "--curve", "--dialect", "excel"});
         unsetenv("LC_ALL");
         unsetenv("LOCPATH");
         EXPECT_EQ(run.code, 0) << run.err;
@@ -62,10 +65,10 @@ TEST_F(CsvForms, ExcelTakesTheFormOfTheLocale) {
 }
 
 TEST_F(CsvForms, ADialectIsForCsvOnly) {
-    const batchtests::TRun json = Run(batches::kList, {"--dialect", "excel", "--format", "json"});
+    const batchtests::TRun json = Run(kList, {"--dialect", "excel", "--format", "json"});
     EXPECT_EQ(json.code, 2);
     EXPECT_EQ(json.err, "kordavo-batches: --dialect is for CSV, not --format json\n");
-    const batchtests::TRun unknown = Run(batches::kList, {"--dialect", "lotus"});
+    const batchtests::TRun unknown = Run(kList, {"--dialect", "lotus"});
     EXPECT_EQ(unknown.code, 2);
     EXPECT_NE(unknown.err.find("unknown --dialect 'lotus'"), std::string::npos);
 }

@@ -65,7 +65,7 @@ archive::TBatchRecord RunBatch(const TBatchRun& run, Chart& c) {
     record.time2 = run.time2;
     kordavo_u::SKONZ[run.batchClass] = run.level;
     c.chart.ResetPosition();
-    c.chart.BatchChart(run.batchClass, run.time1, run.time2);
+    c.chart.BatchChart(run.batchClass, kordavo_u::SKONZ[run.batchClass], run.time1, run.time2);
     int32_t shown = 0;
     int suda = 0;
     int64_t lastStep = -1;

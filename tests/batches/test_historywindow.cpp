@@ -21,6 +21,7 @@
 namespace {
 
 using batches::THistoryWindow;
+constexpr batches::TRun kList{"list", batches::RunList};
 
 class HistoryWindow : public batchtests::FixtureArchive {
 protected:
@@ -116,7 +117,7 @@ TEST_F(HistoryWindow, ExportsTheChosenBatches) {
 TEST_F(HistoryWindow, ExportsInTheFormAskedForUnderANameOfTheFilter) {
     const auto csv = out / "wide.csv";
     window.ExportCsv(csv, {batches::Format::Csv, true, {{';', ','}, true}});
-    EXPECT_EQ(testsupport::ReadFile(csv), Run(batches::kList, {"--wide", "--dialect", "excel-semicolon"}).out);
+    EXPECT_EQ(testsupport::ReadFile(csv), Run(kList, {"--wide", "--dialect", "excel-semicolon"}).out);
 
     window.Recipe().setText("C25/30");
     window.Since().setText(" 7d ");
@@ -160,7 +161,7 @@ TEST_F(HistoryWindow, PlantTextsInCellsAndExport) {
     fresh.Table().selectionModel()->select(model.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     const auto csv = out / "hostile.csv";
     fresh.ExportCsv(csv);
-    const std::string listed = Run(batches::kList, {"--since", "2026-12-17", "--format", "csv"}).out;
+    const std::string listed = Run({"list", batches::RunList}, {"--since", "2026-12-17", "--format", "csv"}).out;
     EXPECT_NE(listed.find(",'=1+2\x1b[2J\a,"), std::string::npos) << listed;
     EXPECT_EQ(testsupport::ReadFile(csv), listed);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-using batches::kList;
+constexpr batches::TRun kList{"list", batches::RunList};
 
 constexpr char kHeader[] = "id,start,end,class,order,recipe,state,volume,t1,t2,t3,outcome\r\n";
 const std::string kRows[] = {

@@ -14,8 +14,7 @@ using namespace batches;
 
 constexpr TOption kCurve{"--curve", "", "the curve"};
 constexpr TOption kOptions[] = {kSinceOption, kRecipeOption, kFormatOption, kCurve};
-int RunNothing(const Args&, std::ostream&, std::ostream&) { return kDone; }
-constexpr TCommand kCommand{"try", "ID", "a command to parse for", kOptions, RunNothing};
+constexpr TCommand kCommand{"try", "ID", "a command to parse for", kOptions};
 
 Args Parse(const std::vector<std::string>& words) { return ParseArgs(kCommand, words, 0); }
 

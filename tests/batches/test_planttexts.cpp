@@ -15,9 +15,9 @@
 
 namespace {
 
-using batches::kList;
-using batches::kShow;
-using batches::kStats;
+constexpr batches::TRun kList{"list", batches::RunList};
+constexpr batches::TRun kShow{"show", batches::RunShow};
+constexpr batches::TRun kStats{"stats", batches::RunStats};
 
 // Batch 5, on the 17th, the only one there, with RECIPE as its recipe and
 // a value of -2 shown in its curve and taken as T1.

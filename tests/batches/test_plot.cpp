@@ -1,8 +1,7 @@
 // plot: the picture files and the faults.
 #include "tests/batches/fixture.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/curveplot.h"
-#include "tools/batches/picturerun.h"
+#include "tools/batches/pictures.h"
 
 #include "archive/store.h"
 
@@ -14,7 +13,7 @@
 
 namespace {
 
-const batches::TCommand& kPlot = batches::kPlotRun;
+constexpr batches::TRun kPlot{"plot", batches::RunPlot};
 
 class Plot : public batchtests::FixtureArchive {
 protected:

@@ -1,9 +1,8 @@
 // report: the period, what the report says, and the PDF.
 #include "tests/batches/fixture.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/offscreen.h"
-#include "tools/batches/picturerun.h"
+#include "tools/batches/pictures.h"
 #include "tools/batches/report.h"
 
 #include "archive/store.h"
@@ -12,7 +11,7 @@
 
 namespace {
 
-const batches::TCommand& kReport = batches::kReportRun;
+constexpr batches::TRun kReport{"report", batches::RunReport};
 using batchtests::kNowUtcMs;
 
 std::string Local(int64_t utcMs) { return archive::IsoText(archive::LocalWallTime(utcMs)); }

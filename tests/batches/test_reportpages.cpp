@@ -2,7 +2,7 @@
 // figures of a busy day, and its pages rendered by pdftoppm.
 #include "tests/batches/fixture.h"
 #include "tests/e2e/process.h"
-#include "tools/batches/picturerun.h"
+#include "tools/batches/pictures.h"
 #include "tools/batches/reportlayout.h"
 
 #include "archive/store.h"
@@ -65,9 +65,9 @@ protected:
         words.insert(words.end(), {"--archive", (dir_ / "batches.db").string(), "-o", pdf_.string()});
         std::ostringstream out, err;
         const int code = batches::Guarded(err, [&] {
-            batches::Args args = batches::ParseArgs(batches::kReportRun, words, batchtests::kNowUtcMs);
+            batches::Args args = batches::ParseArgs(batches::FindVerb("report")->command, words, batchtests::kNowUtcMs);
             args.root = dir_ / "root";
-            return batches::kReportRun.run(args, out, err);
+            return batches::RunReport(args, out, err);
         });
         return {code, out.str(), err.str()};
     }

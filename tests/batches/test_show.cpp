@@ -10,7 +10,7 @@
 
 namespace {
 
-using batches::kShow;
+constexpr batches::TRun kShow{"show", batches::RunShow};
 
 class Show : public batchtests::FixtureArchive {};
 

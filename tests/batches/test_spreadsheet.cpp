@@ -18,6 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr batches::TRun kList{"list", batches::RunList};
+constexpr batches::TRun kShow{"show", batches::RunShow};
+constexpr batches::TRun kStats{"stats", batches::RunStats};
+
 // A cell as the spreadsheet took it: "float", "date", "string" or empty, its
 // value ("1.95", "2026-12-15T08:00:00") and the text it shows.
 struct TCell {
@@ -125,8 +129,8 @@ TEST_F(Spreadsheet, NumbersAsNumbersAndTextsAsTextsInEnglishAndGerman) {
         {"curve-de", {"show", "1", "--curve", "--dialect", "excel-semicolon"}, "de-DE", ';', {0, 1, 2}, {}},
         {"stats-de", {"stats", "--by", "recipe", "--dialect", "excel-semicolon"}, "de-DE", ';', {1, 2, 3, 5, 6}, {}},
     };
-    const std::map<std::string, const batches::TCommand*> commands = {
-        {"list", &batches::kList}, {"show", &batches::kShow}, {"stats", &batches::kStats}};
+    const std::map<std::string, const batches::TRun*> commands = {
+        {"list", &kList}, {"show", &kShow}, {"stats", &kStats}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const batchtests::TRun run =
@@ -173,13 +177,13 @@ TEST_F(Spreadsheet, NumbersAsNumbersAndTextsAsTextsInEnglishAndGerman) {
 // decimal mark aside; the spreadsheet's forms start with UTF-8's byte-order
 // mark and end their lines in CR LF.
 TEST_F(Spreadsheet, PythonReadsEachFormAsThePlainOne) {
-    const batchtests::TRun plain = Run(batches::kList, {"--wide", "--format", "csv"});
+    const batchtests::TRun plain = Run(kList, {"--wide", "--format", "csv"});
     ASSERT_EQ(plain.code, 0) << plain.err;
     const batchtests::CsvRows expected = batchtests::ReadCsv(plain.out);
     ASSERT_EQ(expected[0].size(), 22U);
     for (const auto& [dialect, separator] : {std::pair("excel-comma", ','), std::pair("excel-semicolon", ';')}) {
         SCOPED_TRACE(dialect);
-        const batchtests::TRun run = Run(batches::kList, {"--wide", "--dialect", dialect});
+        const batchtests::TRun run = Run(kList, {"--wide", "--dialect", dialect});
         ASSERT_EQ(run.code, 0) << run.err;
         EXPECT_EQ(run.out.substr(0, 5), "\xEF\xBB\xBFid");
         EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), std::count(run.out.begin(), run.out.end(), '\r'));

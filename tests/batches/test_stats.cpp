@@ -14,7 +14,7 @@
 
 namespace {
 
-using batches::kStats;
+constexpr batches::TRun kStats{"stats", batches::RunStats};
 
 class Stats : public batchtests::FixtureArchive {};
 

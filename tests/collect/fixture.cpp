@@ -96,7 +96,7 @@ std::vector<plantdb::TClientRecord> CollectTest::AwaitBatches(size_t count) {
     std::vector<plantdb::TClientRecord> batches;
     for (int i = 0; i < 600; ++i) {
         try {
-            batches = plantdb::TPgStore(postgres_.ConnInfo()).List({});
+            batches = plantdb::TPgStore(postgres_.ConnInfo()).Batches({});
         } catch (const plantdb::TPgError&) {  // the schema is not made yet
         }
         if (batches.size() >= count) break;

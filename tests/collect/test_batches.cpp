@@ -1,10 +1,13 @@
 // kordavo-batches list and stats on the plant-wide database: the same output
 // as on an instrument's archive, a client column added to the listing.
+#include "archive/recordjson.h"
+#include "archive/store.h"
 #include "plantdb/conninfo.h"
 #include "plantdb/pgstore.h"
 #include "tests/batches/fixture.h"
 #include "tests/e2e/process.h"
 #include "tests/support/postgres.h"
+#include "tools/batches/commands.h"
 #include "tools/batches/database.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +17,11 @@
 #include <sstream>
 
 namespace {
+
+constexpr batches::TRun kList{"list", batches::RunList};
+constexpr batches::TRun kStats{"stats", batches::RunStats};
+constexpr batches::TRun kListOnDatabase{"list", batches::RunListOnDatabase};
+constexpr batches::TRun kStatsOnDatabase{"stats", batches::RunStatsOnDatabase};
 
 class BatchesFromDatabase : public batchtests::FixtureArchive {
 protected:
@@ -26,9 +34,9 @@ protected:
         for (const archive::TBatchRecord& r : batchtests::FixtureRecords()) store_.Save({client, r});
     }
     // COMMAND (list or stats) over the database, as kordavo-batches-database runs it.
-    batchtests::TRun Database(const batches::TCommand& command, std::vector<std::string> words) const {
+    batchtests::TRun Database(const batches::TRun& verb, std::vector<std::string> words) const {
         words.insert(words.end(), {"--database", conninfo_.string()});
-        return Run(&command == &batches::kList ? batches::kListOnDatabase : batches::kStatsOnDatabase, words);
+        return Run(&verb == &kList ? kListOnDatabase : kStatsOnDatabase, words);
     }
 
     testsupport::TPostgres postgres_;
@@ -68,7 +76,7 @@ TEST_F(BatchesFromDatabase, StatsAreTheArchivesOwn) {
         for (const char* format : {"csv", "table"}) {
             std::vector<std::string> all = words;
             all.insert(all.end(), {"--format", format});
-            const batchtests::TRun archive = Run(batches::kStats, all), database = Database(batches::kStats, all);
+            const batchtests::TRun archive = Run(kStats, all), database = Database(kStats, all);
             EXPECT_EQ(database.code, 0) << database.err;
             EXPECT_EQ(database.out, archive.out);
         }
@@ -102,26 +110,63 @@ TEST_F(BatchesFromDatabase, StatsCountABatchAboveWhereverItsResultIs) {
         store_.Save({"mixer-a", r});
     }
     const std::vector<std::string> words = {"--since", "2026-12-17", "--by", "order", "--format", "csv"};
-    const batchtests::TRun archive = Run(batches::kStats, words), database = Database(batches::kStats, words);
+    const batchtests::TRun archive = Run(kStats, words), database = Database(kStats, words);
     EXPECT_EQ(database.code, 0) << database.err;
     EXPECT_EQ(database.out, archive.out);
+}
+
+// Either store through the one interface: the same batches, statistics and
+// curves; the database's under their client, the archive's under none.
+TEST_F(BatchesFromDatabase, BothStoresAnswerTheOneInterfaceAlike) {
+    Collect("mixer-a");
+    const auto own = archive::TStore::OpenForReading(path());
+    struct Case {
+        archive::TBatchSource& source;
+        std::string client;
+    };
+    const Case cases[] = {{*own, ""}, {store_, "mixer-a"}};
+    archive::TFilter r12;
+    r12.recipe = "R12";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.client);
+        EXPECT_EQ(c.source.NamesClients(), !c.client.empty());
+        std::vector<std::string> listed;
+        for (const archive::TClientRecord& r : c.source.Batches(r12)) {
+            EXPECT_EQ(r.client, c.client);
+            listed.push_back(archive::RecordJson(r.record, false));
+        }
+        std::vector<std::string> expected;
+        for (const archive::TBatchRecord& r : own->List(r12)) expected.push_back(archive::RecordJson(r, false));
+        EXPECT_EQ(listed, expected);
+        const std::vector<archive::TGroupStats> stats = c.source.Stats({}, archive::GroupBy::Recipe),
+                                                kept = own->Stats({}, archive::GroupBy::Recipe);
+        ASSERT_EQ(stats.size(), kept.size());
+        for (size_t g = 0; g < stats.size(); ++g) {
+            EXPECT_EQ(stats[g].group, kept[g].group);
+            EXPECT_EQ(stats[g].batches, kept[g].batches);
+            EXPECT_EQ(stats[g].results[archive::T3].value.mean, kept[g].results[archive::T3].value.mean);
+        }
+        const auto curve = c.source.Batch(c.client, 1);
+        ASSERT_TRUE(curve.has_value());
+        EXPECT_EQ(archive::RecordJson(*curve, true), archive::RecordJson(*own->Batch(1, true), true));
+        EXPECT_FALSE(c.source.Batch("mixer-z", 1).has_value());
+    }
 }
 
 TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
     Collect("mixer-b");
     Collect("mixer-a");
-    const std::vector<std::string> archive = CsvLines(Run(batches::kList, {"--format", "csv"}).out);
+    const std::vector<std::string> archive = CsvLines(Run(kList, {"--format", "csv"}).out);
     std::vector<std::string> expected = {"client," + archive[0]};
     for (size_t i = 1; i < archive.size(); ++i) {  // by start, then client
         expected.push_back("mixer-a," + archive[i]);
         expected.push_back("mixer-b," + archive[i]);
     }
-    const batchtests::TRun database = Database(batches::kList, {"--format", "csv"});
+    const batchtests::TRun database = Database(kList, {"--format", "csv"});
     EXPECT_EQ(database.code, 0) << database.err;
     EXPECT_EQ(CsvLines(database.out), expected);
 
-    const batchtests::TRun r12 =
-        Database(batches::kList, {"--format", "json", "--recipe", "R12", "--since", "2026-12-16"});
+    const batchtests::TRun r12 = Database(kList, {"--format", "json", "--recipe", "R12", "--since", "2026-12-16"});
     EXPECT_EQ(r12.code, 0) << r12.err;
     EXPECT_NE(r12.out.find("\"id\":3,"), std::string::npos) << r12.out;
     EXPECT_NE(r12.out.find("\"outcome\":\"discharged\",\"chartFull\":false,\"revision\":1,\"client\":\"mixer-a\"}"),
@@ -142,10 +187,10 @@ TEST_F(BatchesFromDatabase, ListFiltersAsTheArchiveDoesAndByClient) {
         SCOPED_TRACE(::testing::PrintToString(filter));
         std::vector<std::string> words = filter;
         words.insert(words.end(), {"--client", "mixer-a", "--format", "csv"});
-        const batchtests::TRun database = Database(batches::kList, words);
+        const batchtests::TRun database = Database(kList, words);
         EXPECT_EQ(database.code, 0) << database.err;
         words.erase(words.end() - 4, words.end() - 2);  // the archive holds one instrument's
-        std::vector<std::string> archive = CsvLines(Run(batches::kList, words).out);
+        std::vector<std::string> archive = CsvLines(Run(kList, words).out);
         for (size_t i = 0; i < archive.size(); ++i) archive[i] = (i == 0 ? "client," : "mixer-a,") + archive[i];
         EXPECT_EQ(CsvLines(database.out), archive);
     }
@@ -159,13 +204,13 @@ TEST_F(BatchesFromDatabase, TheProgramTakesTheConnectionFromTheEnvironment) {
                    {{plantdb::kConnInfoVariable, postgres_.ConnInfo()}, {"TZ", batchtests::kBerlin}}, output);
     EXPECT_EQ(e2e::WaitExit(pid, std::chrono::seconds(30)), 0);
     std::string expected;
-    for (const std::string& line : CsvLines(Run(batches::kList, {"--format", "csv"}).out))
+    for (const std::string& line : CsvLines(Run(kList, {"--format", "csv"}).out))
         expected += (expected.empty() ? "client," : "mixer-a,") + line + "\n";
     EXPECT_EQ(testsupport::ReadFile(output), expected);
 }
 
 TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
-    const batchtests::TRun unreadable = Run(batches::kListOnDatabase, {"--database", (dir_ / "missing").string()});
+    const batchtests::TRun unreadable = Run(kListOnDatabase, {"--database", (dir_ / "missing").string()});
     EXPECT_EQ(unreadable.code, batches::kFaultFound);
     EXPECT_NE(unreadable.err.find("cannot read the connection settings"), std::string::npos) << unreadable.err;
 
@@ -173,7 +218,7 @@ TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
     PQclear(PQexec(conn, "CREATE DATABASE bare"));
     PQfinish(conn);
     testsupport::WriteFile(conninfo_, postgres_.ConnInfo() + " dbname=bare");
-    const batchtests::TRun run = Database(batches::kStats, {});
+    const batchtests::TRun run = Database(kStats, {});
     EXPECT_EQ(run.code, batches::kFaultFound);
     EXPECT_EQ(run.err, "kordavo-batches: the database has schema version 0; this program reads " +
                            std::to_string(plantdb::kPgSchemaVersion) + " (kordavo-collect makes it)\n");
@@ -181,7 +226,7 @@ TEST_F(BatchesFromDatabase, ADatabaseWithoutTheCollectorsSchemaIsAFault) {
 
 TEST_F(BatchesFromDatabase, AServerThatCannotBeReachedIsOneLine) {
     testsupport::WriteFile(conninfo_, "host=127.0.0.1 port=1 connect_timeout=5");
-    const batchtests::TRun run = Database(batches::kList, {});
+    const batchtests::TRun run = Database(kList, {});
     EXPECT_EQ(run.code, batches::kFaultFound);
     EXPECT_EQ(run.err.rfind("kordavo-batches: cannot connect to the database: ", 0), 0u) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
@@ -206,7 +251,7 @@ TEST_F(BatchesFromDatabase, StatsByDayGroupByTheBatchesLocalDay) {
         store_.Save({"mixer-a", r});
     }
     const std::vector<std::string> words = {"--by", "day", "--format", "csv"};
-    const batchtests::TRun archive = Run(batches::kStats, words), database = Database(batches::kStats, words);
+    const batchtests::TRun archive = Run(kStats, words), database = Database(kStats, words);
     EXPECT_EQ(database.code, 0) << database.err;
     EXPECT_EQ(database.out, archive.out);
     // Each day and its count of batches, below the header.

@@ -72,7 +72,7 @@ TEST(ChartMarks, LevelAndTimeMarks) {
     kordavo_u::SKONZ[2] = 50;
     Chart c;
     c.chart.K_GRID(true);
-    c.chart.K_LEVELMARK(2, true);
+    c.chart.K_LEVELMARK(2, kordavo_u::SKONZ[2], true);
     c.chart.K_TIMEMARK(0, clRed, true);
     c.chart.K_TIMEMARK(90, clBlue, true);
     c.Save("chart-marks");
@@ -102,7 +102,7 @@ TEST(ChartMarks, LevelAndTimeMarks) {
 TEST(ChartCurve, StepsResultsAndDischarge) {
     kordavo_u::SKONZ[3] = 60;
     Chart c;
-    c.chart.BatchChart(3, 10, 20);
+    c.chart.BatchChart(3, kordavo_u::SKONZ[3], 10, 20);
     EXPECT_EQ(c.image->Canvas.PenPos, QPoint(15, 165));
     for (int step = 1; step <= 50; ++step) {
         c.timer.Tag = step;
@@ -128,9 +128,9 @@ TEST(ChartCurve, PointsBeyondTheImageAreClippedWithoutHarm) {
     c.chart.ChartStep(INT_MAX, UINT32_MAX, true, true);
     c.chart.ChartStep(INT_MIN, UINT32_MAX, true, true);
     c.chart.K_RESULTMARK(INT_MIN, UINT32_MAX, clGreen, true);
-    c.chart.K_LEVELMARK(1, true);
+    c.chart.K_LEVELMARK(1, kordavo_u::SKONZ[1], true);
     kordavo_u::SKONZ[1] = INT_MIN;
-    c.chart.K_LEVELMARK(1, false);
+    c.chart.K_LEVELMARK(1, kordavo_u::SKONZ[1], false);
     c.chart.K_TIMEMARK(INT_MAX, clRed, false);
     EXPECT_EQ(c.Count(clBlack, 0, 0, 384, 177), 0);
 }
@@ -174,9 +174,9 @@ TEST(ChartTexts, EachChartWritesItsTextsAtTheirPlaces) {
         {"the batch grid", [](monitor::TChart& c) { c.K_GRID(true); }, kGridTexts},
         {"the slider grid", [](monitor::TChart& c) { c.K_GRID(false); }, kGridTexts},
         // T1 and T3 each at its own second; the threshold of the batch's class.
-        {"a batch of class 4", [](monitor::TChart& c) { c.BatchChart(4, 7, 21); },
+        {"a batch of class 4", [](monitor::TChart& c) { c.BatchChart(4, kordavo_u::SKONZ[4], 7, 21); },
          GridAnd({"38,167 7 red", "94,167 21 blue", "364,110 S4 red"})},
-        {"a batch of class 1", [](monitor::TChart& c) { c.BatchChart(1, 30, 2); },
+        {"a batch of class 1", [](monitor::TChart& c) { c.BatchChart(1, kordavo_u::SKONZ[1], 30, 2); },
          GridAnd({"130,167 30 red", "18,167 2 blue", "364,140 S1 red"})},
         // Each slider its own mark.
         {"slider S1", [](monitor::TChart& c) { c.SliderChart(1, 13); }, GridAnd({"344,140 S1=13 red"})},
@@ -221,7 +221,7 @@ TEST(ChartLines, EachLineInItsStyle) {
         bool dotted;
     };
     auto batch = [](monitor::TChart& c) {
-        c.BatchChart(2, 10, 20);
+        c.BatchChart(2, kordavo_u::SKONZ[2], 10, 20);
         c.K_RESULTMARK(50, 31, clGreen, true);
     };
     const Case cases[] = {
@@ -257,7 +257,7 @@ TEST(ChartLines, EachLineInItsStyle) {
 TEST(ChartCurve, ASteepCurveHasNoGaps) {
     kordavo_u::SKONZ[1] = 150;
     Chart c;
-    c.chart.BatchChart(1, 60, 80);
+    c.chart.BatchChart(1, kordavo_u::SKONZ[1], 60, 80);
     for (int step = 1; step <= 20; ++step) {
         c.timer.Tag = step;
         c.chart.ChartStep(4 * step, static_cast<uint32_t>(step / 5), false, false);

@@ -41,7 +41,7 @@ protected:
 
         form->GraphClick(form.get());
         monitor::TChart& chart = form->Chart();
-        chart.BatchChart(2, 3, 6);
+        chart.BatchChart(2, kordavo_u::SKONZ[2], 3, 6);
         std::uniform_int_distribution<int> consistency(0, 150);
         for (int tick = 0; tick < 300; ++tick) {
             chart.AdvancePosition();

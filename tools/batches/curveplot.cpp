@@ -1,6 +1,5 @@
 #include "tools/batches/curveplot.h"
 
-#include "kordavo_u/kordavo_u.h"
 #include "toolkit/timage.h"
 #include "toolkit/ttimer.h"
 
@@ -37,14 +36,10 @@ struct TLegendLine {
     QString text;
 };
 
-// The batch start's chart with the batch's class level in force.
+// The batch start's chart, its class's threshold at the batch's level.
 void StartChart(monitor::TChart& chart, const TBatchRecord& batch) {
-    int32_t& level = kordavo_u::SKONZ[batch.batchClass];
-    const int32_t kept = level;
-    level = batch.level;
     chart.ResetPosition();
-    chart.BatchChart(batch.batchClass, batch.time1, batch.time2);
-    level = kept;
+    chart.BatchChart(batch.batchClass, batch.level, batch.time1, batch.time2);
 }
 
 // A curve as the chart steps it, from the origin, one value per step, as far

@@ -31,34 +31,16 @@ std::unique_ptr<plantdb::TPgStore> OpenDatabase(const Args& args) {
     return store;
 }
 
-int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const TListForm form = ListFormOf(args);
-        const archive::TFilter filter = FilterOf(args);
-        std::vector<archive::TBatchRecord> records;
-        std::vector<std::string> clients;
-        for (plantdb::TClientRecord& r : OpenDatabase(args)->List(filter)) {
-            records.push_back(std::move(r.record));
-            clients.push_back(std::move(r.client));
-        }
-        WriteList(records, &clients, form, out);
-        return kDone;
-    });
-}
-
-int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const Format format = FormatOf(args);
-        const TGrouping grouping = GroupingOf(args);
-        const archive::TFilter filter = StatsFilterOf(args, grouping);
-        WriteStats(OpenDatabase(args)->Stats(filter, grouping.by), grouping, format, out, CsvDialectOf(args));
-        return kDone;
-    });
-}
-
 }  // namespace
 
-const TCommand kListOnDatabase = Runnable(kList, RunListOnDatabase);
-const TCommand kStatsOnDatabase = Runnable(kStats, RunStatsOnDatabase);
+int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+    List(args, out, [&] { return OpenDatabase(args); });
+    return kDone;
+}
+
+int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
+    Stats(args, out, [&] { return OpenDatabase(args); });
+    return kDone;
+}
 
 }  // namespace batches

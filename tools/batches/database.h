@@ -1,13 +1,12 @@
 // list and stats over every mixer's batches in the plant-wide database
-// (--database), as kordavo-collect keeps them: the commands that
-// kordavo-batches-database runs (programs.h), and the tests'.
+// (--database), as kordavo-collect keeps them, that kordavo-batches-database
+// runs (verbs.h).
 #pragma once
 
-#include "tools/batches/commands.h"
+#include "tools/batches/verbs.h"
 
 namespace batches {
 
-extern const TCommand kListOnDatabase;
-extern const TCommand kStatsOnDatabase;
+VerbRun RunListOnDatabase, RunStatsOnDatabase;
 
 }  // namespace batches

@@ -1,16 +1,14 @@
 // kordavo-batches-database: list and stats of kordavo-batches over the
 // plant-wide database (--database), which kordavo-batches runs in its place
-// once it has checked the command line (programs.h), so that it loads the
+// once it has checked the command line (verbs.h), so that it loads the
 // PostgreSQL client only then. Takes kordavo-batches's command line.
 #include "tools/batches/database.h"
-#include "tools/batches/programs.h"
+#include "tools/batches/verbs.h"
 
 namespace {
 
-const batches::TCommand* const kOnDatabase[] = {&batches::kListOnDatabase, &batches::kStatsOnDatabase};
+constexpr batches::TRun kRuns[] = {{"list", batches::RunListOnDatabase}, {"stats", batches::RunStatsOnDatabase}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return batches::RunBecome(argc, argv, kOnDatabase, batches::kDatabaseProgram, "list and stats with --database");
-}
+int main(int argc, char** argv) { return batches::Dispatch(argc, argv, batches::Program::Database, kRuns); }

@@ -8,14 +8,6 @@
 
 namespace batches {
 
-namespace {
-
-constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,  kOrderOption,  kExactOption,
-                                    kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
-                                    kWideOption,  kDialectOption, kDatabaseOption};
-
-}  // namespace
-
 TListForm ListFormOf(const Args& args) { return {FormatOf(args), args.Flag(kWideOption.name), CsvDialectOf(args)}; }
 
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
@@ -55,15 +47,22 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
     }
 }
 
-int RunList(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const TListForm form = ListFormOf(args);
-        const archive::TFilter filter = FilterOf(args);
-        WriteList(OpenArchive(args, err)->List(filter), nullptr, form, out);
-        return kDone;
-    });
+void List(const Args& args, std::ostream& out, const OpenSource& open) {
+    const TListForm form = ListFormOf(args);
+    const archive::TFilter filter = FilterOf(args);
+    const auto source = open();
+    std::vector<archive::TBatchRecord> records;
+    std::vector<std::string> clients;
+    for (archive::TClientRecord& r : source->Batches(filter)) {
+        records.push_back(std::move(r.record));
+        clients.push_back(std::move(r.client));
+    }
+    WriteList(records, source->NamesClients() ? &clients : nullptr, form, out);
 }
 
-const TCommand kList{"list", "", "one line per batch, in the order they started", kListOptions, RunList};
+int RunList(const Args& args, std::ostream& out, std::ostream& err) {
+    List(args, out, [&] { return OpenArchive(args, err); });
+    return kDone;
+}
 
 }  // namespace batches

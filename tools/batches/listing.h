@@ -1,12 +1,15 @@
-// What list and stats write, wherever the batches come from: the archive
-// (list.cpp, stats.cpp) or the plant-wide database (database.h).
+// list and stats, wherever the batches come from: the archive (commands.h)
+// or the plant-wide database (database.h), one code path for both through
+// the one interface of a store of batches (archive/queries.h).
 #pragma once
 
+#include "archive/queries.h"
 #include "archive/record.h"
-#include "archive/store.h"
 #include "tools/batches/csvdialect.h"
 #include "tools/batches/options.h"
 
+#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -24,6 +27,15 @@ struct TListForm {
 // --format, --wide and --dialect; throws TUsageError.
 TListForm ListFormOf(const Args& args);
 
+// Opens the store the command line names; called once the command line has
+// been checked. Throws what keeps the store from being read.
+using OpenSource = std::function<std::unique_ptr<archive::TBatchSource>()>;
+
+// list and stats of ARGS, written to OUT, on the store OPEN opens once ARGS
+// passed; throw TUsageError, or what keeps the store from being read.
+void List(const Args& args, std::ostream& out, const OpenSource& open);
+void Stats(const Args& args, std::ostream& out, const OpenSource& open);
+
 // The listing's rows in FORM; with CLIENTS (the database's listing) each
 // row starts with the instrument it came from.
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
@@ -36,8 +48,9 @@ struct TGrouping {
 };
 // --by; throws TUsageError for an unknown grouping.
 TGrouping GroupingOf(const Args& args);
-// The filter of ARGS, with the shifts where GROUPING is by shift.
-archive::TFilter StatsFilterOf(const Args& args, const TGrouping& grouping);
+// A summary's mean, deviation, min and max as cells, the mean and the
+// deviation with two decimals; empty where there is none.
+std::vector<std::string> SummaryCells(const archive::TSummary& s);
 // The groups in FORMAT, CSV in DIALECT.
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
                 std::ostream& out, const TCsvDialect& dialect = {});

@@ -69,6 +69,11 @@ inline constexpr TOption kDialectOption{"--dialect", "D",
 inline constexpr TOption kWideOption{"--wide", "",
                                      "with list: the results' values and seconds, the threshold,\n"
                                      "                    whether above it, local start and end as columns"};
+// A command's own.
+inline constexpr TOption kCurveOption{"--curve", "", "with show: the curve, one row per tick"};
+inline constexpr TOption kByOption{"--by", "G",
+                                   "with stats: one group per recipe, class, order, or local day,\n"
+                                   "                    week, month or shift"};
 // The picture commands'.
 inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
@@ -100,20 +105,13 @@ struct Args {
 // The wall clock, for WHEN's durations.
 int64_t NowUtcMs();
 
+// A command as its command line is checked; what runs it: verbs.h.
 struct TCommand {
     std::string_view name;
     std::string_view operands;  // "ID", or empty
     std::string_view summary;   // one line
     std::span<const TOption> options;
-    // Nothing for a picture command: those run in a program of their own
-    // (programs.h), as list and stats do with --database (database.h).
-    int (*run)(const Args& args, std::ostream& out, std::ostream& err);
 };
-
-// COMMAND with RUN: as the program that runs it knows it (programs.h).
-constexpr TCommand Runnable(const TCommand& command, decltype(TCommand::run) run) {
-    return {command.name, command.operands, command.summary, command.options, run};
-}
 
 // WORDS, the command line after COMMAND's name, as "--name VALUE" or
 // "--name=VALUE" options, flags and operands. Throws TUsageError for an

@@ -1,15 +1,14 @@
 // kordavo-batches-pictures: the picture commands of kordavo-batches (plot,
 // report, view), which runs this program in its place once it has checked
-// the command line (programs.h). Takes kordavo-batches's command line.
-#include "tools/batches/picturerun.h"
-#include "tools/batches/programs.h"
+// the command line (verbs.h). Takes kordavo-batches's command line.
+#include "tools/batches/pictures.h"
+#include "tools/batches/verbs.h"
 
 namespace {
 
-const batches::TCommand* const kPictures[] = {&batches::kPlotRun, &batches::kReportRun, &batches::kViewRun};
+constexpr batches::TRun kRuns[] = {
+    {"plot", batches::RunPlot}, {"report", batches::RunReport}, {"view", batches::RunView}};
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    return batches::RunBecome(argc, argv, kPictures, batches::kPicturesProgram, "the picture commands");
-}
+int main(int argc, char** argv) { return batches::Dispatch(argc, argv, batches::Program::Pictures, kRuns); }

@@ -1,8 +1,8 @@
 // plot: batches' curves as the chart draws them, to a PNG or SVG file.
-#include "tools/batches/commands.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
+#include "tools/batches/pictures.h"
 
 #include <QPainter>
 #include <QSvgGenerator>
@@ -21,11 +21,12 @@ int64_t BatchId(const std::string& text) {
     return id;
 }
 
-// The batches named, with their curves, in the order named.
-std::vector<archive::TBatchRecord> Named(archive::TStore& store, const std::vector<std::string>& operands) {
+// The batches named, with their curves, in the order named: the archive's,
+// of no client.
+std::vector<archive::TBatchRecord> Named(archive::TBatchSource& store, const std::vector<std::string>& operands) {
     std::vector<archive::TBatchRecord> records;
     for (const std::string& operand : operands) {
-        auto record = store.Batch(BatchId(operand), true);
+        auto record = store.Batch("", BatchId(operand));
         if (!record) throw TFault("no batch " + operand + " in the archive");
         records.push_back(std::move(*record));
     }
@@ -33,10 +34,11 @@ std::vector<archive::TBatchRecord> Named(archive::TStore& store, const std::vect
 }
 
 // The recipe's batches in the period, with their curves, as they started.
-std::vector<archive::TBatchRecord> OfRecipe(archive::TStore& store, const archive::TFilter& filter) {
-    std::vector<archive::TBatchRecord> records = store.List(filter);
+std::vector<archive::TBatchRecord> OfRecipe(archive::TBatchSource& store, const archive::TFilter& filter) {
+    std::vector<archive::TBatchRecord> records;
+    for (const archive::TClientRecord& listed : store.Batches(filter))
+        records.push_back(*store.Batch(listed.client, listed.record.id));
     if (records.empty()) throw TFault("no batch of recipe " + *filter.recipe + " in the period");
-    for (archive::TBatchRecord& record : records) record = *store.Batch(record.id, true);
     return records;
 }
 
@@ -74,25 +76,23 @@ void WritePicture(const QImage& image, const std::filesystem::path& path, bool s
 }  // namespace
 
 int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    return Guarded(err, [&] {
-        const auto output = args.Value(kOutputOption.name);
-        if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
-        const bool svg = IsSvg(*output);
-        const archive::TFilter filter = FilterOf(args);
-        if (args.operands.empty() == !filter.recipe)
-            throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
-        if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
-            throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
-        const auto store = OpenArchive(args, err);
-        const TOffscreen offscreen;
-        if (filter.recipe) {
-            const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
-            WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
-        } else {
-            WritePicture(PlotBatches(Named(*store, args.operands)), *output, svg);
-        }
-        return kDone;
-    });
+    const auto output = args.Value(kOutputOption.name);
+    if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
+    const bool svg = IsSvg(*output);
+    const archive::TFilter filter = FilterOf(args);
+    if (args.operands.empty() == !filter.recipe)
+        throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
+    if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
+        throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
+    const auto store = OpenArchive(args, err);
+    const TOffscreen offscreen;
+    if (filter.recipe) {
+        const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
+        WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
+    } else {
+        WritePicture(PlotBatches(Named(*store, args.operands)), *output, svg);
+    }
+    return kDone;
 }
 
 }  // namespace batches

@@ -1,8 +1,8 @@
 // report: a day's or a shift's batches as a printable PDF.
 #include "tools/batches/report.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
+#include "tools/batches/pictures.h"
 #include "tools/batches/when.h"
 
 #include <algorithm>
@@ -63,25 +63,23 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
 }
 
 int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    return Guarded(err, [&] {
-        const auto day = args.Value(kDayOption.name);
-        const auto output = args.Value(kOutputOption.name);
-        if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
-        if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
-            throw TUsageError("-o " + *output + ": give a file ending in .pdf");
-        archive::TFilter filter = FilterOf(args);
-        const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
-        filter.sinceUtcMs = period.sinceUtcMs;
-        filter.untilUtcMs = period.untilUtcMs;
-        const TReportHeading heading = ReportHeading(args.root, args.nowUtcMs);
-        const auto store = OpenArchive(args, err);
-        const std::vector<archive::TGroupStats> stats = store->Stats(filter, archive::GroupBy::All);
-        const TOffscreen offscreen;
-        PrintReport(MakeReport(*store, DayTitle(args, period), heading, store->List(filter), "The period",
-                               stats.empty() ? archive::TGroupStats{} : stats.front(), args.Flag(kCurvesOption.name)),
-                    *output);
-        return kDone;
-    });
+    const auto day = args.Value(kDayOption.name);
+    const auto output = args.Value(kOutputOption.name);
+    if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
+    if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
+        throw TUsageError("-o " + *output + ": give a file ending in .pdf");
+    archive::TFilter filter = FilterOf(args);
+    const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
+    filter.sinceUtcMs = period.sinceUtcMs;
+    filter.untilUtcMs = period.untilUtcMs;
+    const TReportHeading heading = ReportHeading(args.root, args.nowUtcMs);
+    const auto store = OpenArchive(args, err);
+    const std::vector<archive::TGroupStats> stats = store->Stats(filter, archive::GroupBy::All);
+    const TOffscreen offscreen;
+    PrintReport(MakeReport(*store, DayTitle(args, period), heading, store->List(filter), "The period",
+                           stats.empty() ? archive::TGroupStats{} : stats.front(), args.Flag(kCurvesOption.name)),
+                *output);
+    return kDone;
 }
 
 }  // namespace batches

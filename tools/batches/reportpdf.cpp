@@ -2,6 +2,7 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/batchstats.h"
 #include "tools/batches/curveplot.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
 #include "tools/batches/reportlayout.h"
@@ -26,12 +27,6 @@ std::string Fixed(double value) {
     return text;
 }
 
-// Mean, deviation, minimum, maximum; empty when there is nothing.
-std::vector<std::string> Spread(const archive::TSummary& s) {
-    if (s.count == 0) return {"", "", "", ""};
-    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
-}
-
 // The number a volume begins with ("2.5", "2.50 m3"), else 0.
 double Volume(const std::string& text) {
     char* end = nullptr;
@@ -54,7 +49,7 @@ std::vector<std::string> Totals(const std::string& name, const archive::TGroupSt
 std::vector<std::string> RecipeStats(const std::string& recipe, const archive::TGroupStats& stats) {
     std::vector<std::string> row = {recipe};
     for (const archive::TResultStats& r : stats.results) {
-        const std::vector<std::string> spread = Spread(r.value);
+        const std::vector<std::string> spread = SummaryCells(r.value);
         row.insert(row.end(), {std::to_string(r.value.count), spread[0], spread[1], spread[3]});
     }
     row.insert(row.end(), {std::to_string(stats.batches), std::to_string(stats.above)});
@@ -75,7 +70,7 @@ std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stat
         std::vector<std::string>& row = rows.emplace_back();
         row = {archive::kWhichName[w], std::to_string(r.value.count)};
         for (const archive::TSummary* s : {&r.value, &r.seconds})
-            for (std::string& cell : Spread(*s)) row.push_back(std::move(cell));
+            for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
         row.push_back(std::to_string(r.above));
     }
     return rows;

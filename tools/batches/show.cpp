@@ -12,9 +12,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kCurveOption{"--curve", "", "with show: the curve, one row per tick"};
-constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDialectOption};
-
 int64_t BatchId(const Args& args) {
     if (args.operands.size() != 1) throw TUsageError("show takes one batch id: show ID");
     const std::string& text = args.operands.front();
@@ -84,35 +81,31 @@ void WriteRecordTable(const archive::TBatchRecord& r, std::ostream& out) {
 }  // namespace
 
 int RunShow(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const Format format = FormatOf(args);
-        const TCsvDialect dialect = CsvDialectOf(args);
-        const int64_t id = BatchId(args);
-        const bool curve = args.Flag(kCurveOption.name);
-        const auto record = OpenArchive(args, err)->Batch(id, curve);
-        if (!record) throw TFault("no batch " + std::to_string(id) + " in " + args.archive.string());
-        if (format == Format::Json) {
-            out << archive::RecordJson(*record, curve) << "\n";
-        } else if (curve) {
-            const std::vector<std::string> header = {"seconds", "displayed", "plant"};
-            if (format == Format::Csv) {
-                out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
-                for (const auto& row : CurveRows(*record)) out << CsvRow(row, kCurveKinds, dialect.form);
-            } else {
-                TTextTable table(header);
-                for (auto& row : CurveRows(*record)) table.Add(std::move(row));
-                table.Write(out);
-            }
-        } else if (format == Format::Csv) {
-            out << CsvStart(dialect) << CsvRow(BatchHeader(), {}, dialect.form)
-                << CsvRow(BatchRow(*record), kBatchKinds, dialect.form);
+    const Format format = FormatOf(args);
+    const TCsvDialect dialect = CsvDialectOf(args);
+    const int64_t id = BatchId(args);
+    const bool curve = args.Flag(kCurveOption.name);
+    const auto record = OpenArchive(args, err)->Batch(id, curve);
+    if (!record) throw TFault("no batch " + std::to_string(id) + " in " + args.archive.string());
+    if (format == Format::Json) {
+        out << archive::RecordJson(*record, curve) << "\n";
+    } else if (curve) {
+        const std::vector<std::string> header = {"seconds", "displayed", "plant"};
+        if (format == Format::Csv) {
+            out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
+            for (const auto& row : CurveRows(*record)) out << CsvRow(row, kCurveKinds, dialect.form);
         } else {
-            WriteRecordTable(*record, out);
+            TTextTable table(header);
+            for (auto& row : CurveRows(*record)) table.Add(std::move(row));
+            table.Write(out);
         }
-        return kDone;
-    });
+    } else if (format == Format::Csv) {
+        out << CsvStart(dialect) << CsvRow(BatchHeader(), {}, dialect.form)
+            << CsvRow(BatchRow(*record), kBatchKinds, dialect.form);
+    } else {
+        WriteRecordTable(*record, out);
+    }
+    return kDone;
 }
-
-const TCommand kShow{"show", "ID", "the record of batch ID; with --curve its curve", kShowOptions, RunShow};
 
 }  // namespace batches

@@ -14,13 +14,6 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kByOption{"--by", "G",
-                            "with stats: one group per recipe, class, order, or local day,\n"
-                            "                    week, month or shift"};
-constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
-                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
-                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
-
 constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe}, {"class", archive::GroupBy::Class},
                                     {"order", archive::GroupBy::Order},   {"day", archive::GroupBy::Day},
                                     {"week", archive::GroupBy::Week},     {"month", archive::GroupBy::Month},
@@ -30,12 +23,6 @@ std::string Fixed(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f", value);
     return text;
-}
-
-// Mean, deviation, min and max as cells; empty where there is none.
-std::vector<std::string> Cells(const archive::TSummary& s) {
-    if (s.count == 0) return {"", "", "", ""};
-    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
 }
 
 std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) {
@@ -60,7 +47,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
         for (const archive::TResultStats& r : g.results) {
             row.push_back(std::to_string(r.value.count));
             for (const archive::TSummary* s : {&r.value, &r.seconds})
-                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+                for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
         }
         out << CsvRow(row, kinds, dialect.form);
@@ -80,7 +67,7 @@ void WriteTable(const std::vector<archive::TGroupStats>& groups, const TGrouping
             row.push_back(archive::kWhichName[w]);
             row.push_back(std::to_string(r.value.count));
             for (const archive::TSummary* s : {&r.value, &r.seconds})
-                for (std::string& cell : Cells(*s)) row.push_back(std::move(cell));
+                for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
             table.Add(std::move(row));
         }
@@ -118,18 +105,17 @@ void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping&
 
 }  // namespace
 
+std::vector<std::string> SummaryCells(const archive::TSummary& s) {
+    if (s.count == 0) return {"", "", "", ""};
+    return {Fixed(s.mean), s.deviation ? Fixed(*s.deviation) : "", std::to_string(s.min), std::to_string(s.max)};
+}
+
 TGrouping GroupingOf(const Args& args) {
     const auto by = args.Value(kByOption.name);
     if (!by) return {"all", archive::GroupBy::All};
     for (const TGrouping& g : kGroupings)
         if (g.name == *by) return g;
     throw TUsageError("unknown --by '" + *by + "': give recipe, class, order, day, week, month or shift");
-}
-
-archive::TFilter StatsFilterOf(const Args& args, const TGrouping& grouping) {
-    archive::TFilter filter = FilterOf(args);
-    if (grouping.by == archive::GroupBy::Shift) filter.shifts = ShiftsOf(args);
-    return filter;
 }
 
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
@@ -139,16 +125,23 @@ void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping
     else WriteTable(groups, grouping, out);
 }
 
-int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
-    return Guarded(err, [&] {
-        const Format format = FormatOf(args);
-        const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args, err)->Stats(StatsFilterOf(args, grouping), grouping.by), grouping, format, out,
-                   CsvDialectOf(args));
-        return kDone;
-    });
+// The filter of ARGS, with the shifts where GROUPING is by shift.
+static archive::TFilter StatsFilterOf(const Args& args, const TGrouping& grouping) {
+    archive::TFilter filter = FilterOf(args);
+    if (grouping.by == archive::GroupBy::Shift) filter.shifts = ShiftsOf(args);
+    return filter;
 }
 
-const TCommand kStats{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions, RunStats};
+void Stats(const Args& args, std::ostream& out, const OpenSource& open) {
+    const Format format = FormatOf(args);
+    const TGrouping grouping = GroupingOf(args);
+    const archive::TFilter filter = StatsFilterOf(args, grouping);
+    WriteStats(open()->Stats(filter, grouping.by), grouping, format, out, CsvDialectOf(args));
+}
+
+int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
+    Stats(args, out, [&] { return OpenArchive(args, err); });
+    return kDone;
+}
 
 }  // namespace batches

@@ -1,6 +1,6 @@
 // view: the history window.
-#include "tools/batches/commands.h"
 #include "tools/batches/historywindow.h"
+#include "tools/batches/pictures.h"
 
 #include "toolkit/display.h"
 
@@ -17,20 +17,18 @@ QString Text(const Args& args, const TOption& option) {
 }  // namespace
 
 int RunView(const Args& args, std::ostream& /*out*/, std::ostream& err) {
-    return Guarded(err, [&] {
-        FilterOf(args);  // a malformed WHEN is bad usage before any window
-        auto store = OpenArchive(args, err);
-        const toolkit::TDisplayProbe display;  // open until the application object has its connection
-        if (!display.Unreachable().empty()) throw TFault("cannot open the display " + display.Unreachable());
-        static int argc = 1;
-        static char name[] = "kordavo-batches";
-        static char* argv[] = {name, nullptr};
-        QApplication application(argc, argv);
-        THistoryWindow window(std::move(store), {Text(args, kSinceOption), Text(args, kUntilOption),
-                                                 Text(args, kRecipeOption), Text(args, kOrderOption)});
-        window.show();
-        return application.exec();
-    });
+    FilterOf(args);  // a malformed WHEN is bad usage before any window
+    auto store = OpenArchive(args, err);
+    const toolkit::TDisplayProbe display;  // open until the application object has its connection
+    if (!display.Unreachable().empty()) throw TFault("cannot open the display " + display.Unreachable());
+    static int argc = 1;
+    static char name[] = "kordavo-batches";
+    static char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    THistoryWindow window(std::move(store), {Text(args, kSinceOption), Text(args, kUntilOption),
+                                             Text(args, kRecipeOption), Text(args, kOrderOption)});
+    window.show();
+    return application.exec();
 }
 
 }  // namespace batches

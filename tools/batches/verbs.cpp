@@ -1,0 +1,43 @@
+#include "tools/batches/verbs.h"
+
+#include <algorithm>
+
+namespace batches {
+
+namespace {
+
+constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,  kOrderOption,  kExactOption,
+                                    kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
+                                    kWideOption,  kDialectOption, kDatabaseOption};
+constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDialectOption};
+constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
+                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
+                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kExactOption, kSinceOption, kUntilOption};
+constexpr TOption kReportOptions[] = {kDayOption,   kShiftOption,  kRecipeOption,
+                                      kExactOption, kCurvesOption, kOutputOption};
+constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
+
+constexpr TVerb kTable[] = {
+    {{"list", "", "one line per batch, in the order they started", kListOptions}, Program::Batches, Program::Database},
+    {{"show", "ID", "the record of batch ID; with --curve its curve", kShowOptions}, Program::Batches},
+    {{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions},
+     Program::Batches,
+     Program::Database},
+    {{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions},
+     Program::Pictures},
+    {{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions}, Program::Pictures},
+    {{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions},
+     Program::Pictures},
+};
+
+}  // namespace
+
+const std::span<const TVerb> kVerbs = kTable;
+
+const TVerb* FindVerb(std::string_view name) {
+    const auto it = std::find_if(kVerbs.begin(), kVerbs.end(), [&](const TVerb& v) { return v.command.name == name; });
+    return it == kVerbs.end() ? nullptr : &*it;
+}
+
+}  // namespace batches
