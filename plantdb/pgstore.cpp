@@ -122,16 +122,24 @@ std::vector<Number> ArrayNumbers(std::string_view text) {
     return out;
 }
 
+constexpr char kUpper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char kLower[] = "abcdefghijklmnopqrstuvwxyz";
+
 std::string Where(const archive::TFilter& f, Params& params) {
     std::string sql;
     auto add = [&](const char* test, std::string value) {
         params.emplace_back(std::move(value));
         sql += (sql.empty() ? " WHERE " : " AND ") + std::string(test) + " $" + std::to_string(params.size());
     };
-    // LIKE folds ASCII letters only in the archive; ILIKE here folds them alike.
+    // The archive's LIKE folds ASCII letters only, and so does this (ILIKE
+    // would fold every letter the database's locale knows): the same text
+    // selects the same batches in both.
     auto match = [&](const char* column, const std::string& text) {
         if (!f.partial) return add((std::string(column) + " =").c_str(), text);
-        add((std::string(column) + " ILIKE").c_str(), archive::ContainsPattern(text));
+        std::string pattern = archive::ContainsPattern(text);
+        for (char& c : pattern)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        add(("translate(" + std::string(column) + ", '" + kUpper + "', '" + kLower + "') LIKE").c_str(), pattern);
         sql += " ESCAPE '\\'";
     };
     if (f.sinceUtcMs) add("start_ms >=", Text(*f.sinceUtcMs));

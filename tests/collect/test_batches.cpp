@@ -177,12 +177,33 @@ TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
 
 // The filters select on the database what they select on each archive; a
 // client only its instrument's batches.
+// In a database whose locale knows every letter's case, as a plant's does;
+// only ASCII letters match whatever their case there too: "öl" is not "Öl".
 TEST_F(BatchesFromDatabase, ListFiltersAsTheArchiveDoesAndByClient) {
-    Collect("mixer-b");
-    Collect("mixer-a");
-    const std::vector<std::vector<std::string>> filters = {
-        {"--recipe", "r1"}, {"--order", "71", "--recipe", "7"}, {"--recipe", "R1", "--exact"},
-        {"--class", "1"},   {"--outcome", "running"},           {"--above", "--since", "2026-12-15 09:00"}};
+    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
+    PQclear(PQexec(conn,
+                   "CREATE DATABASE letters ENCODING UTF8 LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' "
+                   "TEMPLATE template0"));
+    PQfinish(conn);
+    testsupport::WriteFile(conninfo_, postgres_.ConnInfo() + " dbname=letters");
+    plantdb::TPgStore letters(postgres_.ConnInfo() + " dbname=letters");
+    letters.Migrate();
+    archive::TBatchRecord oil = batchtests::FixtureRecords()[0];
+    oil.id = 5;
+    oil.recipe = "Ölmix R1";
+    Add(oil);
+    for (const char* client : {"mixer-b", "mixer-a"})
+        for (const archive::TBatchRecord& r : batchtests::FixtureRecords()) letters.Save({client, r});
+    letters.Save({"mixer-a", oil});
+    const std::vector<std::vector<std::string>> filters = {{"--recipe", "r1"},
+                                                           {"--order", "71", "--recipe", "7"},
+                                                           {"--recipe", "R1", "--exact"},
+                                                           {"--class", "1"},
+                                                           {"--outcome", "running"},
+                                                           {"--above", "--since", "2026-12-15 09:00"},
+                                                           {"--recipe", "öl"},
+                                                           {"--recipe", "Öl"},
+                                                           {"--recipe", "ÖLMIX r"}};
     for (const std::vector<std::string>& filter : filters) {
         SCOPED_TRACE(::testing::PrintToString(filter));
         std::vector<std::string> words = filter;
