@@ -1,5 +1,6 @@
 #include "archive/store.h"
 
+#include "archive/periods.h"
 #include "archive/recordjson.h"
 #include "toolkit/core/calendar.h"
 
@@ -326,22 +327,55 @@ void ReadRow(Statement& s, TBatchRecord& r) {
     r.revision = int32_t(s.Int(kRevision));
 }
 
-// The WHERE clause of what F selects, with its parameters ?1 to ?4.
+// The WHERE clause of what F selects, with its parameters ?1 to ?4, ?6 and
+// ?7 (?5 is the change number's). The client is the database's: an
+// archive's batches are all of its own instrument.
 std::string Where(const TFilter& f) {
+    auto matching = [&](const char* column, char n) {
+        return std::string(" AND ") + column + (f.partial ? " LIKE ?" : " = ?") + n + (f.partial ? " ESCAPE '\\'" : "");
+    };
     std::string sql = " WHERE 1";
     if (f.sinceUtcMs) sql += " AND start_ms >= ?1";
     if (f.untilUtcMs) sql += " AND start_ms < ?2";
-    if (f.recipe) sql += " AND recipe = ?3";
-    if (f.order) sql += " AND order_code = ?4";
+    if (f.recipe) sql += matching("recipe", '3');
+    if (f.order) sql += matching("order_code", '4');
+    if (f.batchClass) sql += " AND class = ?6";
+    if (f.outcome) sql += " AND outcome = ?7";
+    if (f.above)
+        sql += " AND (coalesce(t1_value > level, 0) OR coalesce(t2_value > level, 0) OR coalesce(t3_value > level, 0))";
     return sql;
 }
 
 void BindFilter(Statement& s, const TFilter& f) {
+    auto text = [&](const std::string& t) { return f.partial ? ContainsPattern(t) : t; };
     if (f.sinceUtcMs) s.Bind(1, *f.sinceUtcMs);
     if (f.untilUtcMs) s.Bind(2, *f.untilUtcMs);
-    if (f.recipe) s.Bind(3, *f.recipe);
-    if (f.order) s.Bind(4, *f.order);
+    if (f.recipe) s.Bind(3, text(*f.recipe));
+    if (f.order) s.Bind(4, text(*f.order));
+    if (f.batchClass) s.Bind(6, int64_t{*f.batchClass});
+    if (f.outcome) s.Bind(7, std::string(OutcomeText(*f.outcome)));
 }
+
+// The period of each batch's start, as a function of the statement's
+// connection for its scope: kordavo_period(start_ms), the index in PERIODS.
+class PeriodFunction {
+public:
+    PeriodFunction(sqlite3* db, const std::vector<TPeriod>& periods) : db_(db) {
+        sqlite3_create_function(db, kName, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                const_cast<std::vector<TPeriod>*>(&periods), Call, nullptr, nullptr);
+    }
+    ~PeriodFunction() { sqlite3_create_function(db_, kName, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr); }
+    PeriodFunction(const PeriodFunction&) = delete;
+    PeriodFunction& operator=(const PeriodFunction&) = delete;
+    static constexpr char kName[] = "kordavo_period";
+
+private:
+    static void Call(sqlite3_context* context, int, sqlite3_value** values) {
+        const auto* periods = static_cast<const std::vector<TPeriod>*>(sqlite3_user_data(context));
+        sqlite3_result_int64(context, int64_t(PeriodOf(*periods, sqlite3_value_int64(values[0]))));
+    }
+    sqlite3* db_;
+};
 
 // What keeps this user from reading PATH, in the words one acts on; empty
 // when nothing does.
@@ -768,6 +802,15 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
     return r;
 }
 
+std::string ContainsPattern(std::string_view text) {
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
 std::vector<TBatchRecord> TStore::List(const TFilter& f) { return Listed(f, std::nullopt); }
 
 int64_t TStore::LastChange() { return Version() < 3 ? 0 : QueryInt(db_, "SELECT last FROM changes", 0); }
@@ -810,14 +853,24 @@ TSummary Summary(int64_t count, int64_t sum, double sumOfSquares, int64_t min, i
     return summary;
 }
 
-constexpr std::array<const char*, 5> kGroupKey = {"''", "recipe", "class", "order_code",
-                                                  "date((start_ms + start_offset * 60000) / 1000, 'unixepoch')"};
+// The key of each grouping but the periods'.
+constexpr std::array<const char*, 4> kGroupKey = {"''", "recipe", "class", "order_code"};
 
 }  // namespace
 
 // Discharged batches as Discharged() tells them.
 std::vector<TGroupStats> TStore::Stats(const TFilter& f, GroupBy by) {
-    std::string sql = std::string("SELECT ") + kGroupKey[size_t(by)] +
+    std::vector<TPeriod> periods;
+    if (ByPeriod(by)) {
+        Statement extent(db_, ("SELECT min(start_ms), max(start_ms) FROM batches" + Where(f)).c_str());
+        BindFilter(extent, f);
+        if (extent.Step() != SQLITE_ROW) Fail("count batches");
+        if (extent.IsNull(0)) return {};
+        periods = LocalPeriods(by, f.shifts, extent.Int(0), extent.Int(1));
+    }
+    const PeriodFunction period(db_, periods);
+    const std::string key = ByPeriod(by) ? std::string(PeriodFunction::kName) + "(start_ms)" : kGroupKey[size_t(by)];
+    std::string sql = "SELECT " + key +
                       ", count(*), sum(outcome = 'discharged' OR t2 IS NOT NULL), sum(coalesce(t1_value > level, 0) OR "
                       "coalesce(t2_value > level, 0) OR coalesce(t3_value > level, 0))";
     for (const char* t : {"t1", "t2", "t3"}) {
@@ -834,7 +887,7 @@ std::vector<TGroupStats> TStore::Stats(const TFilter& f, GroupBy by) {
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
         TGroupStats& g = out.emplace_back();
-        g.group = s.Text(0);
+        g.group = ByPeriod(by) ? periods[size_t(s.Int(0))].name : s.Text(0);
         g.batches = s.Int(1);
         g.discharged = s.Int(2);
         g.above = s.Int(3);

@@ -4,18 +4,23 @@
 #include "tools/batches/batchstats.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/curveplot.h"
+#include "tools/batches/exportname.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
+#include "tools/batches/reportlayout.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QPixmap>
+#include <QPrintDialog>
 #include <QVBoxLayout>
 
 #include <chrono>
 #include <set>
+#include <sstream>
 
 namespace batches {
 
@@ -80,10 +85,12 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     status_ = new QLabel;
     csv_ = new QPushButton("Export CSV…");
     pdf_ = new QPushButton("Export PDF…");
+    print_ = new QPushButton("Print…");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(csv_);
     buttons->addWidget(pdf_);
+    buttons->addWidget(print_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
@@ -98,6 +105,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &THistoryWindow::DrawChosen);
     connect(csv_, &QPushButton::clicked, this, [this] { Export(false); });
     connect(pdf_, &QPushButton::clicked, this, [this] { Export(true); });
+    connect(print_, &QPushButton::clicked, this, &THistoryWindow::PrintChosen);
     connect(&follow_, &QTimer::timeout, this, &THistoryWindow::Follow);
     follow_.start(kFollowMs);
     ApplyFilter();
@@ -168,29 +176,66 @@ void THistoryWindow::ShowStats() {
     status_->setText(QString("%1 batches listed").arg(model_.rowCount()));
 }
 
-void THistoryWindow::ExportCsv(const std::filesystem::path& path) const {
+void THistoryWindow::ExportCsv(const std::filesystem::path& path, const TListForm& form) const {
     TOutFile file(path);
-    std::string text = CsvRow(BatchHeader());
-    for (const archive::TBatchRecord& r : Chosen()) text += CsvRow(BatchRow(r), kBatchKinds);
+    std::ostringstream out;
+    WriteList(Chosen(), nullptr, form, out);
+    const std::string text = out.str();
     file.Device().write(text.data(), static_cast<qint64>(text.size()));
     file.Finish();
 }
 
-void THistoryWindow::ExportPdf(const std::filesystem::path& path) const {
+TReport THistoryWindow::ChosenReport() const {
     const std::vector<archive::TBatchRecord> chosen = Chosen();
-    PrintReport(
-        MakeReport(*store_, "Batches chosen in the history window", chosen, "The chosen batches", StatsOf(chosen)),
-        path);
+    return MakeReport(*store_, "Batches chosen in the history window", ReportHeading(toolkit::DriveRoot(), NowUtcMs()),
+                      chosen, "The chosen batches", StatsOf(chosen), true);
+}
+
+void THistoryWindow::ExportPdf(const std::filesystem::path& path) const { PrintReport(ChosenReport(), path); }
+
+void THistoryWindow::Print(QPrinter& printer) const { LayOutReport(printer, ChosenReport()); }
+
+QString THistoryWindow::SuggestedName(bool pdf) const {
+    const std::vector<std::pair<std::string_view, std::string>> texts = {
+        {"recipe", recipe_->text().trimmed().toStdString()},
+        {"order", order_->text().trimmed().toStdString()},
+        {"since", since_->text().trimmed().toStdString()},
+        {"until", until_->text().trimmed().toStdString()}};
+    return QString::fromStdString(ExportName(texts, NowUtcMs(), pdf ? ".pdf" : ".csv"));
 }
 
 void THistoryWindow::Export(bool pdf) {
-    const QString name =
-        QFileDialog::getSaveFileName(this, pdf ? "Export PDF" : "Export CSV", {}, pdf ? "PDF (*.pdf)" : "CSV (*.csv)");
+    TListForm form{Format::Csv, false, {}};
+    if (!pdf) {
+        // The forms of list --format csv, as a person names them.
+        const QStringList forms = {"plain, as kordavo-batches list writes it", "plain, with the numbers (--wide)",
+                                   "for a spreadsheet in this locale", "for a spreadsheet in this locale, wide"};
+        bool chosen = false;
+        const QString answer = QInputDialog::getItem(this, "Export CSV", "Which form?", forms, 0, false, &chosen);
+        if (!chosen) return;
+        const qsizetype n = forms.indexOf(answer);
+        Args args;
+        if (n >= 2) args.values[std::string(kDialectOption.name)] = "excel";
+        form = {Format::Csv, n % 2 == 1, CsvDialectOf(args)};
+    }
+    const QString name = QFileDialog::getSaveFileName(this, pdf ? "Export PDF" : "Export CSV", SuggestedName(pdf),
+                                                      pdf ? "PDF (*.pdf)" : "CSV (*.csv)");
     if (name.isEmpty()) return;
     Reporting([&] {
         if (pdf) ExportPdf(name.toStdString());
-        else ExportCsv(name.toStdString());
+        else ExportCsv(name.toStdString(), form);
         status_->setText("written: " + name);
+    });
+}
+
+void THistoryWindow::PrintChosen() {
+    QPrinter printer;
+    printer.setPageLayout(ReportPageLayout());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Reporting([&] {
+        Print(printer);
+        status_->setText("printed");
     });
 }
 

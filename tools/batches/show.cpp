@@ -3,6 +3,7 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
+#include "tools/batches/csvdialect.h"
 #include "tools/batches/texttable.h"
 
 #include <charconv>
@@ -81,6 +82,7 @@ void WriteRecordTable(const archive::TBatchRecord& r, std::ostream& out) {
 
 int RunShow(const Args& args, std::ostream& out, std::ostream& err) {
     const Format format = FormatOf(args);
+    const TCsvDialect dialect = CsvDialectOf(args);
     const int64_t id = BatchId(args);
     const bool curve = args.Flag(kCurveOption.name);
     const auto record = OpenArchive(args, err)->Batch(id, curve);
@@ -90,15 +92,16 @@ int RunShow(const Args& args, std::ostream& out, std::ostream& err) {
     } else if (curve) {
         const std::vector<std::string> header = {"seconds", "displayed", "plant"};
         if (format == Format::Csv) {
-            out << CsvRow(header);
-            for (const auto& row : CurveRows(*record)) out << CsvRow(row, kCurveKinds);
+            out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
+            for (const auto& row : CurveRows(*record)) out << CsvRow(row, kCurveKinds, dialect.form);
         } else {
             TTextTable table(header);
             for (auto& row : CurveRows(*record)) table.Add(std::move(row));
             table.Write(out);
         }
     } else if (format == Format::Csv) {
-        out << CsvRow(BatchHeader()) << CsvRow(BatchRow(*record), kBatchKinds);
+        out << CsvStart(dialect) << CsvRow(BatchHeader(), {}, dialect.form)
+            << CsvRow(BatchRow(*record), kBatchKinds, dialect.form);
     } else {
         WriteRecordTable(*record, out);
     }

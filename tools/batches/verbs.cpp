@@ -6,13 +6,16 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,  kRecipeOption,
-                                    kOrderOption, kFormatOption, kDatabaseOption};
-constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption};
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kSinceOption, kUntilOption};
-constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption};
+constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,  kOrderOption,  kExactOption,
+                                    kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
+                                    kWideOption,  kDialectOption, kDatabaseOption};
+constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDialectOption};
+constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
+                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
+                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kExactOption, kSinceOption, kUntilOption};
+constexpr TOption kReportOptions[] = {kDayOption,   kShiftOption,  kRecipeOption,
+                                      kExactOption, kCurvesOption, kOutputOption};
 constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
 
 constexpr TVerb kTable[] = {
