@@ -1,13 +1,15 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
 #include "app/publishing.h"
-#include "archive/archive.h"
+#include "archive/keeper.h"
+#include "archive/memoryoutbox.h"
 #include "kordavo_u/kordavo_u.h"
 #include "monitor/batchevents.h"
 #include "monitor/fanout.h"
 #include "toolkit/core/folderlock.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/paths.h"
+#include "toolkit/core/wallclock.h"
 #include "toolkit/display.h"
 #include "toolkit/stopsignals.h"
 #include "toolkit/windowkeys.h"
@@ -35,10 +37,11 @@ int main(int argc, char** argv) {
     // Every batch kept, unless the configuration switched the archive off;
     // published to the plant's broker when the configuration names one and
     // this build publishes (from the archive's outbox, or, with the archive
-    // off, from one in memory).
+    // off, from one in memory, which the keeper fills).
     const toolkit::TIniFile ini(kordavo_u::INIFILENAME);
     auto archiveSettings = archive::ReadArchiveSettings(ini);
-    const std::unique_ptr<app::TPublishing> publishing = app::StartPublishing(ini, archiveSettings);
+    std::unique_ptr<archive::TMemoryOutbox> memory;
+    const std::unique_ptr<app::TPublishing> publishing = app::StartPublishing(ini, archiveSettings, memory);
 
     {
         // The instrument takes no command-line options.
@@ -50,15 +53,14 @@ int main(int argc, char** argv) {
 
         toolkit::WindowKeys keys;
         auto form = std::make_unique<ui::TForm1>(keys);
-        std::unique_ptr<archive::TArchive> batches;
+        std::unique_ptr<archive::TKeeper> batches;
         const auto range = [&form] { return form->Rozsah(); };
         // Each save of the archive has the publisher look in its outbox.
         std::function<void()> saved;
         if (publishing) saved = [p = publishing.get()] { p->OutboxChanged(); };
         if (archiveSettings)
-            batches =
-                std::make_unique<archive::TArchive>(*archiveSettings, range, archive::TArchive::SystemUtcMs, saved);
-        else if (publishing) batches = std::make_unique<archive::TArchive>(publishing->Memory(), range);
+            batches = std::make_unique<archive::TKeeper>(*archiveSettings, range, toolkit::UtcMsNow, saved);
+        else if (memory) batches = std::make_unique<archive::TKeeper>(*memory, range);
         std::vector<monitor::TBatchEvents*> listeners;
         if (batches) listeners.push_back(batches.get());
         if (publishing) listeners.push_back(&publishing->Events());

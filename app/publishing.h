@@ -3,8 +3,8 @@
 // (publishing_win.cpp).
 #pragma once
 
-#include "archive/archive.h"
-#include "archive/recordsink.h"
+#include "archive/keeper.h"
+#include "archive/memoryoutbox.h"
 #include "monitor/batchevents.h"
 #include "toolkit/core/inifile.h"
 
@@ -17,10 +17,8 @@ namespace app {
 class TPublishing {
 public:
     virtual ~TPublishing() = default;
-    // Told about every batch, beside the archive.
+    // Told about every batch, beside the keeper.
     virtual monitor::TBatchEvents& Events() = 0;
-    // Where the keeper hands the batches' records when the archive is off.
-    virtual archive::TRecordSink& Memory() = 0;
     // The archive saved: its outbox may hold new messages. From any thread.
     virtual void OutboxChanged() = 0;
 };
@@ -29,8 +27,12 @@ public:
 // [Publish] of INI names a broker and this build publishes; nothing
 // otherwise, after the section's one line when it cannot be used. ARCHIVE
 // (the archive's settings, or nothing when it is off) is marked published
-// when publishing runs, so that retention keeps what it has not sent.
+// when publishing runs, so that retention keeps what it has not sent. With
+// the archive off, the outbox it sends from is made in MEMORY ([Publish]
+// MemoryQueue its bound), where the keeper is to hand the batches' records;
+// MEMORY is to outlive the publishing.
 std::unique_ptr<TPublishing> StartPublishing(const toolkit::TIniFile& ini,
-                                             std::optional<archive::TArchiveSettings>& archive);
+                                             std::optional<archive::TArchiveSettings>& archive,
+                                             std::unique_ptr<archive::TMemoryOutbox>& memory);
 
 }  // namespace app

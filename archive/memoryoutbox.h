@@ -29,9 +29,10 @@ public:
     // FIRSTID: the id of the run's first batch, the next ones counting on;
     // a number no earlier run gave (the wall clock's milliseconds at the
     // start: a run gives fewer batches than milliseconds pass).
-    // QUEUED, when given, is called after a Put that queued a message.
-    TMemoryOutbox(size_t bound, int64_t firstId, std::function<void()> queued = nullptr)
-        : bound_(bound), firstId_(firstId), queued_(std::move(queued)) {}
+    TMemoryOutbox(size_t bound, int64_t firstId) : bound_(bound), firstId_(firstId) {}
+    // QUEUED is called after each Put that queued a message; set by the one
+    // that sends from the outbox, before the first Put.
+    void WhenQueued(std::function<void()> queued) { queued_ = std::move(queued); }
 
     // Batches come in the order of SEQ; only the newest is put again.
     void Put(uint64_t seq, TBatchRecord record) override;
@@ -53,7 +54,7 @@ private:
 
     const size_t bound_;
     const int64_t firstId_;
-    const std::function<void()> queued_;
+    std::function<void()> queued_;
     std::mutex mutex_;
     std::deque<TEntry> entries_;  // by seq
     int64_t lastSeq_ = 0;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace archive {
@@ -20,12 +21,28 @@ struct TFilter {
     std::optional<int64_t> untilUtcMs;  // start before
     std::optional<std::string> recipe;
     std::optional<std::string> order;
+    // Recipe and order: the text anywhere in them, ASCII letters matched
+    // whatever their case; else all of it, exactly.
+    bool partial = false;
+    std::optional<int32_t> batchClass;
+    std::optional<Outcome> outcome;
+    bool above = false;  // only batches with a result above their class's threshold level
+    // The instrument a batch came from: the plant-wide database's; an
+    // archive holds one instrument's batches.
     std::optional<std::string> client;
+    // With GroupBy::Shift, the shifts' starts in minutes after local
+    // midnight (periods.h; empty: 06:00, 14:00, 22:00).
+    std::vector<int> shifts;
 };
 
+// The LIKE pattern, with '\\' its escape, that matches TEXT anywhere in a
+// text: TEXT's own '%', '_' and '\\' stand for themselves.
+std::string ContainsPattern(std::string_view text);
+
 // What Stats groups batches by: all in one group, or by recipe, class,
-// order, or the day of the start at the batch's own offset.
-enum class GroupBy { All, Recipe, Class, Order, Day };
+// order, or the local day, ISO week, month or shift of the start, in the
+// time zone of this process (periods.h).
+enum class GroupBy { All, Recipe, Class, Order, Day, Week, Month, Shift };
 
 // One quantity over the batches of a group that have it.
 struct TSummary {
@@ -41,7 +58,7 @@ struct TResultStats {
 };
 
 struct TGroupStats {
-    std::string group;  // the recipe, class, order or day (YYYY-MM-DD); empty for All
+    std::string group;  // the recipe, class, order or period's name (periods.h); empty for All
     int64_t batches = 0, discharged = 0;
     int64_t above = 0;                    // batches with at least one result above the level
     std::array<TResultStats, 3> results;  // T1, T2, T3

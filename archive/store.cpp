@@ -1,5 +1,6 @@
 #include "archive/store.h"
 
+#include "archive/periods.h"
 #include "archive/recordjson.h"
 #include "toolkit/core/calendar.h"
 
@@ -15,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace archive {
@@ -88,13 +91,52 @@ constexpr char kColumns[] =
 constexpr char kColumns3[] = "chart_full, revision";
 constexpr char kColumnsBefore3[] = "outcome = 'chart full', 1";
 
-// One prepared statement, finalized with its scope.
+// A record's columns by their place in kColumns and kColumns3: a result's
+// four (text, value, seconds, taken) from its first, kResult + kResultWidth * w.
+constexpr int kResultWidth = 4;
+enum Column : int {
+    kId,
+    kStartMs,
+    kStartOffset,
+    kEndMs,
+    kEndOffset,
+    kClass,
+    kCodes,
+    kOrder,
+    kRecipe,
+    kState,
+    kVolume,
+    kLevel,
+    kTime1,
+    kTime2,
+    kRange,
+    kResult,
+    kOutcome = kResult + 3 * kResultWidth,
+    kChartFull,
+    kRevision,
+    kColumnCount
+};
+
+constexpr int ColumnsIn(std::string_view list) { return 1 + int(std::count(list.begin(), list.end(), ',')); }
+static_assert(ColumnsIn(kColumns) + ColumnsIn(kColumns3) == kColumnCount, "Column and kColumns disagree");
+static_assert(ColumnsIn(kColumns3) == ColumnsIn(kColumnsBefore3));
+
+// One prepared statement for a scope: prepared for it and finalized with
+// it, or one the store keeps (Prepared), reset at its end.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
         if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(sqlite3* db, sqlite3_stmt* kept) : db_(db), stmt_(kept), kept_(true) {}
+    ~Statement() {
+        if (!kept_) {
+            sqlite3_finalize(stmt_);
+            return;
+        }
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     bool ok() const { return stmt_ != nullptr; }
@@ -104,7 +146,6 @@ public:
     void BindBlob(int i, const std::string& v) {
         sqlite3_bind_blob(stmt_, i, v.data(), int(v.size()), SQLITE_TRANSIENT);
     }
-    void BindNull(int i) { sqlite3_bind_null(stmt_, i); }
     // Ready to step again with new bindings.
     void Reset() { sqlite3_reset(stmt_); }
     // SQLITE_ROW, SQLITE_DONE or an error code.
@@ -125,6 +166,7 @@ public:
 private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
+    bool kept_ = false;
 };
 
 int64_t QueryInt(sqlite3* db, const char* sql, int64_t otherwise = 0) {
@@ -155,6 +197,71 @@ sqlite3* OpenHandle(const fs::path& path, int flags) {
 }
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// SQLite's failure of what the store did to PATH: WHAT and SQLite's own cause.
+TArchiveError Failure(sqlite3* db, const fs::path& path, const std::string& what) {
+    return TArchiveError(Message(db, path, what), sqlite3_errcode(db) & 0xFF);
+}
+
+// A write transaction for a scope: begun at once (waiting for another
+// writer as the busy timeout allows), rolled back unless committed. A
+// failure within it is thrown before the rollback, so that it names its own
+// cause, not the rollback's.
+class Transaction {
+public:
+    Transaction(sqlite3* db, const fs::path& path, const std::string& what) : db_(db), path_(path) {
+        if (!Exec(db_, "BEGIN IMMEDIATE")) throw Failure(db_, path_, what);
+    }
+    ~Transaction() {
+        // SQLite has rolled back by itself after some failures (a full disk).
+        if (!committed_ && !sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit(const std::string& what) {
+        if (!Exec(db_, "COMMIT")) throw Failure(db_, path_, what);
+        committed_ = true;
+    }
+
+private:
+    sqlite3* db_;
+    const fs::path& path_;
+    bool committed_ = false;
+};
+
+// "?1, ?2, …, ?COUNT".
+std::string Parameters(int count) {
+    std::string list;
+    for (int i = 1; i <= count; ++i) list += (i == 1 ? "?" : ", ?") + std::to_string(i);
+    return list;
+}
+
+// The statements a store prepares at their first use and keeps while it is
+// open: those of every save and of the outbox.
+enum class Sql { CountChange, SaveBatch, SaveCurve, Queue, DropOlderRevision, Unsent, MarkSent, Curve, Count };
+const std::string kSql[] = {
+    "UPDATE changes SET last = last + 1",
+    std::string("INSERT OR REPLACE INTO batches (") + kColumns + ", " + kColumns3 + ", changed) VALUES (" +
+        Parameters(kColumnCount) + ", (SELECT last FROM changes))",
+    "INSERT OR REPLACE INTO curves (batch_id, steps, ticks) VALUES (?, ?, ?)",
+    "INSERT INTO outbox (topic, batch_id, which, payload) VALUES (?, ?, ?, ?) "
+    "ON CONFLICT (topic, batch_id, which) DO UPDATE SET payload = excluded.payload WHERE sent = 0",
+    "DELETE FROM outbox WHERE topic = 'batch' AND batch_id = ? AND CAST(payload AS INTEGER) < ?",
+    "SELECT seq, topic, batch_id, which, payload FROM outbox WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?",
+    "UPDATE outbox SET sent = 1 WHERE seq = ?",
+    "SELECT steps, ticks FROM curves WHERE batch_id = ?",
+};
+static_assert(std::extent_v<decltype(kSql)> == size_t(Sql::Count), "a statement for every Sql");
+
+// The store's statement WHICH, prepared now where KEPT does not hold it yet.
+Statement Prepared(sqlite3* db, std::vector<sqlite3_stmt*>& kept, Sql which) {
+    kept.resize(size_t(Sql::Count));
+    sqlite3_stmt*& stmt = kept[size_t(which)];
+    if (!stmt &&
+        sqlite3_prepare_v3(db, kSql[size_t(which)].c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+        return Statement(db, kSql[size_t(which)].c_str());  // fails as it steps, saying why
+    return Statement(db, stmt);
+}
 
 // Another program that holds the file locked makes it unreadable for now,
 // not damaged: that is said, and the file left alone.
@@ -197,45 +304,78 @@ std::string MoveAside(const fs::path& path) {
 }
 
 void ReadRow(Statement& s, TBatchRecord& r) {
-    r.id = s.Int(0);
-    r.start = {s.Int(1), int32_t(s.Int(2))};
-    if (!s.IsNull(3)) r.end = TWallTime{s.Int(3), int32_t(s.Int(4))};
-    r.batchClass = int32_t(s.Int(5));
-    r.codes = s.Text(6);
-    r.order = s.Text(7);
-    r.recipe = s.Text(8);
-    r.state = s.Text(9);
-    r.volume = s.Text(10);
-    r.level = int32_t(s.Int(11));
-    r.time1 = int32_t(s.Int(12));
-    r.time2 = int32_t(s.Int(13));
-    r.range = int32_t(s.Int(14));
+    r.id = s.Int(kId);
+    r.start = {s.Int(kStartMs), int32_t(s.Int(kStartOffset))};
+    if (!s.IsNull(kEndMs)) r.end = TWallTime{s.Int(kEndMs), int32_t(s.Int(kEndOffset))};
+    r.batchClass = int32_t(s.Int(kClass));
+    r.codes = s.Text(kCodes);
+    r.order = s.Text(kOrder);
+    r.recipe = s.Text(kRecipe);
+    r.state = s.Text(kState);
+    r.volume = s.Text(kVolume);
+    r.level = int32_t(s.Int(kLevel));
+    r.time1 = int32_t(s.Int(kTime1));
+    r.time2 = int32_t(s.Int(kTime2));
+    r.range = int32_t(s.Int(kRange));
     for (int w = 0; w < 3; ++w) {
-        const int c = 15 + 4 * w;
+        const int c = kResult + kResultWidth * w;
         if (s.IsNull(c)) continue;
         r.results[w] = TResult{s.Text(c), int32_t(s.Int(c + 1)), uint32_t(s.Int(c + 2)), s.Int(c + 3) != 0};
     }
-    r.outcome = OutcomeFromText(s.Text(27)).value_or(Outcome::Interrupted);
-    r.chartFull = s.Int(28) != 0;
-    r.revision = int32_t(s.Int(29));
+    r.outcome = OutcomeFromText(s.Text(kOutcome)).value_or(Outcome::Interrupted);
+    r.chartFull = s.Int(kChartFull) != 0;
+    r.revision = int32_t(s.Int(kRevision));
 }
 
-// The WHERE clause of what F selects, with its parameters ?1 to ?4.
+// The WHERE clause of what F selects, with its parameters ?1 to ?4, ?6 and
+// ?7 (?5 is the change number's). The client is the database's: an
+// archive's batches are all of its own instrument.
 std::string Where(const TFilter& f) {
+    auto matching = [&](const char* column, char n) {
+        return std::string(" AND ") + column + (f.partial ? " LIKE ?" : " = ?") + n + (f.partial ? " ESCAPE '\\'" : "");
+    };
     std::string sql = " WHERE 1";
     if (f.sinceUtcMs) sql += " AND start_ms >= ?1";
     if (f.untilUtcMs) sql += " AND start_ms < ?2";
-    if (f.recipe) sql += " AND recipe = ?3";
-    if (f.order) sql += " AND order_code = ?4";
+    if (f.recipe) sql += matching("recipe", '3');
+    if (f.order) sql += matching("order_code", '4');
+    if (f.batchClass) sql += " AND class = ?6";
+    if (f.outcome) sql += " AND outcome = ?7";
+    if (f.above)
+        sql += " AND (coalesce(t1_value > level, 0) OR coalesce(t2_value > level, 0) OR coalesce(t3_value > level, 0))";
     return sql;
 }
 
 void BindFilter(Statement& s, const TFilter& f) {
+    auto text = [&](const std::string& t) { return f.partial ? ContainsPattern(t) : t; };
     if (f.sinceUtcMs) s.Bind(1, *f.sinceUtcMs);
     if (f.untilUtcMs) s.Bind(2, *f.untilUtcMs);
-    if (f.recipe) s.Bind(3, *f.recipe);
-    if (f.order) s.Bind(4, *f.order);
+    if (f.recipe) s.Bind(3, text(*f.recipe));
+    if (f.order) s.Bind(4, text(*f.order));
+    if (f.batchClass) s.Bind(6, int64_t{*f.batchClass});
+    if (f.outcome) s.Bind(7, std::string(OutcomeText(*f.outcome)));
 }
+
+// The period of each batch's start, as a function of the statement's
+// connection for its scope: kordavo_period(start_ms), the index in PERIODS.
+class PeriodFunction {
+public:
+    PeriodFunction(sqlite3* db, const std::vector<TPeriod>& periods) : db_(db) {
+        sqlite3_create_function(db, kName, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                const_cast<std::vector<TPeriod>*>(&periods), Call, nullptr, nullptr);
+    }
+    ~PeriodFunction() { sqlite3_create_function(db_, kName, 1, SQLITE_UTF8, nullptr, nullptr, nullptr, nullptr); }
+    PeriodFunction(const PeriodFunction&) = delete;
+    PeriodFunction& operator=(const PeriodFunction&) = delete;
+    static constexpr char kName[] = "kordavo_period";
+
+private:
+    static void Call(sqlite3_context* context, int, sqlite3_value** values) {
+        const auto* periods = static_cast<const std::vector<TPeriod>*>(sqlite3_user_data(context));
+        sqlite3_result_int64(context, int64_t(PeriodOf(*periods, sqlite3_value_int64(values[0]))));
+    }
+    sqlite3* db_;
+};
 
 // What keeps this user from reading PATH, in the words one acts on; empty
 // when nothing does.
@@ -371,15 +511,13 @@ std::unique_ptr<TStore> TStore::OpenFile(const fs::path& path, std::string* move
             !Exec(db, "PRAGMA synchronous = FULL"))
             store->Fail("set up");
         for (int v = version; v < kSchemaVersion; ++v) {
+            const std::string step = "schema version " + std::to_string(v + 1);
+            Transaction migration(db, path, step);
             // Another connection (the publisher's) may have taken the step.
-            store->Run("BEGIN IMMEDIATE", "schema version " + std::to_string(v + 1));
-            if (SchemaVersion(db, path) > v) {
-                store->Run("COMMIT", "schema version " + std::to_string(v + 1));
-                continue;
-            }
-            store->Run(
-                std::string(kMigrations[size_t(v)]) + "PRAGMA user_version = " + std::to_string(v + 1) + "; COMMIT;",
-                "schema version " + std::to_string(v + 1));
+            if (SchemaVersion(db, path) == v)
+                store->Run(std::string(kMigrations[size_t(v)]) + "PRAGMA user_version = " + std::to_string(v + 1),
+                           step);
+            migration.Commit(step);
         }
         return store;
     }
@@ -416,19 +554,15 @@ std::unique_ptr<TStore> TStore::OpenForReading(const fs::path& path) {
     return store;
 }
 
-TStore::~TStore() { sqlite3_close_v2(db_); }
-
-void TStore::Fail(const std::string& what) {
-    throw TArchiveError(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF);
+TStore::~TStore() {
+    for (sqlite3_stmt* stmt : kept_) sqlite3_finalize(stmt);
+    sqlite3_close_v2(db_);
 }
 
+void TStore::Fail(const std::string& what) { throw Failure(db_, path_, what); }
+
 void TStore::Run(const std::string& sql, const std::string& what) {
-    if (Exec(db_, sql.c_str())) return;
-    // The cause is taken before the rollback, which would replace it (and
-    // SQLite has rolled back by itself after some failures, a full disk).
-    const TArchiveError error(Message(db_, path_, what), sqlite3_errcode(db_) & 0xFF);
-    if (!sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
-    throw error;
+    if (!Exec(db_, sql.c_str())) Fail(what);
 }
 
 std::vector<int64_t> TStore::Ids(const std::string& sql) {
@@ -443,120 +577,100 @@ std::vector<int64_t> TStore::Ids(const std::string& sql) {
 bool TArchiveError::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
 void TStore::Save(const TBatchRecord& r) {
-    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
-    try {
-        if (!Exec(db_, "UPDATE changes SET last = last + 1")) Fail("count the change of batch " + std::to_string(r.id));
-        Statement s(db_, (std::string("INSERT OR REPLACE INTO batches (") + kColumns + ", " + kColumns3 +
-                          ", changed) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?, "
-                          "(SELECT last FROM changes))")
-                             .c_str());
-        s.Bind(1, r.id);
-        s.Bind(2, r.start.utcMs);
-        s.Bind(3, r.start.offsetMinutes);
-        if (r.end) {
-            s.Bind(4, r.end->utcMs);
-            s.Bind(5, r.end->offsetMinutes);
-        } else {
-            s.BindNull(4);
-            s.BindNull(5);
-        }
-        s.Bind(6, r.batchClass);
-        s.Bind(7, r.codes);
-        s.Bind(8, r.order);
-        s.Bind(9, r.recipe);
-        s.Bind(10, r.state);
-        s.Bind(11, r.volume);
-        s.Bind(12, r.level);
-        s.Bind(13, r.time1);
-        s.Bind(14, r.time2);
-        s.Bind(15, r.range);
-        for (int w = 0; w < 3; ++w) {
-            const int c = 16 + 4 * w;
-            if (!r.results[w]) {
-                for (int k = 0; k < 4; ++k) s.BindNull(c + k);
-                continue;
-            }
-            s.Bind(c, r.results[w]->text);
-            s.Bind(c + 1, r.results[w]->value);
-            s.Bind(c + 2, r.results[w]->seconds);
-            s.Bind(c + 3, r.results[w]->taken ? 1 : 0);
-        }
-        s.Bind(28, std::string(OutcomeText(r.outcome)));
-        s.Bind(29, r.chartFull ? 1 : 0);
-        s.Bind(30, r.revision);
-        if (s.Step() != SQLITE_DONE) Fail("save batch " + std::to_string(r.id));
-        Statement c(db_, "INSERT OR REPLACE INTO curves (batch_id, steps, ticks) VALUES (?, ?, ?)");
-        c.Bind(1, r.id);
-        c.BindBlob(2, EncodeSteps(r.steps));
-        c.BindBlob(3, EncodeTicks(r.ticks));
-        if (c.Step() != SQLITE_DONE) Fail("save the curve of batch " + std::to_string(r.id));
-        Statement out(db_,
-                      "INSERT INTO outbox (topic, batch_id, which, payload) VALUES (?, ?, ?, ?) "
-                      "ON CONFLICT (topic, batch_id, which) DO UPDATE SET payload = excluded.payload WHERE sent = 0");
-        auto put = [&](Topic topic, const std::string& which, const std::string& payload) {
-            out.Reset();
-            out.Bind(1, std::string(kTopicName[size_t(topic)]));
-            out.Bind(2, r.id);
-            out.Bind(3, which);
-            out.Bind(4, payload);
-            if (out.Step() != SQLITE_DONE) Fail("queue a message of batch " + std::to_string(r.id));
-        };
-        for (Which w : {T1, T2, T3})
-            if (r.results[w]) put(Topic::Result, kWhichName[w], ResultJson(r, w));
-        if (r.outcome != Outcome::Running) {
-            // A later revision goes after the results it brings: the
-            // message of an older one, sent or waiting, gives way to it.
-            Statement older(
-                db_, "DELETE FROM outbox WHERE topic = 'batch' AND batch_id = ? AND CAST(payload AS INTEGER) < ?");
-            older.Bind(1, r.id);
-            older.Bind(2, r.revision);
-            if (older.Step() != SQLITE_DONE) Fail("queue a revision of batch " + std::to_string(r.id));
-            put(Topic::Batch, "", std::to_string(r.revision));
-        }
-        if (!Exec(db_, "COMMIT")) Fail("commit batch " + std::to_string(r.id));
-    } catch (...) {
-        Exec(db_, "ROLLBACK");
-        throw;
+    Transaction save(db_, path_, "begin");
+    if (Prepared(db_, kept_, Sql::CountChange).Step() != SQLITE_DONE)
+        Fail("count the change of batch " + std::to_string(r.id));
+    Statement s = Prepared(db_, kept_, Sql::SaveBatch);
+    // A column's parameter.
+    const auto at = [](int column) { return column + 1; };
+    s.Bind(at(kId), r.id);
+    s.Bind(at(kStartMs), r.start.utcMs);
+    s.Bind(at(kStartOffset), r.start.offsetMinutes);
+    if (r.end) {
+        s.Bind(at(kEndMs), r.end->utcMs);
+        s.Bind(at(kEndOffset), r.end->offsetMinutes);
     }
+    s.Bind(at(kClass), r.batchClass);
+    s.Bind(at(kCodes), r.codes);
+    s.Bind(at(kOrder), r.order);
+    s.Bind(at(kRecipe), r.recipe);
+    s.Bind(at(kState), r.state);
+    s.Bind(at(kVolume), r.volume);
+    s.Bind(at(kLevel), r.level);
+    s.Bind(at(kTime1), r.time1);
+    s.Bind(at(kTime2), r.time2);
+    s.Bind(at(kRange), r.range);
+    for (int w = 0; w < 3; ++w) {
+        if (!r.results[w]) continue;
+        const int c = at(kResult + kResultWidth * w);
+        s.Bind(c, r.results[w]->text);
+        s.Bind(c + 1, r.results[w]->value);
+        s.Bind(c + 2, r.results[w]->seconds);
+        s.Bind(c + 3, r.results[w]->taken ? 1 : 0);
+    }
+    s.Bind(at(kOutcome), std::string(OutcomeText(r.outcome)));
+    s.Bind(at(kChartFull), r.chartFull ? 1 : 0);
+    s.Bind(at(kRevision), r.revision);
+    if (s.Step() != SQLITE_DONE) Fail("save batch " + std::to_string(r.id));
+    Statement c = Prepared(db_, kept_, Sql::SaveCurve);
+    c.Bind(1, r.id);
+    c.BindBlob(2, EncodeSteps(r.steps));
+    c.BindBlob(3, EncodeTicks(r.ticks));
+    if (c.Step() != SQLITE_DONE) Fail("save the curve of batch " + std::to_string(r.id));
+    auto put = [&](Topic topic, const std::string& which, const std::string& payload) {
+        Statement out = Prepared(db_, kept_, Sql::Queue);
+        out.Bind(1, std::string(kTopicName[size_t(topic)]));
+        out.Bind(2, r.id);
+        out.Bind(3, which);
+        out.Bind(4, payload);
+        if (out.Step() != SQLITE_DONE) Fail("queue a message of batch " + std::to_string(r.id));
+    };
+    for (Which w : {T1, T2, T3})
+        if (r.results[w]) put(Topic::Result, kWhichName[w], ResultJson(r, w));
+    if (r.outcome != Outcome::Running) {
+        // A later revision goes after the results it brings: the message of
+        // an older one, sent or waiting, gives way to it.
+        Statement older = Prepared(db_, kept_, Sql::DropOlderRevision);
+        older.Bind(1, r.id);
+        older.Bind(2, r.revision);
+        if (older.Step() != SQLITE_DONE) Fail("queue a revision of batch " + std::to_string(r.id));
+        put(Topic::Batch, "", std::to_string(r.revision));
+    }
+    save.Commit("commit batch " + std::to_string(r.id));
 }
 
 int TStore::MarkInterrupted() {
-    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
-    try {
-        Statement running(db_,
-                          "SELECT id, start_ms, ticks FROM batches LEFT JOIN curves ON batch_id = id "
-                          "WHERE outcome = 'running'");
-        if (!Exec(db_, "UPDATE changes SET last = last + 1")) Fail("count the change of running batches");
-        Statement mark(db_,
-                       "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset, "
-                       "changed = (SELECT last FROM changes) WHERE id = ?1");
-        // Ended now, so its record goes out like any other that ended.
-        Statement queue(db_,
-                        "INSERT INTO outbox (topic, batch_id, which, payload) "
-                        "SELECT 'batch', id, '', revision FROM batches WHERE id = ?1 "
-                        "ON CONFLICT (topic, batch_id, which) DO NOTHING");
-        int marked = 0;
-        int rc;
-        while ((rc = running.Step()) == SQLITE_ROW) {
-            // The last tick the curve kept; none (or a damaged curve): its start.
-            std::vector<TTick> ticks;
-            const uint32_t lastMs = DecodeTicks(running.Blob(2), ticks) && !ticks.empty() ? ticks.back().ms : 0;
-            mark.Reset();
-            mark.Bind(1, running.Int(0));
-            mark.Bind(2, running.Int(1) + lastMs);
-            if (mark.Step() != SQLITE_DONE) Fail("mark batch " + std::to_string(running.Int(0)) + " interrupted");
-            queue.Reset();
-            queue.Bind(1, running.Int(0));
-            if (queue.Step() != SQLITE_DONE) Fail("queue the record of batch " + std::to_string(running.Int(0)));
-            ++marked;
-        }
-        if (rc != SQLITE_DONE) Fail("find running batches");
-        if (!Exec(db_, "COMMIT")) Fail("commit interrupted batches");
-        return marked;
-    } catch (...) {
-        Exec(db_, "ROLLBACK");
-        throw;
+    Transaction mark(db_, path_, "begin");
+    Statement running(db_,
+                      "SELECT id, start_ms, ticks FROM batches LEFT JOIN curves ON batch_id = id "
+                      "WHERE outcome = 'running'");
+    if (Prepared(db_, kept_, Sql::CountChange).Step() != SQLITE_DONE) Fail("count the change of running batches");
+    Statement interrupted(db_,
+                          "UPDATE batches SET outcome = 'interrupted', end_ms = ?2, end_offset = start_offset, "
+                          "changed = (SELECT last FROM changes) WHERE id = ?1");
+    // Ended now, so its record goes out like any other that ended.
+    Statement queue(db_,
+                    "INSERT INTO outbox (topic, batch_id, which, payload) "
+                    "SELECT 'batch', id, '', revision FROM batches WHERE id = ?1 "
+                    "ON CONFLICT (topic, batch_id, which) DO NOTHING");
+    int marked = 0;
+    int rc;
+    while ((rc = running.Step()) == SQLITE_ROW) {
+        // The last tick the curve kept; none (or a damaged curve): its start.
+        std::vector<TTick> ticks;
+        const uint32_t lastMs = DecodeTicks(running.Blob(2), ticks) && !ticks.empty() ? ticks.back().ms : 0;
+        interrupted.Reset();
+        interrupted.Bind(1, running.Int(0));
+        interrupted.Bind(2, running.Int(1) + lastMs);
+        if (interrupted.Step() != SQLITE_DONE) Fail("mark batch " + std::to_string(running.Int(0)) + " interrupted");
+        queue.Reset();
+        queue.Bind(1, running.Int(0));
+        if (queue.Step() != SQLITE_DONE) Fail("queue the record of batch " + std::to_string(running.Int(0)));
+        ++marked;
     }
+    if (rc != SQLITE_DONE) Fail("find running batches");
+    mark.Commit("commit interrupted batches");
+    return marked;
 }
 
 TRetained TStore::RetainStep(const TRetention& rule) {
@@ -591,10 +705,11 @@ TRetained TStore::RetainStep(const TRetention& rule) {
     if (rule.keepUnsent)
         step.unpublished = int(QueryInt(
             db_, ("SELECT count(*) FROM outbox WHERE topic = 'batch' AND sent = 0 AND batch_id IN " + list).c_str()));
-    Run("BEGIN IMMEDIATE; DELETE FROM curves WHERE batch_id IN " + list + "; DELETE FROM outbox WHERE batch_id IN " +
-            list + (rule.keepUnsent ? " AND (sent = 1 OR topic = 'batch')" : "") +
-            "; DELETE FROM batches WHERE id IN " + list + "; COMMIT;",
+    Transaction remove(db_, path_, "remove old batches");
+    Run("DELETE FROM curves WHERE batch_id IN " + list + "; DELETE FROM outbox WHERE batch_id IN " + list +
+            (rule.keepUnsent ? " AND (sent = 1 OR topic = 'batch')" : "") + "; DELETE FROM batches WHERE id IN " + list,
         "remove old batches");
+    remove.Commit("remove old batches");
     step.removed = int(ids.size());
     Run("PRAGMA incremental_vacuum", "give back free pages");
     checkpoint();
@@ -603,8 +718,7 @@ TRetained TStore::RetainStep(const TRetention& rule) {
 }
 
 std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {
-    Statement s(
-        db_, "SELECT seq, topic, batch_id, which, payload FROM outbox WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?");
+    Statement s = Prepared(db_, kept_, Sql::Unsent);
     s.Bind(1, afterSeq);
     s.Bind(2, limit);
     std::vector<TOutboxMessage> out;
@@ -622,19 +736,14 @@ std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {
 }
 
 void TStore::MarkSent(const std::vector<int64_t>& seqs) {
-    if (!Exec(db_, "BEGIN IMMEDIATE")) Fail("begin");
-    try {
-        Statement s(db_, "UPDATE outbox SET sent = 1 WHERE seq = ?");
-        for (const int64_t seq : seqs) {
-            s.Reset();
-            s.Bind(1, seq);
-            if (s.Step() != SQLITE_DONE) Fail("mark message " + std::to_string(seq) + " sent");
-        }
-        if (!Exec(db_, "COMMIT")) Fail("commit sent messages");
-    } catch (...) {
-        Exec(db_, "ROLLBACK");
-        throw;
+    Transaction mark(db_, path_, "begin");
+    Statement s = Prepared(db_, kept_, Sql::MarkSent);
+    for (const int64_t seq : seqs) {
+        s.Reset();
+        s.Bind(1, seq);
+        if (s.Step() != SQLITE_DONE) Fail("mark message " + std::to_string(seq) + " sent");
     }
+    mark.Commit("commit sent messages");
 }
 
 int64_t TStore::LastId() {
@@ -645,10 +754,13 @@ int64_t TStore::LastId() {
 void TStore::GoOnFrom(int64_t lastId) {
     if (lastId <= LastId()) return;
     // The sequence SQLite keeps for the AUTOINCREMENT of batches.
-    Run("BEGIN IMMEDIATE; DELETE FROM sqlite_sequence WHERE name = 'batches'; "
-        "INSERT INTO sqlite_sequence (name, seq) VALUES ('batches', " +
-            std::to_string(lastId) + "); COMMIT;",
-        "go on from id " + std::to_string(lastId));
+    const std::string what = "go on from id " + std::to_string(lastId);
+    Transaction goOn(db_, path_, what);
+    Run("DELETE FROM sqlite_sequence WHERE name = 'batches'; INSERT INTO sqlite_sequence (name, seq) VALUES "
+        "('batches', " +
+            std::to_string(lastId) + ")",
+        what);
+    goOn.Commit(what);
 }
 
 int64_t TStore::DataBytes() {
@@ -676,7 +788,7 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
     TBatchRecord r;
     ReadRow(s, r);
     if (withCurve) {
-        Statement c(db_, "SELECT steps, ticks FROM curves WHERE batch_id = ?");
+        Statement c = Prepared(db_, kept_, Sql::Curve);
         c.Bind(1, id);
         const int crc = c.Step();
         if (crc == SQLITE_ROW) {
@@ -688,6 +800,15 @@ std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
         }
     }
     return r;
+}
+
+std::string ContainsPattern(std::string_view text) {
+    std::string pattern = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
 }
 
 std::vector<TBatchRecord> TStore::List(const TFilter& f) { return Listed(f, std::nullopt); }
@@ -732,14 +853,24 @@ TSummary Summary(int64_t count, int64_t sum, double sumOfSquares, int64_t min, i
     return summary;
 }
 
-constexpr std::array<const char*, 5> kGroupKey = {"''", "recipe", "class", "order_code",
-                                                  "date((start_ms + start_offset * 60000) / 1000, 'unixepoch')"};
+// The key of each grouping but the periods'.
+constexpr std::array<const char*, 4> kGroupKey = {"''", "recipe", "class", "order_code"};
 
 }  // namespace
 
 // Discharged batches as Discharged() tells them.
 std::vector<TGroupStats> TStore::Stats(const TFilter& f, GroupBy by) {
-    std::string sql = std::string("SELECT ") + kGroupKey[size_t(by)] +
+    std::vector<TPeriod> periods;
+    if (ByPeriod(by)) {
+        Statement extent(db_, ("SELECT min(start_ms), max(start_ms) FROM batches" + Where(f)).c_str());
+        BindFilter(extent, f);
+        if (extent.Step() != SQLITE_ROW) Fail("count batches");
+        if (extent.IsNull(0)) return {};
+        periods = LocalPeriods(by, f.shifts, extent.Int(0), extent.Int(1));
+    }
+    const PeriodFunction period(db_, periods);
+    const std::string key = ByPeriod(by) ? std::string(PeriodFunction::kName) + "(start_ms)" : kGroupKey[size_t(by)];
+    std::string sql = "SELECT " + key +
                       ", count(*), sum(outcome = 'discharged' OR t2 IS NOT NULL), sum(coalesce(t1_value > level, 0) OR "
                       "coalesce(t2_value > level, 0) OR coalesce(t3_value > level, 0))";
     for (const char* t : {"t1", "t2", "t3"}) {
@@ -756,7 +887,7 @@ std::vector<TGroupStats> TStore::Stats(const TFilter& f, GroupBy by) {
     int rc;
     while ((rc = s.Step()) == SQLITE_ROW) {
         TGroupStats& g = out.emplace_back();
-        g.group = s.Text(0);
+        g.group = ByPeriod(by) ? periods[size_t(s.Int(0))].name : s.Text(0);
         g.batches = s.Int(1);
         g.discharged = s.Int(2);
         g.above = s.Int(3);

@@ -14,9 +14,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace archive {
 
@@ -34,6 +36,11 @@ public:
     // The file is not a database, or is one no longer whole.
     bool Damaged() const;
 };
+
+// Where the instrument keeps its archive, relative to its working folder,
+// unless its configuration names another; what the engineer's programs read
+// when not told.
+inline constexpr char kDefaultPath[] = "data/batches.db";
 
 // Where this program keeps its batches when the archive at PATH is of a
 // newer schema version (a newer build ran before this one): beside it, named
@@ -155,8 +162,7 @@ private:
     TStore(sqlite3* db, std::filesystem::path path) : db_(db), path_(std::move(path)) {}
     static std::unique_ptr<TStore> OpenFile(const std::filesystem::path& path, std::string* movedAside, bool check);
     [[noreturn]] void Fail(const std::string& what);
-    // Runs SQL; on failure rolls back what it began and throws, naming WHAT
-    // and the failure's own cause.
+    // Runs SQL; on failure throws, naming WHAT and the failure's own cause.
     void Run(const std::string& sql, const std::string& what);
     std::vector<int64_t> Ids(const std::string& sql);
     // "SELECT <a record's columns> FROM batches", as the file's schema
@@ -169,6 +175,7 @@ private:
     std::vector<TBatchRecord> Listed(const TFilter& filter, std::optional<int64_t> afterChange);
     sqlite3* db_;
     std::filesystem::path path_;
+    std::vector<sqlite3_stmt*> kept_;  // the statements prepared once (store.cpp), finalized at the close
 };
 
 }  // namespace archive

@@ -25,6 +25,11 @@ void TWriter::Put(uint64_t seq, TBatchRecord record) {
                 ++lostWhileFailing_;
             }
         }
+        // A writer that waits for its next attempt after a failure, or is at
+        // work, takes the record when it looks: only one asleep for records
+        // is woken, so that a tick never pays for a wake that finds nothing
+        // to do.
+        if (!std::exchange(awaitsRecord_, false)) return;
     }
     wake_.notify_one();
 }
@@ -222,8 +227,10 @@ void TWriter::Run() {
         if (finish_) break;
         // Asleep until a record comes, the next attempt after a failure, or
         // the next retention.
+        awaitsRecord_ = !failing_;
         wake_.wait_until(lock, work ? retryAt : nextRetain_,
                          [&] { return finish_ || (!failing_ && !waiting_.empty()); });
+        awaitsRecord_ = false;
     }
     // A pass cut short by the stop says what it removed so far.
     LogRemoved();

@@ -42,7 +42,7 @@ struct TWriterOptions {
 class TWriter final : public TRecordSink {
 public:
     explicit TWriter(TWriterOptions options);
-    // Finish.
+    // Finishes unless finished: what waits is saved, the thread ended.
     ~TWriter();
     TWriter(const TWriter&) = delete;
     TWriter& operator=(const TWriter&) = delete;
@@ -108,6 +108,7 @@ private:
     bool retaining_ = false;  // a retention pass is under way
     uint64_t attempts_ = 0;
     bool finish_ = false;
+    bool awaitsRecord_ = false;  // the thread sleeps until a record comes
     uint64_t puts_ = 0;
 
     std::mutex linesMutex_;

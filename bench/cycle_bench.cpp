@@ -3,7 +3,7 @@
 // where the needle moves every time, and one of a real batch, where the
 // display follows the plant's ramps one unit a tick and then stands. After
 // the runs a summary gives how many ticks one full dial drawing costs.
-#include "archive/archive.h"
+#include "archive/keeper.h"
 #include "batch.h"
 #include "cli.h"
 #include "dial/dial.h"
@@ -140,7 +140,7 @@ void BM_Timer1Timer_BatchArchived(benchmark::State& state) {
     settings.retryEvery = std::chrono::hours(1);
     Plant plant;
     {
-        archive::TArchive batches(
+        archive::TKeeper batches(
             settings, [] { return 100; }, [&clock] { return 1'797'000'000'000 + int64_t{clock.tick}; });
         batches.Drain();
         monitor::SetBatchEvents(&batches);
@@ -169,7 +169,7 @@ void BM_Timer1Timer_BatchPublished(benchmark::State& state) {
     publish::TPublishSettings publishing{"127.0.0.1", broker.port(), "bench", "kordavo/bench/mixer1", "", "", ""};
     Plant plant;
     {
-        archive::TArchive batches(
+        archive::TKeeper batches(
             settings, [] { return 100; }, [&clock] { return 1'797'000'000'000 + int64_t{clock.tick}; });
         publish::TPublisher publisher(publishing, settings.path);
         monitor::TFanOut both({&batches, &publisher});

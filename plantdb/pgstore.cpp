@@ -1,5 +1,7 @@
 #include "plantdb/pgstore.h"
 
+#include "archive/periods.h"
+
 #include <array>
 #include <bit>
 #include <cctype>
@@ -126,23 +128,42 @@ std::vector<Number> ArrayNumbers(std::string_view text) {
     return out;
 }
 
+constexpr char kUpper[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr char kLower[] = "abcdefghijklmnopqrstuvwxyz";
+
 std::string Where(const archive::TFilter& f, Params& params) {
     std::string sql;
     auto add = [&](const char* test, std::string value) {
         params.emplace_back(std::move(value));
         sql += (sql.empty() ? " WHERE " : " AND ") + std::string(test) + " $" + std::to_string(params.size());
     };
+    // The archive's LIKE folds ASCII letters only, and so does this (ILIKE
+    // would fold every letter the database's locale knows): the same text
+    // selects the same batches in both.
+    auto match = [&](const char* column, const std::string& text) {
+        if (!f.partial) return add((std::string(column) + " =").c_str(), text);
+        std::string pattern = archive::ContainsPattern(text);
+        for (char& c : pattern)
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+        add(("translate(" + std::string(column) + ", '" + kUpper + "', '" + kLower + "') LIKE").c_str(), pattern);
+        sql += " ESCAPE '\\'";
+    };
     if (f.sinceUtcMs) add("start_ms >=", Text(*f.sinceUtcMs));
     if (f.untilUtcMs) add("start_ms <", Text(*f.untilUtcMs));
-    if (f.recipe) add("recipe =", *f.recipe);
-    if (f.order) add("order_code =", *f.order);
+    if (f.recipe) match("recipe", *f.recipe);
+    if (f.order) match("order_code", *f.order);
+    if (f.batchClass) add("class =", Text(int64_t{*f.batchClass}));
+    if (f.outcome) add("outcome =", std::string(archive::OutcomeText(*f.outcome)));
     if (f.client) add("client =", *f.client);
+    if (f.above)
+        sql += std::string(sql.empty() ? " WHERE " : " AND ") +
+               "(coalesce(t1_value > level, false) OR coalesce(t2_value > level, false) OR "
+               "coalesce(t3_value > level, false))";
     return sql;
 }
 
-constexpr std::array<const char*, 5> kGroupKey = {
-    "''", "recipe", "class::text", "order_code",
-    "to_char(to_timestamp((start_ms + start_offset * 60000) / 1000) AT TIME ZONE 'UTC', 'YYYY-MM-DD')"};
+// The key of each grouping but the periods'.
+constexpr std::array<const char*, 4> kGroupKey = {"''", "recipe", "class::text", "order_code"};
 
 // A batch saved: inserted, or replacing the row of its batch when it is a
 // later revision (its curve too); an earlier or the same one changes
@@ -453,8 +474,22 @@ std::vector<std::string> TPgStore::ClientsOf(int64_t id) {
 }
 
 std::vector<archive::TGroupStats> TPgStore::Stats(const archive::TFilter& filter, archive::GroupBy by) {
+    Params params;
+    std::string key = archive::ByPeriod(by) ? "" : kGroupKey[size_t(by)];
+    std::vector<archive::TPeriod> periods;
+    if (archive::ByPeriod(by)) {
+        const TResultSet extent =
+            Exec("SELECT min(start_ms), max(start_ms) FROM batches" + Where(filter, params), params);
+        if (extent.Null(0, 0)) return {};
+        periods = archive::LocalPeriods(by, filter.shifts, extent.Int(0, 0), extent.Int(0, 1));
+        std::string starts = "{";
+        for (const archive::TPeriod& p : periods) starts += (starts.size() > 1 ? "," : "") + Text(p.startUtcMs);
+        params.clear();
+        params.emplace_back(starts + "}");
+        key = "width_bucket(start_ms, $1::bigint[]) - 1";
+    }
     std::string sql =
-        std::string("SELECT ") + kGroupKey[size_t(by)] +
+        "SELECT " + key +
         ", count(*), count(*) FILTER (WHERE outcome = 'discharged' OR t2 IS NOT NULL), count(*) FILTER (WHERE "
         "coalesce(t1_value > level, false) OR coalesce(t2_value > level, false) OR "
         "coalesce(t3_value > level, false))";
@@ -465,13 +500,12 @@ std::vector<archive::TGroupStats> TPgStore::Stats(const archive::TFilter& filter
             sql += ", avg(" + q + "), stddev_samp(" + q + "), min(" + q + "), max(" + q + ")";
         sql += ", count(*) FILTER (WHERE " + v + " > level)";
     }
-    Params params;
     sql += " FROM batches" + Where(filter, params) + " GROUP BY 1 ORDER BY 1";
     const TResultSet s = Exec(sql, params);
     std::vector<archive::TGroupStats> out;
     for (int row = 0; row < s.Rows(); ++row) {
         archive::TGroupStats& g = out.emplace_back();
-        g.group = s.Text(row, 0);
+        g.group = periods.empty() ? s.Text(row, 0) : periods[size_t(s.Int(row, 0))].name;
         g.batches = s.Int(row, 1);
         g.discharged = s.Int(row, 2);
         g.above = s.Int(row, 3);

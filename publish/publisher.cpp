@@ -1,6 +1,5 @@
 #include "publish/publisher.h"
 
-#include "archive/archive.h"
 #include "archive/recordjson.h"
 #include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/osservices.h"
@@ -65,10 +64,19 @@ std::string WithClient(const std::string& payload, const std::string& client) {
 
 TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing,
                        std::function<int64_t()> utcMsNow)
+    : TPublisher(std::move(settings), std::move(archive), nullptr, timing, std::move(utcMsNow)) {}
+
+TPublisher::TPublisher(TPublishSettings settings, archive::TMemoryOutbox& memory, TPublishTiming timing,
+                       std::function<int64_t()> utcMsNow)
+    : TPublisher(std::move(settings), {}, &memory, timing, std::move(utcMsNow)) {}
+
+TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive, archive::TMemoryOutbox* memory,
+                       TPublishTiming timing, std::function<int64_t()> utcMsNow)
     : settings_(std::move(settings)),
       archive_(std::move(archive)),
       timing_(timing),
-      utcMsNow_(utcMsNow ? std::move(utcMsNow) : archive::TArchive::SystemUtcMs),
+      utcMsNow_(std::move(utcMsNow)),
+      memory_(memory),
       retry_(timing.firstRetry),
       refusals_([this](const std::string& reason, size_t count) {
           Log("# Publish: the broker's refusal (" + reason + ") repeated " + std::to_string(count) +
@@ -80,9 +88,7 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
       }) {
     static const int init = mosquitto_lib_init();
     (void)init;
-    if (archive_.empty())
-        memory_ =
-            std::make_unique<archive::TMemoryOutbox>(settings_.memoryQueue, utcMsNow_(), [this] { OutboxChanged(); });
+    if (memory_) memory_->WhenQueued([this] { OutboxChanged(); });
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -368,7 +374,7 @@ void TPublisher::SendPending() {
 }
 
 archive::TOutbox* TPublisher::Outbox() {
-    if (memory_) return memory_.get();
+    if (memory_) return memory_;
     return store_.get();
 }
 

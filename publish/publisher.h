@@ -17,6 +17,7 @@
 #include "publish/repeats.h"
 #include "publish/settings.h"
 #include "toolkit/core/socketwait.h"
+#include "toolkit/core/wallclock.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,13 +40,16 @@ namespace publish {
 
 class TPublisher final : public monitor::TBatchEvents {
 public:
-    // ARCHIVE: the archive's file whose outbox is sent; empty: the archive
-    // is off, and the outbox is kept in memory (Memory). UTCMSNOW: the wall
-    // clock of the consistency's time and of the ids of batches kept in
-    // memory.
+    // ARCHIVE: the archive's file whose outbox is sent, once its writer made
+    // it. UTCMSNOW: the wall clock of the consistency's time.
     TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing = {},
-               std::function<int64_t()> utcMsNow = nullptr);
-    // Stop.
+               std::function<int64_t()> utcMsNow = toolkit::UtcMsNow);
+    // With the archive off: MEMORY's messages are sent, each as it is
+    // queued. MEMORY outlives the publisher, and nothing is put in it once
+    // the publisher is gone.
+    TPublisher(TPublishSettings settings, archive::TMemoryOutbox& memory, TPublishTiming timing = {},
+               std::function<int64_t()> utcMsNow = toolkit::UtcMsNow);
+    // Stops unless stopped: the last status, the goodbye, the thread ended.
     ~TPublisher() override;
     TPublisher(const TPublisher&) = delete;
     TPublisher& operator=(const TPublisher&) = delete;
@@ -68,16 +72,14 @@ public:
     // The archive saved: new messages may wait in its outbox. From any thread.
     void OutboxChanged();
 
-    // Where the keeper of the batches hands their records when the archive
-    // is off; nullptr with an archive.
-    archive::TRecordSink* Memory() { return memory_.get(); }
-
     // Messages of the outbox the broker acknowledged (tests, measurements).
     uint64_t Acknowledged() const { return acknowledged_.load(); }
     bool Connected() const { return connected_.load(); }
 
 private:
     using Clock = std::chrono::steady_clock;
+    TPublisher(TPublishSettings settings, std::filesystem::path archive, archive::TMemoryOutbox* memory,
+               TPublishTiming timing, std::function<int64_t()> utcMsNow);
     // A consistency as the tick took it; its JSON is made on the thread.
     struct TConsistency {
         int32_t displayed;
@@ -139,7 +141,7 @@ private:
     std::function<int64_t()> utcMsNow_;
     // The outbox without an archive: filled by the keeper on the tick's
     // path, sent from by the thread.
-    std::unique_ptr<archive::TMemoryOutbox> memory_;
+    archive::TMemoryOutbox* const memory_;
 
     // The tick's side.
     bool mixer_ = false;

@@ -1,7 +1,7 @@
 // The archive as the running instrument keeps it: batches driven through the
 // measurement cycle on the test's clock, against a real plant store, and
 // read back from the database.
-#include "archive/archive.h"
+#include "archive/keeper.h"
 #include "archive/recordjson.h"
 #include "archive/store.h"
 #include "kordavo_u/kordavo_u.h"
@@ -69,7 +69,7 @@ public:
     }
 
     void StartKeeper() {
-        keeper = std::make_unique<archive::TArchive>(
+        keeper = std::make_unique<archive::TKeeper>(
             settings, [] { return 150; }, [this] { return kUtcAtFirstTick + int64_t(uint32_t(fake.tick - firstTick)); },
             [this] { ++saves; });
         monitor::SetBatchEvents(keeper.get());
@@ -137,7 +137,7 @@ public:
     std::unique_ptr<memsh::PlantStore> store;
     testsupport::CycleWindow window;
     archive::TArchiveSettings settings;
-    std::unique_ptr<archive::TArchive> keeper;
+    std::unique_ptr<archive::TKeeper> keeper;
     std::atomic<int> saves{0};  // told by the writer, for publishing
 };
 

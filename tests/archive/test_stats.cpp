@@ -94,9 +94,13 @@ TEST_F(StoreStats, GroupsAndTheFilter) {
     EXPECT_EQ(groups({}, GroupBy::All), (Groups{{"", 3}}));
     EXPECT_EQ(groups({}, GroupBy::Class), (Groups{{"1", 1}, {"2", 2}}));
     EXPECT_EQ(groups({}, GroupBy::Order), (Groups{{"O0", 1}, {"O1", 2}}));
-    // The day at each batch's own offset: batch 1 began on the 16th at +01:00,
-    // batch 2 a minute later on the 15th at +00:00, batch 3 on the 15th.
-    EXPECT_EQ(groups({}, GroupBy::Day), (Groups{{"2026-12-15", 2}, {"2026-12-16", 1}}));
+    // The local day, in the zone of this process, whatever offset a batch was
+    // stored with: in Berlin batches 1 and 2 (a minute apart, stored at
+    // +01:00 and +00:00) began on the 16th, batch 3 on the 15th.
+    {
+        const testsupport::ScopedTimeZone berlin("CET-1CEST,M3.5.0,M10.5.0/3");
+        EXPECT_EQ(groups({}, GroupBy::Day), (Groups{{"2026-12-15", 1}, {"2026-12-16", 2}}));
+    }
     archive::TFilter since, until, recipeAndOrder, none;
     since.sinceUtcMs = kLateEvening;
     until.untilUtcMs = kLateEvening;

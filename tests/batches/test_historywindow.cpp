@@ -6,10 +6,12 @@
 #include "tools/batches/csv.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/historywindow.h"
+#include "tools/batches/reportlayout.h"
 
 #include "archive/store.h"
 
 #include <QHeaderView>
+#include <QPrinter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 namespace {
 
 using batches::THistoryWindow;
+constexpr batches::TRun kList{"list", batches::RunList};
 
 class HistoryWindow : public batchtests::FixtureArchive {
 protected:
@@ -107,6 +110,39 @@ TEST_F(HistoryWindow, ExportsTheChosenBatches) {
     for (size_t at = 0; (at = text.find("/Subtype /Image", at)) != std::string::npos; ++at) ++pictures;
     EXPECT_EQ(pictures, 2U);
     EXPECT_THROW(window.ExportCsv(out / "none" / "x.csv"), batches::TFault);
+}
+
+// Export CSV in the form asked for writes what list writes in that form;
+// the name suggested holds the filter.
+TEST_F(HistoryWindow, ExportsInTheFormAskedForUnderANameOfTheFilter) {
+    const auto csv = out / "wide.csv";
+    window.ExportCsv(csv, {batches::Format::Csv, true, {{';', ','}, true}});
+    EXPECT_EQ(testsupport::ReadFile(csv), Run(kList, {"--wide", "--dialect", "excel-semicolon"}).out);
+
+    window.Recipe().setText("C25/30");
+    window.Since().setText(" 7d ");
+    EXPECT_TRUE(window.SuggestedName(false).startsWith("batches-")) << window.SuggestedName(false).toStdString();
+    EXPECT_TRUE(window.SuggestedName(false).endsWith("-recipe-C25_30-since-7d.csv"));
+    EXPECT_TRUE(window.SuggestedName(true).endsWith("-recipe-C25_30-since-7d.pdf"));
+}
+
+// Printed through Qt's printer (here into a file), the report is the PDF
+// export's: its pages numbered, one picture a batch.
+TEST_F(HistoryWindow, PrintsTheReportOnAPrinter) {
+    Choose({0, 2});
+    const auto file = out / "printed.pdf";
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(QString::fromStdString(file.string()));
+    printer.setPageLayout(batches::ReportPageLayout());
+    window.Print(printer);
+    const std::string text = testsupport::ReadFile(file);
+    EXPECT_EQ(text.substr(0, 5), "%PDF-");
+    size_t pictures = 0, pages = 0;
+    for (size_t at = 0; (at = text.find("/Subtype /Image", at)) != std::string::npos; ++at) ++pictures;
+    for (size_t at = 0; (at = text.find("/Type /Page\n", at)) != std::string::npos; ++at) ++pages;
+    EXPECT_EQ(pictures, 2U);
+    EXPECT_EQ(pages, 2U);  // the tables, then the pictures
 }
 
 // A plant's text in a cell shows its control characters escaped; the export

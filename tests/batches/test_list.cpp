@@ -39,7 +39,18 @@ TEST_F(List, CsvRowsOfWhatTheFilterSelects) {
         {{"--recipe", "R12"}, {1, 3, 4}},
         {{"--order", "4711"}, {1, 2}},
         {{"--recipe", "R12", "--order=4711"}, {1}},
-        {{"--recipe", "R1"}, {}},
+        {{"--recipe", "R1", "--exact"}, {}},
+        {{"--recipe", "r1"}, {1, 3, 4}},  // a part of it, case aside
+        {{"--order", "71", "--recipe", "7"}, {2}},
+        {{"--recipe", "r12", "--exact"}, {}},
+        {{"--order", "1_"}, {}},  // LIKE's wildcards stand for themselves
+        {{"--recipe", "%"}, {}},
+        {{"--class", "1"}, {2}},
+        {{"--outcome", "mixer off"}, {2}},
+        {{"--outcome", "running", "--since", "09:26"}, {4}},  // a time of today
+        {{"--since", "09:15", "--until", "2026-12-16 13:00"}, {3}},
+        {{"--above"}, {1, 2, 3}},  // 4 is running: no result yet
+        {{"--above", "--class", "2", "--until", "today"}, {1}},
         {{"--since", "2026-12-17"}, {}},
     };
     for (const Case& c : cases) {

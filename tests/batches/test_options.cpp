@@ -26,7 +26,7 @@ TEST(Options, SplitsOptionsFlagsAndOperands) {
     EXPECT_EQ(args.Value("--format"), std::nullopt);
     EXPECT_TRUE(args.Flag("--curve"));
     EXPECT_EQ(args.archive, "/a/b.db");
-    EXPECT_EQ(Parse({}).archive, kDefaultArchive);
+    EXPECT_EQ(Parse({}).archive, archive::kDefaultPath);
     // A value may itself start with a dash: "--recipe -1".
     EXPECT_EQ(Parse({"--recipe", "-1"}).Value("--recipe"), "-1");
 }

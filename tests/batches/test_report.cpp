@@ -59,37 +59,57 @@ protected:
     std::string pdf = (out / "r.pdf").string();
 };
 
-TEST_F(Report, TheBatchesTheirPicturesAndTheStats) {
+TEST_F(Report, TheBatchesTheirTotalsAndTheStats) {
     const batches::TOffscreen offscreen;
     auto store = archive::TStore::OpenForReading(path());
     const archive::TFilter period = batches::ReportPeriod("2026-12-16", std::nullopt, kNowUtcMs);
-    const batches::TReport report = batches::MakeReport(*store, "Batches of 2026-12-16", store->List(period),
-                                                        "The period", store->Stats(period, archive::GroupBy::All)[0]);
-    EXPECT_EQ(report.rows,
-              (std::vector<std::vector<std::string>>{
-                  {"3", "2026-12-16T09:15:00+01:00", "R12", "4712", "61°/6s", "68°/30s", "77°/17s", "discharged"},
-                  {"4", "2026-12-16T13:00:00+01:00", "R12", "4712", "", "", "", "running"}}));
-    ASSERT_EQ(report.pictures.size(), 2U);
-    EXPECT_EQ(report.pictures[0], batches::PlotBatches({*store->Batch(3, true)}));
-    EXPECT_EQ(report.pictures[1], batches::PlotBatches({*store->Batch(4, true)}));
-    EXPECT_EQ(report.statsSummary, "2 batches, 1 discharged, 1 with a result above its class's threshold");
-    EXPECT_EQ(report.stats, (std::vector<std::vector<std::string>>{
-                                {"T1", "1", "61.00", "", "61", "61", "6.00", "", "6", "6", "0"},
-                                {"T2", "1", "68.00", "", "68", "68", "30.00", "", "30", "30", "0"},
-                                {"T3", "1", "77.00", "", "77", "77", "17.00", "", "17", "17", "1"}}));
+    const batches::TReportHeading heading{"Works North", "Mixer 2", "kordavo-2", "2026-12-16 14:03"};
+    for (const bool curves : {false, true}) {
+        SCOPED_TRACE(curves);
+        const batches::TReport report =
+            batches::MakeReport(*store, "Batches of 2026-12-16", heading, store->List(period), "The period",
+                                store->Stats(period, archive::GroupBy::All)[0], curves);
+        EXPECT_EQ(
+            report.rows,
+            (std::vector<std::vector<std::string>>{
+                {"3", "2026-12-16 09:15:00", "2", "R12", "4712", "2.5", "61°/6s", "68°/30s", "77°/17s", "discharged"},
+                {"4", "2026-12-16 13:00:00", "2", "R12", "4712", "2.5", "", "", "", "running"}}));
+        EXPECT_EQ(report.above, (std::vector<std::array<bool, 3>>{{false, false, true}, {false, false, false}}));
+        if (curves) {
+            ASSERT_EQ(report.pictures.size(), 2U);
+            EXPECT_EQ(report.pictures[0], batches::PlotBatches({*store->Batch(3, true)}));
+            EXPECT_EQ(report.pictures[1], batches::PlotBatches({*store->Batch(4, true)}));
+        } else {
+            EXPECT_TRUE(report.pictures.empty());
+        }
+        EXPECT_EQ(report.totals, (std::vector<std::vector<std::string>>{{"R12", "2", "1", "1", "5.00"},
+                                                                        {"all", "2", "1", "1", "5.00"}}));
+        EXPECT_EQ(report.statsSummary, "2 batches, 1 discharged, 1 with a result above its class's threshold");
+        EXPECT_EQ(report.stats, (std::vector<std::vector<std::string>>{
+                                    {"T1", "1", "61.00", "", "61", "61", "6.00", "", "6", "6", "0"},
+                                    {"T2", "1", "68.00", "", "68", "68", "30.00", "", "30", "30", "0"},
+                                    {"T3", "1", "77.00", "", "77", "77", "17.00", "", "17", "17", "1"}}));
+        EXPECT_EQ(report.recipeStats,
+                  (std::vector<std::vector<std::string>>{
+                      {"R12", "1", "61.00", "", "61", "1", "68.00", "", "68", "1", "77.00", "", "77", "2", "1"}}));
+    }
 }
 
-// The PDF holds one picture per batch: the count tells which were chosen.
+// With --curves the PDF holds one picture per batch: the count tells which
+// were chosen; without, none.
 TEST_F(Report, APdfOfTheDayOrTheShift) {
     struct Case {
         std::vector<std::string> words;
         int pictures;
     };
     const Case cases[] = {
-        {{"--day", "2026-12-15"}, 2},
-        {{"--day", "2026-12-15", "--shift", "09:00-18:00"}, 1},
-        {{"--day", "2026-12-15", "--shift", "14:00-09:30"}, 2},  // 2, and 3 the morning after
-        {{"--day", "2026-12-14"}, 0},
+        {{"--day", "2026-12-15", "--curves"}, 2},
+        {{"--day", "2026-12-15", "--shift", "09:00-18:00", "--curves"}, 1},
+        {{"--day", "2026-12-15", "--shift", "14:00-09:30", "--curves"}, 2},  // 2, and 3 the morning after
+        {{"--day", "2026-12-16", "--recipe", "r1", "--curves"}, 2},
+        {{"--day", "2026-12-16", "--recipe", "r1", "--exact", "--curves"}, 0},
+        {{"--day", "2026-12-14", "--curves"}, 0},
+        {{"--day", "2026-12-15"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.words));

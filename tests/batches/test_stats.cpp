@@ -128,3 +128,37 @@ TEST_F(Stats, TableAndJson) {
 }
 
 }  // namespace
+
+namespace {
+
+// The shifts by --shifts, else by [Batches] Shifts of the configuration,
+// else 06:00, 14:00 and 22:00; each named by its start, in local time.
+TEST_F(Stats, ShiftsOfTheOptionTheSettingOrTheDefault) {
+    const testsupport::TempDir root;
+    const std::filesystem::path ini = root / "mixsys" / "consist" / "kordavo.ini";
+    std::filesystem::create_directories(ini.parent_path());
+    auto shifts = [&](const std::string& setting, std::vector<std::string> words) {
+        testsupport::WriteFile(ini, setting.empty() ? "" : "[Batches]\r\nShifts=" + setting + "\r\n");
+        words.insert(words.end(), {"--by", "shift", "--format", "csv", "--archive", path().string()});
+        std::ostringstream out, err;
+        const int code = batches::Guarded(err, [&] {
+            batches::Args args = batches::ParseArgs(batches::FindVerb("stats")->command, words, batchtests::kNowUtcMs);
+            args.root = root.path();
+            return batches::RunStats(args, out, err);
+        });
+        std::vector<std::string> groups;
+        for (const auto& row : batchtests::ReadCsv(out.str())) groups.push_back(row[0] + " " + row[1]);
+        if (code != 0) groups = {err.str()};
+        return groups;
+    };
+    using Groups = std::vector<std::string>;
+    EXPECT_EQ(shifts("", {}),
+              (Groups{"shift batches", "2026-12-15 06:00 1", "2026-12-15 14:00 1", "2026-12-16 06:00 2"}));
+    EXPECT_EQ(shifts("19:30,07:30", {}), (Groups{"shift batches", "2026-12-15 07:30 2", "2026-12-16 07:30 2"}));
+    EXPECT_EQ(shifts("19:30,07:30", {"--shifts", "14:30"}),
+              (Groups{"shift batches", "2026-12-14 14:30 1", "2026-12-15 14:30 3"}));
+    EXPECT_EQ(shifts("6am", {}),
+              (Groups{"kordavo-batches: [Batches] Shifts=6am of " + ini.string() + " is not HH:MM,HH:MM,...\n"}));
+}
+
+}  // namespace

@@ -40,6 +40,10 @@ TEST(When, NamesTheLocalInstant) {
         {"2026-07-01 06:30:15", kNow, 1782880215 * kS},
         {"2024-02-29", kNow, 1709161200 * kS},
         {"2000-02-29", kNow, 951778800 * kS},  // a century that 400 divides is a leap year
+        // A time of today.
+        {"09:26", kNow, 1797409560 * kS},                 // 2026-12-16T09:26+01:00
+        {"23:59:59", kNow, 1797461999 * kS},              // after now: still today
+        {"09:00", kAfterSpringForward, 1774854000 * kS},  // 2026-03-30T09:00+02:00
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.when);
@@ -78,7 +82,13 @@ TEST(When, RefusesAnythingElse) {
                              "8H",
                              "1.5h",
                              "1234567890d",
-                             "1969-12-31"}) {
+                             "1969-12-31",
+                             "9:26",
+                             "24:00",
+                             "09:60",
+                             "09:26:",
+                             "0926",
+                             "09:26:5"}) {
         SCOPED_TRACE(when);
         EXPECT_EQ(ParseWhen(when, kNow), std::nullopt);
     }

@@ -60,7 +60,17 @@ TEST_F(BatchesFromDatabase, StatsAreTheArchivesOwn) {
                                                   {"--by", "class"},
                                                   {"--by", "order"},
                                                   {"--by", "day"},
+                                                  {"--by", "week"},
+                                                  {"--by", "month"},
+                                                  {"--by", "shift"},
+                                                  {"--by", "shift", "--shifts", "07:30,19:30"},
                                                   {"--by", "recipe", "--since", "2026-12-16"},
+                                                  {"--recipe", "r1"},
+                                                  {"--recipe", "R1", "--exact"},
+                                                  {"--order", "1_"},
+                                                  {"--class", "1"},
+                                                  {"--outcome", "mixer off"},
+                                                  {"--above", "--by", "class"},
                                                   {"--order", "4711", "--until", "2026-12-15 14:30"}}) {
         SCOPED_TRACE(::testing::PrintToString(words));
         for (const char* format : {"csv", "table"}) {
@@ -165,6 +175,48 @@ TEST_F(BatchesFromDatabase, ListShowsEveryMixersBatchesWithItsClient) {
     EXPECT_EQ(r12.out.find("\"id\":1,"), std::string::npos) << r12.out;
 }
 
+// The filters select on the database what they select on each archive; a
+// client only its instrument's batches.
+// In a database whose locale knows every letter's case, as a plant's does;
+// only ASCII letters match whatever their case there too: "öl" is not "Öl".
+TEST_F(BatchesFromDatabase, ListFiltersAsTheArchiveDoesAndByClient) {
+    PGconn* conn = PQconnectdb(postgres_.ConnInfo().c_str());
+    PQclear(PQexec(conn,
+                   "CREATE DATABASE letters ENCODING UTF8 LC_COLLATE 'C.UTF-8' LC_CTYPE 'C.UTF-8' "
+                   "TEMPLATE template0"));
+    PQfinish(conn);
+    testsupport::WriteFile(conninfo_, postgres_.ConnInfo() + " dbname=letters");
+    plantdb::TPgStore letters(postgres_.ConnInfo() + " dbname=letters");
+    letters.Migrate();
+    archive::TBatchRecord oil = batchtests::FixtureRecords()[0];
+    oil.id = 5;
+    oil.recipe = "Ölmix R1";
+    Add(oil);
+    for (const char* client : {"mixer-b", "mixer-a"})
+        for (const archive::TBatchRecord& r : batchtests::FixtureRecords()) letters.Save({client, r});
+    letters.Save({"mixer-a", oil});
+    const std::vector<std::vector<std::string>> filters = {{"--recipe", "r1"},
+                                                           {"--order", "71", "--recipe", "7"},
+                                                           {"--recipe", "R1", "--exact"},
+                                                           {"--class", "1"},
+                                                           {"--outcome", "running"},
+                                                           {"--above", "--since", "2026-12-15 09:00"},
+                                                           {"--recipe", "öl"},
+                                                           {"--recipe", "Öl"},
+                                                           {"--recipe", "ÖLMIX r"}};
+    for (const std::vector<std::string>& filter : filters) {
+        SCOPED_TRACE(::testing::PrintToString(filter));
+        std::vector<std::string> words = filter;
+        words.insert(words.end(), {"--client", "mixer-a", "--format", "csv"});
+        const batchtests::TRun database = Database(kList, words);
+        EXPECT_EQ(database.code, 0) << database.err;
+        words.erase(words.end() - 4, words.end() - 2);  // the archive holds one instrument's
+        std::vector<std::string> archive = CsvLines(Run(kList, words).out);
+        for (size_t i = 0; i < archive.size(); ++i) archive[i] = (i == 0 ? "client," : "mixer-a,") + archive[i];
+        EXPECT_EQ(CsvLines(database.out), archive);
+    }
+}
+
 TEST_F(BatchesFromDatabase, TheProgramTakesTheConnectionFromTheEnvironment) {
     Collect("mixer-a");
     const auto output = dir_ / "out.txt";
@@ -201,10 +253,10 @@ TEST_F(BatchesFromDatabase, AServerThatCannotBeReachedIsOneLine) {
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
 }
 
-// A batch's day is the day where it ran, at its own offset from UTC: one
-// started half an hour after a local midnight belongs to the new day, one
-// started late in the evening west of UTC to the old one, whatever the day
-// in UTC.
+// A batch's day is the day in the zone the command runs in (Berlin here),
+// whatever offset it was stored with: one started half an hour after
+// Berlin's midnight belongs to the new day, one stored late in the evening
+// west of UTC to the day it was in Berlin then, the next one.
 TEST_F(BatchesFromDatabase, StatsByDayGroupByTheBatchesLocalDay) {
     Collect("mixer-a");
     archive::TBatchRecord afterMidnight = batchtests::FixtureRecords()[0];
@@ -227,7 +279,8 @@ TEST_F(BatchesFromDatabase, StatsByDayGroupByTheBatchesLocalDay) {
     const std::vector<std::string> lines = CsvLines(database.out);
     std::vector<std::string> days;
     for (size_t row = 1; row < lines.size(); ++row) days.push_back(lines[row].substr(0, lines[row].find(',', 11)));
-    EXPECT_EQ(days, (std::vector<std::string>{"2026-12-15,2", "2026-12-16,2", "2026-12-17,2"})) << database.out;
+    EXPECT_EQ(days, (std::vector<std::string>{"2026-12-15,2", "2026-12-16,2", "2026-12-17,1", "2026-12-18,1"}))
+        << database.out;
 }
 
 }  // namespace

@@ -115,7 +115,9 @@ TEST_F(EveryCommandOnTheDatabase, EachInstrumentsBatchesAnswerAsOnItsArchive) {
     const std::vector<Case> cases = {
         {{"list", "--format", "csv"}, Client::Column},
         {{"list", "--format", "json", "--since", "2026-12-16"}, Client::Json},
+        {{"list", "--wide", "--format", "csv", "--recipe", "r1"}, Client::Column},
         {{"stats", "--by", "recipe", "--format", "csv"}, Client::None},
+        {{"stats", "--by", "shift", "--format", "csv"}, Client::None},
         {{"show", "1"}, Client::Row},
         {{"show", "1", "--format", "csv"}, Client::Column},
         {{"show", "1", "--format", "json", "--curve"}, Client::Json},
@@ -124,6 +126,7 @@ TEST_F(EveryCommandOnTheDatabase, EachInstrumentsBatchesAnswerAsOnItsArchive) {
         {{"plot", "1", "-o", picture}, Client::File},
         {{"plot", "--recipe", "R7", "-o", picture}, Client::File},
         {{"report", "--day", "2026-12-16", "-o", report}, Client::File},
+        {{"report", "--day", "2026-12-16", "--curves", "-o", report}, Client::File},
     };
     for (const char* client : {"mixer-a", "mixer-b"}) {
         for (const Case& c : cases) {
@@ -174,18 +177,18 @@ TEST_F(EveryCommandOnTheDatabase, TheReportListsEachBatchWithItsClient) {
     const auto text = dir_ / "day.txt";
     ASSERT_EQ(e2e::Run({"pdftotext", "-layout", pdf.string(), text.string()}, {}), 0);
     // The 16th: mixer-a's 3 and 4, mixer-b's 1 and 9, by start; each row's
-    // client and id, blanks folded.
+    // client (its last column) and id (its first).
     std::vector<std::string> rows;
-    for (const std::string& line : Lines(testsupport::ReadFile(text)))
-        if (line.find("mixer-") != std::string::npos) rows.push_back(line.substr(0, line.find(" 2026")));
-    ASSERT_EQ(rows.size(), 4u) << testsupport::ReadFile(text);
-    for (std::string& row : rows) {
-        std::istringstream words(row);
-        std::string client, id;
-        words >> client >> id;
-        row = client + " " + id;
+    for (const std::string& line : Lines(testsupport::ReadFile(text))) {
+        if (line.find("mixer-") == std::string::npos) continue;
+        std::istringstream words(line);
+        std::string id, word, client;
+        words >> id;
+        while (words >> word) client = word;
+        rows.push_back(client + " " + id);
     }
-    EXPECT_EQ(rows, (std::vector<std::string>{"mixer-a 3", "mixer-a 4", "mixer-b 1", "mixer-b 9"}));
+    EXPECT_EQ(rows, (std::vector<std::string>{"mixer-a 3", "mixer-a 4", "mixer-b 1", "mixer-b 9"}))
+        << testsupport::ReadFile(text);
 }
 
 // view takes --database and --client as the other commands do: a

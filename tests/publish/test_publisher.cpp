@@ -3,7 +3,7 @@
 // or the instrument is away, and a refused login or certificate is said once.
 // With the archive off, the same results and records from memory, up to
 // MemoryQueue.
-#include "archive/archive.h"
+#include "archive/keeper.h"
 #include "archive/recordjson.h"
 #include "archive/store.h"
 #include "kordavo_u/kordavo_u.h"
@@ -603,13 +603,15 @@ TEST_F(Publishing, ARefusedLoginWaitsItsOwnPaceNotTheLinks) {
 }
 
 // With the archive off: the batches kept by a keeper whose records go to the
-// publisher's memory outbox and, to compare with, by one that archives them
-// in the fixture's file. Both hear the same events on the same clock.
+// memory outbox the publisher sends from and, to compare with, by one that
+// archives them in the fixture's file. Both hear the same events on the same
+// clock.
 class MemoryPublishing : public Publishing {
 protected:
     int64_t now = archivetest::kNowMs;
+    std::unique_ptr<archive::TMemoryOutbox> memory;
     std::unique_ptr<TPublisher> publisher;
-    std::unique_ptr<TArchive> kept, archived;
+    std::unique_ptr<TKeeper> kept, archived;
     int64_t batches = 0;
     std::vector<std::string> expected;  // what must arrive, as Arrived names it
 
@@ -617,15 +619,16 @@ protected:
         TPublishSettings settings = Settings(broker);
         settings.memoryQueue = memoryQueue;
         const auto clock = [this] { return now; };
-        publisher = std::make_unique<TPublisher>(settings, std::filesystem::path(), Quick(), clock);
-        kept = std::make_unique<TArchive>(
-            *publisher->Memory(), [] { return 100; }, clock);
+        memory = std::make_unique<archive::TMemoryOutbox>(memoryQueue, now);
+        publisher = std::make_unique<TPublisher>(settings, *memory, Quick(), clock);
+        kept = std::make_unique<TKeeper>(
+            *memory, [] { return 100; }, clock);
         TArchiveSettings archive;
         archive.path = file;
-        archived = std::make_unique<TArchive>(
+        archived = std::make_unique<TKeeper>(
             archive, [] { return 100; }, clock);
     }
-    void Each(const std::function<void(TArchive&)>& event) {
+    void Each(const std::function<void(TKeeper&)>& event) {
         event(*kept);
         event(*archived);
     }
@@ -637,25 +640,25 @@ protected:
     void Batch(bool late = false) {
         const int64_t n = ++batches;
         const std::string order = "ORD-" + std::to_string(n);
-        Each([&](TArchive& a) { a.BatchStarted({2, 80, 6, 15, order, "C25/30", "mixing", "2.50 m3"}); });
+        Each([&](TKeeper& a) { a.BatchStarted({2, 80, 6, 15, order, "C25/30", "mixing", "2.50 m3"}); });
         for (uint32_t ms = 50; ms <= 1000; ms += 50) {
             now += 50;
-            Each([&](TArchive& a) {
+            Each([&](TKeeper& a) {
                 a.Ticked(ms, 2, true, 40.0 + ms / 80.0, 40 + int32_t(ms / 100));
                 if (ms % 200 == 0) a.ChartStepped(ms, 40 + int32_t(ms / 100), false);
             });
         }
-        Each([&](TArchive& a) {
+        Each([&](TKeeper& a) {
             a.ResultTaken(T1, "42\xC2\xB0/6s", 42, 6, !late);
             if (!late) a.ResultTaken(T3, "-3\xC2\xB0/15s", -3, 15, true);
             a.ResultTaken(T2, "55\xC2\xB0/21s", 55, 21, true);
         });
         now += 50;
-        Each([&](TArchive& a) { a.Ticked(1050, 0, true, 41, 41); });
+        Each([&](TKeeper& a) { a.Ticked(1050, 0, true, 41, 41); });
         const std::string id = std::to_string(Id(n));
         expected.insert(expected.end(), {"result " + id + " T1", "result " + id + " T2"});
         if (late) {
-            Each([&](TArchive& a) {
+            Each([&](TKeeper& a) {
                 a.ResultDelivered(T1, "42\xC2\xB0/6s");
                 a.ResultTaken(T3, "-3\xC2\xB0/15s", -3, 15, true);
             });
@@ -711,7 +714,7 @@ TEST_F(MemoryPublishing, ResultsAndRecordsArriveAsTheArchiveWouldHoldThem) {
     EXPECT_EQ(Arrived(subscriber.Messages()), expected);
     // The instrument stops during a batch: its record, ended "stopped", still
     // goes out before the goodbye.
-    Each([&](TArchive& a) { a.BatchStarted({3, 90, 6, 15, "ORD-3", "C30/37", "mixing", "1.00 m3"}); });
+    Each([&](TKeeper& a) { a.BatchStarted({3, 90, 6, 15, "ORD-3", "C30/37", "mixing", "1.00 m3"}); });
     kept->Stop();
     archived->Stop();
     publisher->Stop();

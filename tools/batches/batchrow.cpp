@@ -1,5 +1,7 @@
 #include "tools/batches/batchrow.h"
 
+#include <algorithm>
+
 namespace batches {
 
 namespace {
@@ -31,5 +33,28 @@ std::vector<std::string> BatchRow(const archive::TBatchRecord& r) {
 }
 
 std::vector<std::string> BatchHeader() { return {kBatchColumns.begin(), kBatchColumns.end()}; }
+
+std::string LocalText(int64_t utcMs) {
+    std::string text = archive::IsoText(archive::LocalWallTime(utcMs));
+    text[10] = ' ';
+    return text.substr(0, 19);
+}
+
+bool AboveThreshold(const archive::TBatchRecord& r) {
+    return std::any_of(r.results.begin(), r.results.end(), [&](const auto& t) { return t && t->value > r.level; });
+}
+
+std::vector<std::string> WideRow(const archive::TBatchRecord& r) {
+    std::vector<std::string> row;
+    for (const auto& t : r.results) {
+        row.push_back(t ? std::to_string(t->value) : std::string());
+        row.push_back(t ? std::to_string(t->seconds) : std::string());
+    }
+    row.push_back(std::to_string(r.level));
+    row.push_back(AboveThreshold(r) ? "1" : "0");
+    row.push_back(LocalText(r.start.utcMs));
+    row.push_back(r.end ? LocalText(r.end->utcMs) : std::string());
+    return row;
+}
 
 }  // namespace batches

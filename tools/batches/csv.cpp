@@ -1,5 +1,6 @@
 #include "tools/batches/csv.h"
 
+#include <algorithm>
 #include <string_view>
 
 namespace batches {
@@ -12,14 +13,17 @@ bool TakenForAFormula(const std::string& text) {
 
 }  // namespace
 
-std::string CsvRow(std::span<const std::string> fields, std::span<const CsvKind> kinds) {
+std::string CsvRow(std::span<const std::string> fields, std::span<const CsvKind> kinds, TCsvForm form) {
+    const std::string special = {form.separator, '"', '\r', '\n'};
     std::string row;
     for (size_t i = 0; i < fields.size(); ++i) {
-        const std::string& field = fields[i];
-        if (i > 0) row += ',';
-        const bool quoted = field.find_first_of(",\"\r\n") != std::string::npos;
+        const bool number = i < kinds.size() && kinds[i] == CsvKind::Number;
+        std::string field = fields[i];
+        if (number) std::replace(field.begin(), field.end(), '.', form.decimalMark);
+        if (i > 0) row += form.separator;
+        const bool quoted = field.find_first_of(special) != std::string::npos;
         if (quoted) row += '"';
-        if ((i >= kinds.size() || kinds[i] == CsvKind::Text) && TakenForAFormula(field)) row += '\'';
+        if (!number && TakenForAFormula(field)) row += '\'';
         if (!quoted) {
             row += field;
             continue;

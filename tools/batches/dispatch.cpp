@@ -14,9 +14,10 @@ namespace {
 
 constexpr char kWhenHelp[] =
     "WHEN is a date YYYY-MM-DD (its midnight), a date and time\n"
-    "'YYYY-MM-DD HH:MM[:SS]' or YYYY-MM-DDTHH:MM[:SS], today, yesterday, or a\n"
-    "time back from now: <N>m minutes, <N>h hours, <N>d days (8h, 7d). Dates and\n"
-    "times are local (TZ); the output shows each batch's times in ISO 8601 with\n"
+    "'YYYY-MM-DD HH:MM[:SS]' or YYYY-MM-DDTHH:MM[:SS], a time of today HH:MM[:SS],\n"
+    "today, yesterday, or a time back from now: <N>m minutes, <N>h hours, <N>d\n"
+    "days (8h, 7d). Dates and times are local (TZ), and so are the days, weeks and\n"
+    "shifts stats groups by; the output shows each batch's times in ISO 8601 with\n"
     "the UTC offset in force at the batch.\n";
 
 constexpr char kExitCodes[] =

@@ -4,14 +4,18 @@
 #include "tools/batches/batchstats.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/curveplot.h"
+#include "tools/batches/exportname.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
+#include "tools/batches/reportlayout.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QItemSelectionModel>
 #include <QPixmap>
+#include <QPrintDialog>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -83,10 +87,12 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     status_ = new QLabel;
     csv_ = new QPushButton("Export CSV…");
     pdf_ = new QPushButton("Export PDF…");
+    print_ = new QPushButton("Print…");
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(status_, 1);
     buttons->addWidget(csv_);
     buttons->addWidget(pdf_);
+    buttons->addWidget(print_);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
@@ -101,6 +107,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &THistoryWindow::DrawChosen);
     connect(csv_, &QPushButton::clicked, this, [this] { Export(false); });
     connect(pdf_, &QPushButton::clicked, this, [this] { Export(true); });
+    connect(print_, &QPushButton::clicked, this, &THistoryWindow::PrintChosen);
     connect(&follow_, &QTimer::timeout, this, &THistoryWindow::Follow);
     follow_.start(kFollowMs);
     ApplyFilter();
@@ -128,7 +135,10 @@ void THistoryWindow::ApplyFilter() {
 void THistoryWindow::Follow() {
     Reporting([&] {
         // Read before the list: what changes meanwhile is read again next time.
+        // Every save and mark takes the next change number, so that an archive
+        // at rest costs this one look, whatever its size.
         const int64_t change = store_->LastChange();
+        if (change == seenChange_) return;
         std::vector<archive::TClientRecord> changed = store_->BatchesChanged(filter_, seenChange_);
         seenChange_ = change;
         if (!model_.Update(std::move(changed))) return;
@@ -173,30 +183,68 @@ void THistoryWindow::ShowStats() {
     status_->setText(QString("%1 batches listed").arg(model_.rowCount()));
 }
 
-void THistoryWindow::ExportCsv(const std::filesystem::path& path) const {
-    const TListed chosen = Chosen();
-    std::ostringstream text;
-    WriteList(chosen.records, model_.WithClients() ? &chosen.clients : nullptr, Format::Csv, text);
+void THistoryWindow::ExportCsv(const std::filesystem::path& path, const TListForm& form) const {
     TOutFile file(path);
-    file.Device().write(text.view().data(), static_cast<qint64>(text.view().size()));
+    std::ostringstream out;
+    const TListed chosen = Chosen();
+    WriteList(chosen.records, model_.WithClients() ? &chosen.clients : nullptr, form, out);
+    const std::string text = out.str();
+    file.Device().write(text.data(), static_cast<qint64>(text.size()));
     file.Finish();
 }
 
-void THistoryWindow::ExportPdf(const std::filesystem::path& path) const {
+TReport THistoryWindow::ChosenReport() const {
     const TListed chosen = Chosen();
-    PrintReport(MakeReport(*store_, "Batches chosen in the history window", chosen.records, "The chosen batches",
-                           StatsOf(chosen.records), model_.WithClients() ? &chosen.clients : nullptr),
-                path);
+    return MakeReport(*store_, "Batches chosen in the history window", ReportHeading(toolkit::DriveRoot(), NowUtcMs()),
+                      chosen.records, "The chosen batches", StatsOf(chosen.records), true,
+                      model_.WithClients() ? &chosen.clients : nullptr);
+}
+
+void THistoryWindow::ExportPdf(const std::filesystem::path& path) const { PrintReport(ChosenReport(), path); }
+
+void THistoryWindow::Print(QPrinter& printer) const { LayOutReport(printer, ChosenReport()); }
+
+QString THistoryWindow::SuggestedName(bool pdf) const {
+    const std::vector<std::pair<std::string_view, std::string>> texts = {
+        {"recipe", recipe_->text().trimmed().toStdString()},
+        {"order", order_->text().trimmed().toStdString()},
+        {"since", since_->text().trimmed().toStdString()},
+        {"until", until_->text().trimmed().toStdString()}};
+    return QString::fromStdString(ExportName(texts, NowUtcMs(), pdf ? ".pdf" : ".csv"));
 }
 
 void THistoryWindow::Export(bool pdf) {
-    const QString name =
-        QFileDialog::getSaveFileName(this, pdf ? "Export PDF" : "Export CSV", {}, pdf ? "PDF (*.pdf)" : "CSV (*.csv)");
+    TListForm form{Format::Csv, false, {}};
+    if (!pdf) {
+        // The forms of list --format csv, as a person names them.
+        const QStringList forms = {"plain, as kordavo-batches list writes it", "plain, with the numbers (--wide)",
+                                   "for a spreadsheet in this locale", "for a spreadsheet in this locale, wide"};
+        bool chosen = false;
+        const QString answer = QInputDialog::getItem(this, "Export CSV", "Which form?", forms, 0, false, &chosen);
+        if (!chosen) return;
+        const qsizetype n = forms.indexOf(answer);
+        Args args;
+        if (n >= 2) args.values[std::string(kDialectOption.name)] = "excel";
+        form = {Format::Csv, n % 2 == 1, CsvDialectOf(args)};
+    }
+    const QString name = QFileDialog::getSaveFileName(this, pdf ? "Export PDF" : "Export CSV", SuggestedName(pdf),
+                                                      pdf ? "PDF (*.pdf)" : "CSV (*.csv)");
     if (name.isEmpty()) return;
     Reporting([&] {
         if (pdf) ExportPdf(name.toStdString());
-        else ExportCsv(name.toStdString());
+        else ExportCsv(name.toStdString(), form);
         status_->setText("written: " + name);
+    });
+}
+
+void THistoryWindow::PrintChosen() {
+    QPrinter printer;
+    printer.setPageLayout(ReportPageLayout());
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    Reporting([&] {
+        Print(printer);
+        status_->setText("printed");
     });
 }
 

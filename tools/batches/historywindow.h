@@ -1,17 +1,20 @@
 // The history window: the batches of a store (the archive, or the
 // plant-wide database with each batch's client) as a sortable list with
 // filters, the chosen batches' curves as the chart drew them, the stats of
-// what the filter shows, export of the chosen ones to CSV and PDF; it
-// follows the store while the instrument or the collector writes.
+// what the filter shows, export of the chosen ones to CSV and PDF, and
+// their report printed; it follows the store while the instrument or the
+// collector writes.
 #pragma once
 
 #include "archive/queries.h"
 #include "tools/batches/batchmodel.h"
 #include "tools/batches/listing.h"
+#include "tools/batches/report.h"
 
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
@@ -61,16 +64,24 @@ public:
     // chosen ones again when something changed.
     void Follow();
     // The chosen batches (all that the list shows when none is chosen) as
-    // the list's CSV, and as the report; throw TFault.
-    void ExportCsv(const std::filesystem::path& path) const;
+    // the list's CSV in FORM (list --format csv, with --wide and --dialect
+    // as FORM says), and as the report; throw TFault.
+    void ExportCsv(const std::filesystem::path& path, const TListForm& form = {Format::Csv, false, {}}) const;
     void ExportPdf(const std::filesystem::path& path) const;
+    // The report of the chosen batches on PRINTER, in its page layout.
+    void Print(QPrinter& printer) const;
+    // The file name an export suggests: the filter's texts and today's date.
+    QString SuggestedName(bool pdf) const;
 
 private:
     // The batches chosen, in the list's order; every one when none is.
     TListed Chosen() const;
+    TReport ChosenReport() const;
     void DrawChosen();
     void ShowStats();
     void Export(bool pdf);
+    // Asks for a printer, and prints there.
+    void PrintChosen();
     // Runs BODY from an event: a fault (a malformed filter, an archive that
     // cannot be read) goes to the status line, and the window goes on.
     void Reporting(const std::function<void()>& body);
@@ -82,7 +93,7 @@ private:
     QImage chart_;
     QTimer follow_;
     QLineEdit *since_, *until_, *recipe_, *order_, *client_ = nullptr;
-    QPushButton *show_, *csv_, *pdf_;
+    QPushButton *show_, *csv_, *pdf_, *print_;
     QTableView* table_;
     QLabel *picture_, *stats_, *status_;
 };

@@ -17,19 +17,28 @@ TListed Listed(std::vector<archive::TClientRecord> batches) {
     }
     return listed;
 }
+TListForm ListFormOf(const Args& args) { return {FormatOf(args), args.Flag(kWideOption.name), CsvDialectOf(args)}; }
 
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
-               Format format, std::ostream& out) {
+               const TListForm& form, std::ostream& out) {
     std::vector<std::string> header = BatchHeader();
-    if (clients) header.insert(header.begin(), "client");
     std::vector<CsvKind> kinds(kBatchKinds.begin(), kBatchKinds.end());
+    if (form.wide) {
+        header.insert(header.end(), kWideColumns.begin(), kWideColumns.end());
+        kinds.insert(kinds.end(), kWideKinds.begin(), kWideKinds.end());
+    }
+    if (clients) header.insert(header.begin(), "client");
     if (clients) kinds.insert(kinds.begin(), CsvKind::Text);
     auto row = [&](size_t i) {
         std::vector<std::string> cells = BatchRow(records[i]);
+        if (form.wide) {
+            std::vector<std::string> wide = WideRow(records[i]);
+            cells.insert(cells.end(), std::make_move_iterator(wide.begin()), std::make_move_iterator(wide.end()));
+        }
         if (clients) cells.insert(cells.begin(), (*clients)[i]);
         return cells;
     };
-    if (format == Format::Json) {
+    if (form.format == Format::Json) {
         out << "[";
         for (size_t i = 0; i < records.size(); ++i) {
             std::string json = archive::RecordJson(records[i], false);
@@ -37,9 +46,9 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
             out << (i == 0 ? "\n" : ",\n") << json;
         }
         out << "\n]\n";
-    } else if (format == Format::Csv) {
-        out << CsvRow(header);
-        for (size_t i = 0; i < records.size(); ++i) out << CsvRow(row(i), kinds);
+    } else if (form.format == Format::Csv) {
+        out << CsvStart(form.dialect) << CsvRow(header, {}, form.dialect.form);
+        for (size_t i = 0; i < records.size(); ++i) out << CsvRow(row(i), kinds, form.dialect.form);
     } else {
         TTextTable table(header);
         for (size_t i = 0; i < records.size(); ++i) table.Add(row(i));
@@ -48,11 +57,11 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
 }
 
 int List(const Args& args, std::ostream& out, const OpenSource& open) {
-    const Format format = FormatOf(args);
+    const TListForm form = ListFormOf(args);
     const archive::TFilter filter = FilterOf(args);
     const auto source = open();
     const TListed listed = Listed(source->Batches(filter));
-    WriteList(listed.records, source->NamesClients() ? &listed.clients : nullptr, format, out);
+    WriteList(listed.records, source->NamesClients() ? &listed.clients : nullptr, form, out);
     return kDone;
 }
 

@@ -5,6 +5,7 @@
 
 #include "archive/queries.h"
 #include "archive/record.h"
+#include "tools/batches/csvdialect.h"
 #include "tools/batches/options.h"
 
 #include <functional>
@@ -16,6 +17,16 @@
 #include <vector>
 
 namespace batches {
+
+// How a listing is written: its format; with WIDE the columns of
+// kWideColumns after those of kBatchColumns (table and CSV); CSV in DIALECT.
+struct TListForm {
+    Format format = Format::Table;
+    bool wide = false;
+    TCsvDialect dialect;
+};
+// --format, --wide and --dialect; throws TUsageError.
+TListForm ListFormOf(const Args& args);
 
 // Opens the store the command line names; called once the command line has
 // been checked. Throws what keeps the store from being read.
@@ -48,10 +59,10 @@ struct TListed {
 };
 TListed Listed(std::vector<archive::TClientRecord> batches);
 
-// The listing's rows in FORMAT; with CLIENTS (the database's listing) each
+// The listing's rows in FORM; with CLIENTS (the database's listing) each
 // row starts with the instrument it came from.
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
-               Format format, std::ostream& out);
+               const TListForm& form, std::ostream& out);
 
 // stats --by: the groups' name and how the store forms them.
 struct TGrouping {
@@ -63,7 +74,8 @@ TGrouping GroupingOf(const Args& args);
 // A summary's mean, deviation, min and max as cells, the mean and the
 // deviation with two decimals; empty where there is none.
 std::vector<std::string> SummaryCells(const archive::TSummary& s);
+// The groups in FORMAT, CSV in DIALECT.
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
-                std::ostream& out);
+                std::ostream& out, const TCsvDialect& dialect = {});
 
 }  // namespace batches

@@ -3,6 +3,7 @@
 #include "tools/batches/when.h"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 
 namespace batches {
@@ -69,9 +70,11 @@ Args ParseArgs(const TCommand& command, std::span<const std::string> words, int6
 }
 
 Format FormatOf(const Args& args) {
-    const std::string form = args.Value(kFormatOption.name).value_or("table");
-    if (form == "table") return Format::Table;
+    const bool dialect = args.Value(kDialectOption.name).has_value();
+    const std::string form = args.Value(kFormatOption.name).value_or(dialect ? "csv" : "table");
     if (form == "csv") return Format::Csv;
+    if (dialect) throw TUsageError("--dialect is for CSV, not --format " + form);
+    if (form == "table") return Format::Table;
     if (form == "json") return Format::Json;
     throw TUsageError("unknown --format '" + form + "': give table, csv or json");
 }
@@ -82,6 +85,22 @@ archive::TFilter FilterOf(const Args& args) {
     filter.untilUtcMs = When(args, kUntilOption.name);
     filter.recipe = args.Value(kRecipeOption.name);
     filter.order = args.Value(kOrderOption.name);
+    filter.partial = !args.Flag(kExactOption.name);
+    if (const auto text = args.Value(kClassOption.name)) {
+        int32_t n = 0;
+        const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), n);
+        if (ec != std::errc() || end != text->data() + text->size() || n < 0)
+            throw TUsageError("malformed --class '" + *text + "': give the class's number, 1 to 4");
+        filter.batchClass = n;
+    }
+    if (const auto text = args.Value(kOutcomeOption.name)) {
+        filter.outcome = archive::OutcomeFromText(*text);
+        if (!filter.outcome)
+            throw TUsageError("unknown --outcome '" + *text +
+                              "': give running, discharged, restarted, mixer off, stopped, chart full, interrupted or "
+                              "ended without discharge");
+    }
+    filter.above = args.Flag(kAboveOption.name);
     filter.client = ClientOf(args);
     return filter;
 }

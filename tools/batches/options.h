@@ -4,6 +4,7 @@
 #pragma once
 
 #include "archive/store.h"
+#include "toolkit/core/paths.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -20,8 +21,6 @@
 #include <vector>
 
 namespace batches {
-
-inline constexpr char kDefaultArchive[] = "data/batches.db";
 
 // Exit codes.
 inline constexpr int kDone = 0;
@@ -51,28 +50,47 @@ inline constexpr TOption kArchiveOption{"--archive", "PATH", "the archive to rea
 // Shared by several commands.
 inline constexpr TOption kSinceOption{"--since", "WHEN", "batches started at or after WHEN"};
 inline constexpr TOption kUntilOption{"--until", "WHEN", "batches started before WHEN"};
-inline constexpr TOption kRecipeOption{"--recipe", "R", "batches of recipe R"};
-inline constexpr TOption kOrderOption{"--order", "O", "batches of order O"};
+inline constexpr TOption kRecipeOption{"--recipe", "R", "batches whose recipe holds R, case aside"};
+inline constexpr TOption kOrderOption{"--order", "O", "batches whose order holds O, case aside"};
+inline constexpr TOption kExactOption{"--exact", "", "--recipe and --order: the whole text, exactly"};
+inline constexpr TOption kClassOption{"--class", "N", "batches of class N"};
+inline constexpr TOption kOutcomeOption{"--outcome", "O", "batches that ended so: discharged, mixer off, ..."};
+inline constexpr TOption kAboveOption{"--above", "", "batches with a result above their class's threshold"};
+inline constexpr TOption kShiftsOption{"--shifts", "HH:MM,...",
+                                       "with --by shift: each shift's start (default [Batches] Shifts,\n"
+                                       "                    or 06:00,14:00,22:00)"};
+inline constexpr TOption kClientOption{"--client", "C", "with --database: the batches of instrument C"};
 inline constexpr TOption kFormatOption{"--format", "F", "table (the default), csv or json"};
+inline constexpr TOption kDialectOption{"--dialect", "D",
+                                        "CSV for: plain (the default), excel (as the locale has it),\n"
+                                        "                    excel-comma or excel-semicolon; implies --format csv"};
+inline constexpr TOption kWideOption{"--wide", "",
+                                     "with list: the results' values and seconds, the threshold,\n"
+                                     "                    whether above it, local start and end as columns"};
 // A command's own.
 inline constexpr TOption kCurveOption{"--curve", "", "with show: the curve, one row per tick"};
-inline constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
+inline constexpr TOption kByOption{"--by", "G",
+                                   "with stats: one group per recipe, class, order, or local day,\n"
+                                   "                    week, month or shift"};
 // The picture commands'.
 inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
 inline constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
                                       "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
+inline constexpr TOption kCurvesOption{"--curves", "",
+                                       "with report: each batch's curve too, 12 a page after the tables"};
 // Every mixer's batches, as kordavo-collect keeps them, in place of the
 // archive (verbs.h: the commands that take it).
 inline constexpr TOption kDatabaseOption{
     "--database", "FILE",
     "every mixer's batches from PostgreSQL, the connection string in FILE\n"
     "                    (--database= : from KORDAVO_COLLECT_CONNINFO or libpq's PG* variables)"};
-inline constexpr TOption kClientOption{"--client", "C", "with --database: the batches of instrument C"};
 
 // A command line after its command's name.
 struct Args {
-    std::filesystem::path archive = kDefaultArchive;
+    std::filesystem::path archive = archive::kDefaultPath;
+    // The root of the drive the main configuration lies on (settings.h).
+    std::filesystem::path root = toolkit::DriveRoot();
     int64_t nowUtcMs = 0;               // what durations in WHEN count back from
     std::vector<std::string> operands;  // the words that are not options, in order
     std::map<std::string, std::string, std::less<>> values;
@@ -99,10 +117,12 @@ struct TCommand {
 Args ParseArgs(const TCommand& command, std::span<const std::string> words, int64_t nowUtcMs);
 
 enum class Format { Table, Csv, Json };
-// --format; throws TUsageError for an unknown form.
+// --format, CSV where only --dialect is given; throws TUsageError for an
+// unknown form or a --dialect with another form.
 Format FormatOf(const Args& args);
-// --since, --until, --recipe, --order and --client; throws TUsageError for
-// a malformed WHEN, or --client without --database.
+// --since, --until, --recipe, --order, --exact, --class, --outcome,
+// --above and --client; throws TUsageError for a malformed value, or
+// --client without --database.
 archive::TFilter FilterOf(const Args& args);
 // --client; throws TUsageError without --database.
 std::optional<std::string> ClientOf(const Args& args);

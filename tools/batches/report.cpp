@@ -7,7 +7,6 @@
 #include "tools/batches/when.h"
 
 #include <algorithm>
-#include <charconv>
 #include <ctime>
 
 namespace batches {
@@ -18,16 +17,6 @@ bool IsDate(std::string_view text) {
     if (text == "today" || text == "yesterday") return true;
     if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
     return std::all_of(text.begin(), text.end(), [](char c) { return c == '-' || (c >= '0' && c <= '9'); });
-}
-
-// Minutes after midnight of "HH:MM".
-std::optional<int> Minutes(std::string_view text) {
-    int hours = 0, minutes = 0;
-    if (text.size() != 5 || text[2] != ':') return std::nullopt;
-    if (std::from_chars(text.data(), text.data() + 2, hours).ptr != text.data() + 2) return std::nullopt;
-    if (std::from_chars(text.data() + 3, text.data() + 5, minutes).ptr != text.data() + 5) return std::nullopt;
-    if (hours > 23 || minutes > 59) return std::nullopt;
-    return hours * 60 + minutes;
 }
 
 // The local instant MINUTES after the midnight DAYS after DATE's.
@@ -42,9 +31,12 @@ int64_t LocalUtcMs(const std::tm& date, int days, int minutes) {
     return int64_t{std::mktime(&t)} * 1000;
 }
 
-std::string DayTitle(const Args& args) {
-    std::string title = "Batches of " + *args.Value(kDayOption.name);
+// The period with its date, "Batches of 2026-12-16, shift 22:00-06:00",
+// and the recipe asked for.
+std::string DayTitle(const Args& args, const archive::TFilter& period) {
+    std::string title = "Batches of " + archive::IsoText(archive::LocalWallTime(*period.sinceUtcMs)).substr(0, 10);
     if (const auto shift = args.Value(kShiftOption.name)) title += ", shift " + *shift;
+    if (const auto recipe = args.Value(kRecipeOption.name)) title += ", recipe " + *recipe;
     return title;
 }
 
@@ -62,7 +54,8 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
         period.untilUtcMs = LocalUtcMs(date, 1, 0);
         return period;
     }
-    const auto from = Minutes(shift->substr(0, 5)), to = shift->size() == 11 ? Minutes(shift->substr(6)) : std::nullopt;
+    const auto from = MinutesOfDay(shift->substr(0, 5)),
+               to = shift->size() == 11 ? MinutesOfDay(shift->substr(6)) : std::nullopt;
     if (!from || !to || (*shift)[5] != '-')
         throw TUsageError("malformed --shift '" + std::string(*shift) + "': give HH:MM-HH:MM, e.g. 22:00-06:00");
     period.sinceUtcMs = LocalUtcMs(date, 0, *from);
@@ -76,14 +69,17 @@ int Report(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
     if (QString::fromStdString(std::filesystem::path(*output).extension().string()).toLower() != ".pdf")
         throw TUsageError("-o " + *output + ": give a file ending in .pdf");
-    archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
-    period.client = ClientOf(args);
+    archive::TFilter filter = FilterOf(args);
+    const archive::TFilter period = ReportPeriod(*day, args.Value(kShiftOption.name), args.nowUtcMs);
+    filter.sinceUtcMs = period.sinceUtcMs;
+    filter.untilUtcMs = period.untilUtcMs;
+    const TReportHeading heading = ReportHeading(args.root, args.nowUtcMs);
     const auto store = open();
-    const std::vector<archive::TGroupStats> stats = store->Stats(period, archive::GroupBy::All);
-    const TListed listed = Listed(store->Batches(period));
+    const std::vector<archive::TGroupStats> stats = store->Stats(filter, archive::GroupBy::All);
+    const TListed listed = Listed(store->Batches(filter));
     const TOffscreen offscreen;
-    PrintReport(MakeReport(*store, DayTitle(args), listed.records, "The period",
-                           stats.empty() ? archive::TGroupStats{} : stats.front(),
+    PrintReport(MakeReport(*store, DayTitle(args, period), heading, listed.records, "The period",
+                           stats.empty() ? archive::TGroupStats{} : stats.front(), args.Flag(kCurvesOption.name),
                            store->NamesClients() ? &listed.clients : nullptr),
                 *output);
     return kDone;

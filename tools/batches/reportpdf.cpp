@@ -1,93 +1,60 @@
-// The report's content and its pages.
+// The report's content, and the PDF its pages are written to.
 #include "tools/batches/batchrow.h"
+#include "tools/batches/batchstats.h"
 #include "tools/batches/curveplot.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
+#include "tools/batches/reportlayout.h"
+#include "tools/batches/settings.h"
 
-#include <QPainter>
 #include <QPdfWriter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
 
 namespace batches {
 
 namespace {
 
 // Where the report's columns sit in a listing's row (kBatchColumns).
-constexpr std::array<size_t, kReportColumns.size()> kFromListing = {0, 1, 5, 4, 8, 9, 10, 11};
+constexpr std::array<size_t, kReportColumns.size()> kFromListing = {0, 1, 3, 5, 4, 7, 8, 9, 10, 11};
 
-// Layout at 96 dots an inch: the columns' widths, the pictures at half the
-// chart's size.
-constexpr int kDpi = 96;
-constexpr std::array<int, kReportColumns.size()> kColumnWidths = {50, 190, 100, 100, 80, 80, 80, 100};
-// With the client first, in the same width.
-constexpr std::array<int, kReportColumns.size() + 1> kClientColumnWidths = {70, 50, 190, 100, 100, 60, 60, 60, 90};
-constexpr int kTableWidth = 780;
-constexpr int kPictureWidth = kChartWidth / 2;
-constexpr int kLine = 18;
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
 
-class TPages {
-public:
-    TPages(QPdfWriter& pdf, const TReport& report)
-        : pdf_(pdf), painter_(&pdf), area_(pdf.pageLayout().paintRectPixels(kDpi)), report_(report) {
-        painter_.setRenderHint(QPainter::SmoothPixmapTransform);
+// The number a volume begins with ("2.5", "2.50 m3"), else 0.
+double Volume(const std::string& text) {
+    char* end = nullptr;
+    const double volume = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? 0 : volume;
+}
+
+double Volume(const std::vector<archive::TBatchRecord>& batches) {
+    double sum = 0;
+    for (const archive::TBatchRecord& b : batches) sum += Volume(b.volume);
+    return sum;
+}
+
+std::vector<std::string> Totals(const std::string& name, const archive::TGroupStats& stats, double volume) {
+    return {name, std::to_string(stats.batches), std::to_string(stats.discharged), std::to_string(stats.above),
+            Fixed(volume)};
+}
+
+// kRecipeStatsColumns of RECIPE's STATS.
+std::vector<std::string> RecipeStats(const std::string& recipe, const archive::TGroupStats& stats) {
+    std::vector<std::string> row = {recipe};
+    for (const archive::TResultStats& r : stats.results) {
+        const std::vector<std::string> spread = SummaryCells(r.value);
+        row.insert(row.end(), {std::to_string(r.value.count), spread[0], spread[1], spread[3]});
     }
-
-    void Print() {
-        Text(0, kTableWidth, report_.title, 12, true);
-        y_ += 2 * kLine;
-        Text(0, kTableWidth, report_.statsTitle + ": " + report_.statsSummary, 9, true);
-        y_ += kLine;
-        Row(kStatsColumns, 70, true);
-        for (const auto& row : report_.stats) Row(row, 70, false);
-        y_ += kLine;
-        Header();
-        const int height = kChartHeight / 2 + 4;
-        for (size_t n = 0; n < report_.rows.size(); ++n) {
-            if (y_ + height > area_.height()) NewPage();
-            painter_.drawImage(QRect(kTableWidth, y_, kPictureWidth, kChartHeight / 2), report_.pictures[n]);
-            Row(report_.rows[n], 0, false, height);
-        }
-    }
-
-private:
-    void NewPage() {
-        pdf_.newPage();
-        y_ = 0;
-        Header();
-    }
-    void Header() {
-        std::vector<std::string> columns(kReportColumns.begin(), kReportColumns.end());
-        if (report_.clients) columns.insert(columns.begin(), "client");
-        Row(columns, 0, true);
-    }
-
-    // Each cell WIDTH wide, or as its column is when WIDTH is 0.
-    template <typename Cells>
-    void Row(const Cells& cells, int width, bool bold, int height = kLine) {
-        int x = 0;
-        for (size_t c = 0; c < cells.size(); ++c) {
-            const int w = width ? width : report_.clients ? kClientColumnWidths[c] : kColumnWidths[c];
-            Text(x, w - 6, cells[c], 9, bold, height);
-            x += w;
-        }
-        y_ += height;
-        if (bold) painter_.drawLine(0, y_ - 2, x, y_ - 2);
-    }
-
-    void Text(int x, int width, const std::string& text, int points, bool bold, int height = kLine) {
-        QFont font("DejaVu Sans", points);
-        font.setBold(bold);
-        painter_.setFont(font);
-        const QString elided = painter_.fontMetrics().elidedText(QString::fromStdString(text), Qt::ElideRight, width);
-        painter_.drawText(QRect(x, y_, width, height), Qt::AlignLeft | Qt::AlignVCenter, elided);
-    }
-
-    QPdfWriter& pdf_;
-    QPainter painter_;
-    QRect area_;
-    const TReport& report_;
-    int y_ = 0;
-};
+    row.insert(row.end(), {std::to_string(stats.batches), std::to_string(stats.above)});
+    return row;
+}
 
 }  // namespace
 
@@ -109,38 +76,54 @@ std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stat
     return rows;
 }
 
-TReport MakeReport(archive::TBatchSource& store, std::string title, const std::vector<archive::TBatchRecord>& batches,
-                   std::string statsTitle, const archive::TGroupStats& stats, const std::vector<std::string>* clients) {
+TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeading heading,
+                   const std::vector<archive::TBatchRecord>& batches, std::string statsTitle,
+                   const archive::TGroupStats& stats, bool curves, const std::vector<std::string>* clients) {
     TReport report;
     report.title = std::move(title);
+    report.heading = std::move(heading);
     report.clients = clients != nullptr;
+    std::map<std::string, std::vector<archive::TBatchRecord>> recipes;
     for (size_t n = 0; n < batches.size(); ++n) {
         const archive::TBatchRecord& batch = batches[n];
         const std::string client = clients ? (*clients)[n] : "";
         const std::vector<std::string> listed = BatchRow(batch);
         std::vector<std::string>& row = report.rows.emplace_back();
-        if (clients) row.push_back(client);
         for (size_t from : kFromListing) row.push_back(listed[from]);
+        row[1] = LocalText(batch.start.utcMs);
+        if (clients) row.push_back(client);
+        std::array<bool, 3>& above = report.above.emplace_back();
+        for (size_t w = 0; w < 3; ++w) above[w] = batch.results[w] && batch.results[w]->value > batch.level;
+        recipes[batch.recipe].push_back(batch);
         // A batch removed since it was listed keeps an empty chart.
-        report.pictures.push_back(PlotBatches({store.Batch(client, batch.id).value_or(batch)}));
+        if (curves) report.pictures.push_back(PlotBatches({store.Batch(client, batch.id).value_or(batch)}));
     }
+    for (const auto& [recipe, ofRecipe] : recipes) {
+        const archive::TGroupStats recipeStats = StatsOf(ofRecipe);
+        report.totals.push_back(Totals(recipe, recipeStats, Volume(ofRecipe)));
+        report.recipeStats.push_back(RecipeStats(recipe, recipeStats));
+    }
+    report.totals.push_back(Totals("all", stats, Volume(batches)));
     report.statsTitle = std::move(statsTitle);
     report.statsSummary = StatsSummary(stats);
     report.stats = StatsRows(stats);
     return report;
 }
 
+TReportHeading ReportHeading(const std::filesystem::path& root, int64_t nowUtcMs) {
+    const TBatchesSettings settings = ReadBatchesSettings(root, std::filesystem::current_path());
+    return {settings.plant, settings.mixer, settings.instrument, LocalText(nowUtcMs).substr(0, 16)};
+}
+
 void PrintReport(const TReport& report, const std::filesystem::path& path) {
     TOutFile file(path);
     {
         QPdfWriter pdf(&file.Device());
-        pdf.setPageSize(QPageSize(QPageSize::A4));
-        pdf.setPageOrientation(QPageLayout::Landscape);
-        pdf.setPageMargins(QMarginsF(12, 12, 12, 12), QPageLayout::Millimeter);
-        pdf.setResolution(kDpi);
+        pdf.setPageLayout(ReportPageLayout());
+        pdf.setResolution(kReportDpi);
         pdf.setTitle(QString::fromStdString(report.title));
         pdf.setCreator("kordavo-batches");
-        TPages(pdf, report).Print();
+        LayOutReport(pdf, report);
     }
     file.Finish();
 }

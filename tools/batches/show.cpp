@@ -3,6 +3,7 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
+#include "tools/batches/csvdialect.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/texttable.h"
 
@@ -84,6 +85,7 @@ void WriteRecordTable(const archive::TBatchRecord& r, const std::string* client,
 
 int Show(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
+    const TCsvDialect dialect = CsvDialectOf(args);
     const int64_t id = BatchId(args);
     const bool curve = args.Flag(kCurveOption.name);
     const std::optional<std::string> client = ClientOf(args);
@@ -103,15 +105,15 @@ int Show(const Args& args, std::ostream& out, const OpenSource& open) {
     } else if (curve) {
         const std::vector<std::string> header = {"seconds", "displayed", "plant"};
         if (format == Format::Csv) {
-            out << CsvRow(header);
-            for (const auto& row : CurveRows(record)) out << CsvRow(row, kCurveKinds);
+            out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
+            for (const auto& row : CurveRows(record)) out << CsvRow(row, kCurveKinds, dialect.form);
         } else {
             TTextTable table(header);
             for (auto& row : CurveRows(record)) table.Add(std::move(row));
             table.Write(out);
         }
     } else if (format == Format::Csv) {
-        WriteList({record}, from, format, out);
+        WriteList({record}, from, {format, false, dialect}, out);
     } else {
         WriteRecordTable(record, from ? &named->client : nullptr, out);
     }

@@ -3,6 +3,7 @@
 #include "archive/recordjson.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
+#include "tools/batches/settings.h"
 #include "tools/batches/texttable.h"
 
 #include <charconv>
@@ -12,10 +13,10 @@ namespace batches {
 
 namespace {
 
-constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
-                                    {"class", archive::GroupBy::Class},
-                                    {"order", archive::GroupBy::Order},
-                                    {"day", archive::GroupBy::Day}};
+constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe}, {"class", archive::GroupBy::Class},
+                                    {"order", archive::GroupBy::Order},   {"day", archive::GroupBy::Day},
+                                    {"week", archive::GroupBy::Week},     {"month", archive::GroupBy::Month},
+                                    {"shift", archive::GroupBy::Shift}};
 
 std::string Fixed(double value) {
     char text[32];
@@ -27,7 +28,8 @@ std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) 
     return grouping.by == archive::GroupBy::All ? "all" : g.group;
 }
 
-void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out) {
+void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out,
+              const TCsvDialect& dialect) {
     std::vector<std::string> header = {std::string(grouping.name), "batches", "discharged", "above"};
     for (const char* t : {"t1", "t2", "t3"}) {
         header.push_back(std::string(t) + "_count");
@@ -35,7 +37,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
             for (const char* s : {"mean", "sd", "min", "max"}) header.push_back(std::string(t) + "_" + q + "_" + s);
         header.push_back(std::string(t) + "_above");
     }
-    out << CsvRow(header);
+    out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
     std::vector<CsvKind> kinds(header.size(), CsvKind::Number);
     kinds.front() = CsvKind::Text;  // the group: a recipe or an order
     for (const archive::TGroupStats& g : groups) {
@@ -47,7 +49,7 @@ void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& 
                 for (std::string& cell : SummaryCells(*s)) row.push_back(std::move(cell));
             row.push_back(std::to_string(r.above));
         }
-        out << CsvRow(row, kinds);
+        out << CsvRow(row, kinds, dialect.form);
     }
 }
 
@@ -112,21 +114,28 @@ TGrouping GroupingOf(const Args& args) {
     if (!by) return {"all", archive::GroupBy::All};
     for (const TGrouping& g : kGroupings)
         if (g.name == *by) return g;
-    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order or day");
+    throw TUsageError("unknown --by '" + *by + "': give recipe, class, order, day, week, month or shift");
 }
 
 void WriteStats(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, Format format,
-                std::ostream& out) {
+                std::ostream& out, const TCsvDialect& dialect) {
     if (format == Format::Json) WriteJson(groups, grouping, out);
-    else if (format == Format::Csv) WriteCsv(groups, grouping, out);
+    else if (format == Format::Csv) WriteCsv(groups, grouping, out, dialect);
     else WriteTable(groups, grouping, out);
+}
+
+// The filter of ARGS, with the shifts where GROUPING is by shift.
+static archive::TFilter StatsFilterOf(const Args& args, const TGrouping& grouping) {
+    archive::TFilter filter = FilterOf(args);
+    if (grouping.by == archive::GroupBy::Shift) filter.shifts = ShiftsOf(args);
+    return filter;
 }
 
 int Stats(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const TGrouping grouping = GroupingOf(args);
-    const archive::TFilter filter = FilterOf(args);
-    WriteStats(open()->Stats(filter, grouping.by), grouping, format, out);
+    const archive::TFilter filter = StatsFilterOf(args, grouping);
+    WriteStats(open()->Stats(filter, grouping.by), grouping, format, out, CsvDialectOf(args));
     return kDone;
 }
 

@@ -6,14 +6,17 @@ namespace batches {
 
 namespace {
 
-constexpr TOption kListOptions[] = {kSinceOption,  kUntilOption,    kRecipeOption, kOrderOption,
-                                    kFormatOption, kDatabaseOption, kClientOption};
-constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDatabaseOption, kClientOption};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,    kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption, kClientOption};
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption,   kSinceOption,
+constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,  kOrderOption,  kExactOption,
+                                    kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
+                                    kWideOption,  kDialectOption, kDatabaseOption};
+constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDialectOption, kDatabaseOption, kClientOption};
+constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
+                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
+                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption,   kExactOption, kSinceOption,
                                     kUntilOption,  kDatabaseOption, kClientOption};
-constexpr TOption kReportOptions[] = {kDayOption, kShiftOption, kOutputOption, kDatabaseOption, kClientOption};
+constexpr TOption kReportOptions[] = {kDayOption,    kShiftOption,  kRecipeOption,   kExactOption,
+                                      kCurvesOption, kOutputOption, kDatabaseOption, kClientOption};
 constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption,    kRecipeOption,
                                     kOrderOption, kDatabaseOption, kClientOption};
 

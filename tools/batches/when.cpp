@@ -49,6 +49,18 @@ int64_t LocalMidnight(int64_t nowUtcMs, int daysBack) {
     return LocalToUtcMs(tm);
 }
 
+// TEXT, all of it "HH:MM[:SS]", as TM's time of day; false for any other text.
+bool TimeOfDay(std::string_view text, std::tm& tm) {
+    const auto hour = Digits(text, 2);
+    const auto minute = hour && Take(text, ":") ? Digits(text, 2) : std::nullopt;
+    const auto second = minute && Take(text, ":") ? Digits(text, 2) : std::optional<int>(0);
+    if (!minute || !second || !text.empty() || *hour > 23 || *minute > 59 || *second > 59) return false;
+    tm.tm_hour = *hour;
+    tm.tm_min = *minute;
+    tm.tm_sec = *second;
+    return true;
+}
+
 std::optional<int64_t> DateAndTime(std::string_view text) {
     std::tm tm{};
     const auto year = Digits(text, 4);
@@ -60,16 +72,16 @@ std::optional<int64_t> DateAndTime(std::string_view text) {
     tm.tm_year = *year - 1900;
     tm.tm_mon = *month - 1;
     tm.tm_mday = *day;
-    if (!text.empty()) {
-        if (!Take(text, " ") && !Take(text, "T")) return std::nullopt;
-        const auto hour = Digits(text, 2);
-        const auto minute = hour && Take(text, ":") ? Digits(text, 2) : std::nullopt;
-        const auto second = minute && Take(text, ":") ? Digits(text, 2) : std::optional<int>(0);
-        if (!minute || !second || !text.empty() || *hour > 23 || *minute > 59 || *second > 59) return std::nullopt;
-        tm.tm_hour = *hour;
-        tm.tm_min = *minute;
-        tm.tm_sec = *second;
-    }
+    if (!text.empty() && ((!Take(text, " ") && !Take(text, "T")) || !TimeOfDay(text, tm))) return std::nullopt;
+    return LocalToUtcMs(tm);
+}
+
+// "HH:MM[:SS]" of the local day of NOWUTCMS.
+std::optional<int64_t> TimeOfToday(std::string_view text, int64_t nowUtcMs) {
+    const time_t now = static_cast<time_t>(nowUtcMs / 1000);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    if (!TimeOfDay(text, tm)) return std::nullopt;
     return LocalToUtcMs(tm);
 }
 
@@ -93,10 +105,17 @@ std::optional<int64_t> Duration(std::string_view text, int64_t nowUtcMs) {
 
 }  // namespace
 
+std::optional<int> MinutesOfDay(std::string_view text) {
+    std::tm tm{};
+    if (text.size() != 5 || !TimeOfDay(text, tm)) return std::nullopt;
+    return tm.tm_hour * 60 + tm.tm_min;
+}
+
 std::optional<int64_t> ParseWhen(std::string_view when, int64_t nowUtcMs) {
     if (when == "today") return LocalMidnight(nowUtcMs, 0);
     if (when == "yesterday") return LocalMidnight(nowUtcMs, 1);
     if (auto back = Duration(when, nowUtcMs)) return back;
+    if (auto time = TimeOfToday(when, nowUtcMs)) return time;
     return DateAndTime(when);
 }
 

@@ -1,6 +1,7 @@
 #include "tools/collect/collector.h"
 
 #include "tools/collect/message.h"
+#include "tools/collect/readable.h"
 
 #include <cerrno>
 #include <chrono>
@@ -80,6 +81,8 @@ TCollector::TCollector(const TCollectOptions& options, plantdb::TPgStore& store,
     // the wait after a later cut short.
     mosquitto_reconnect_delay_set(mosq_, 1, 5, false);
     if (!options_.caFile.empty()) {
+        if (const std::string why = WhyUnreadable(options_.caFile); !why.empty())
+            throw std::runtime_error("cannot read the CA file " + options_.caFile + ": " + why);
         const int rc = mosquitto_tls_set(mosq_, options_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS)
             throw std::runtime_error("cannot use the CA file " + options_.caFile + ": " + MosquittoError(rc));

@@ -2,11 +2,13 @@
 // plant's MQTT broker and keeps them in PostgreSQL.
 #include "plantdb/conninfo.h"
 #include "tools/collect/collector.h"
+#include "tools/collect/readable.h"
 #include "tools/collect/replay.h"
 
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -52,19 +54,27 @@ constexpr char kUsage[] =
     "  --cafile FILE          TLS: the broker's certificate and host name checked\n"
     "                         against the CA in FILE (default port then 8883)\n"
     "  --conninfo-file FILE   the database: a libpq connection string in FILE\n"
+    "  --password-credential NAME, --cafile-credential NAME,\n"
+    "  --conninfo-credential NAME\n"
+    "                         the same from the credential NAME that the service\n"
+    "                         manager passed ($CREDENTIALS_DIRECTORY/NAME; systemd's\n"
+    "                         LoadCredential=), for a service that may not read\n"
+    "                         the files themselves\n"
     "  --replay ID            store the message of row ID of the table rejected,\n"
     "                         then remove the row, and end\n"
     "\n"
-    "Without --conninfo-file the connection string is KORDAVO_COLLECT_CONNINFO, and\n"
-    "without that libpq's own variables (PGHOST, PGPORT, PGDATABASE, PGUSER,\n"
-    "PGPASSFILE). Never on the command line: other users see it there.\n"
+    "Without --conninfo-file or --conninfo-credential the connection string is\n"
+    "KORDAVO_COLLECT_CONNINFO, and without that libpq's own variables (PGHOST,\n"
+    "PGPORT, PGDATABASE, PGUSER, PGPASSFILE). Never on the command line: other\n"
+    "users see it there.\n"
     "\n"
     "Exit codes:\n"
     "  0  stopped by SIGTERM or SIGINT\n"
     "  1  the database could not be reached or migrated at the start, or a file\n"
     "     could not be read; for a replay: no such row, or its message still\n"
     "     cannot be stored\n"
-    "  2  bad usage: an unknown option, a missing or malformed value\n"
+    "  2  bad usage: an unknown option, a missing or malformed value, a credential\n"
+    "     that the service manager did not pass\n"
     "  3  the broker refused a subscription (its ACL, for one): nothing can be\n"
     "     collected\n";
 
@@ -78,6 +88,25 @@ struct TCommandLine {
     std::optional<std::filesystem::path> conninfoFile, passwordFile;
     std::optional<int64_t> replay;
 };
+
+// The file of the credential NAME that the service manager passed: the
+// unit's LoadCredential= puts it, readable by the service alone, in
+// $CREDENTIALS_DIRECTORY. One it did not pass is the unit's fault, mended
+// there: bad usage, which the unit does not restart.
+std::filesystem::path Credential(const std::string& option, const std::string& name) {
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        throw TUsageError("malformed " + option + " '" + name + "': give the name of a credential");
+    const char* folder = std::getenv("CREDENTIALS_DIRECTORY");
+    if (!folder || !*folder)
+        throw TUsageError(option + " " + name +
+                          ": the service manager passed no credentials (CREDENTIALS_DIRECTORY is not set)");
+    std::filesystem::path file = std::filesystem::path(folder) / name;
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec))
+        throw TUsageError(option + " " + name + ": the service manager passed no credential of that name (none in " +
+                          folder + ")");
+    return file;
+}
 
 TCommandLine Parse(std::span<const std::string> words) {
     TCommandLine line;
@@ -113,10 +142,16 @@ TCommandLine Parse(std::span<const std::string> words) {
             line.collect.username = value;
         } else if (name == "--password-file") {
             line.passwordFile = value;
+        } else if (name == "--password-credential") {
+            line.passwordFile = Credential(name, value);
         } else if (name == "--cafile") {
             line.collect.caFile = value;
+        } else if (name == "--cafile-credential") {
+            line.collect.caFile = Credential(name, value);
         } else if (name == "--conninfo-file") {
             line.conninfoFile = value;
+        } else if (name == "--conninfo-credential") {
+            line.conninfoFile = Credential(name, value);
         } else if (name == "--replay") {
             size_t end = 0;
             try {
@@ -136,9 +171,12 @@ TCommandLine Parse(std::span<const std::string> words) {
 }
 
 std::string Password(const std::filesystem::path& file) {
+    if (const std::string why = WhyUnreadable(file); !why.empty())
+        throw std::runtime_error("cannot read the password in " + file.string() + ": " + why);
     std::ifstream in(file);
     std::string password;
-    if (!in || !std::getline(in, password)) throw std::runtime_error("cannot read the password in " + file.string());
+    if (!std::getline(in, password))
+        throw std::runtime_error("cannot read the password in " + file.string() + ": it is empty");
     if (!password.empty() && password.back() == '\r') password.pop_back();
     return password;
 }

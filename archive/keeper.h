@@ -1,17 +1,18 @@
-// The instrument's batch archive: keeps the record of every batch the cycle
-// starts, in memory while it runs, and hands it to the writer at its start,
-// at least every 5 seconds of it and at its end; a result taken or delivered
-// after the end (a control time after the discharge) hands it again as the
-// record's next revision, until the next batch starts. With the archive switched
-// off, the same records go to another sink (the memory outbox publishing
-// sends from). Every call comes on the tick's path and costs no more than
-// appending to memory.
+// The keeper of the instrument's batches: keeps the record of every batch the
+// cycle starts, in memory while it runs, and hands it to the writer at its
+// start, at least every 5 seconds of it and at its end; a result taken or
+// delivered after the end (a control time after the discharge) hands it again
+// as the record's next revision, until the next batch starts. With the archive
+// switched off, the same records go to another sink (the memory outbox
+// publishing sends from). Every call comes on the tick's path and costs no
+// more than appending to memory.
 #pragma once
 
 #include "archive/record.h"
 #include "archive/recordsink.h"
 #include "archive/writer.h"
 #include "monitor/batchevents.h"
+#include "toolkit/core/wallclock.h"
 
 #include <atomic>
 #include <chrono>
@@ -26,8 +27,6 @@ class TIniFile;
 }
 
 namespace archive {
-
-inline constexpr char kDefaultPath[] = "data\\batches.db";
 
 struct TArchiveSettings {
     std::filesystem::path path;  // full
@@ -49,17 +48,18 @@ struct TArchiveSettings {
 // is below 1, is logged with the default used in its place.
 std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini);
 
-class TArchive final : public monitor::TBatchEvents {
+class TKeeper final : public monitor::TBatchEvents {
 public:
     // RANGE answers the dial's range in force; UTCMSNOW the wall clock;
     // SAVED is called on the writer's thread after each save.
-    TArchive(const TArchiveSettings& settings, std::function<int32_t()> range,
-             std::function<int64_t()> utcMsNow = SystemUtcMs, std::function<void()> saved = nullptr);
+    TKeeper(const TArchiveSettings& settings, std::function<int32_t()> range,
+            std::function<int64_t()> utcMsNow = toolkit::UtcMsNow, std::function<void()> saved = nullptr);
     // The records kept without an archive, handed to SINK (which outlives
     // the keeper or its Stop).
-    TArchive(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow = SystemUtcMs);
-    // Stop.
-    ~TArchive() override;
+    TKeeper(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow = toolkit::UtcMsNow);
+    // Stops unless stopped: a running batch ends "stopped" and every record
+    // is saved.
+    ~TKeeper() override;
 
     void BatchStarted(const monitor::TBatchStart& start) override;
     void Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t displayed) override;
@@ -77,7 +77,6 @@ public:
 
     // Seconds between two saves of a running batch.
     static constexpr uint32_t kCheckpointMs = 5000;
-    static int64_t SystemUtcMs();
 
 private:
     void Hand();

@@ -1,10 +1,9 @@
-#include "archive/archive.h"
+#include "archive/keeper.h"
 
 #include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/paths.h"
 
-#include <chrono>
 #include <utility>
 
 namespace archive {
@@ -37,13 +36,8 @@ std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini
     return s;
 }
 
-int64_t TArchive::SystemUtcMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> range, std::function<int64_t()> utcMsNow,
-                   std::function<void()> saved)
+TKeeper::TKeeper(const TArchiveSettings& settings, std::function<int32_t()> range, std::function<int64_t()> utcMsNow,
+                 std::function<void()> saved)
     : range_(std::move(range)), utcMsNow_(std::move(utcMsNow)) {
     TWriterOptions options;
     options.path = settings.path;
@@ -60,25 +54,25 @@ TArchive::TArchive(const TArchiveSettings& settings, std::function<int32_t()> ra
     sink_ = writer_.get();
 }
 
-TArchive::TArchive(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow)
+TKeeper::TKeeper(TRecordSink& sink, std::function<int32_t()> range, std::function<int64_t()> utcMsNow)
     : range_(std::move(range)), utcMsNow_(std::move(utcMsNow)), sink_(&sink) {}
 
-TArchive::~TArchive() { Stop(); }
+TKeeper::~TKeeper() { Stop(); }
 
-void TArchive::Hand() {
+void TKeeper::Hand() {
     if (!sink_) return;  // stopped
     handedUtcMs_.store(utcMsNow_(), std::memory_order_relaxed);
     sink_->Put(seq_, batch_);
 }
 
-void TArchive::End(Outcome outcome) {
+void TKeeper::End(Outcome outcome) {
     running_ = false;
     batch_.outcome = outcome;
     batch_.end = LocalWallTime(utcMsNow_());
     Hand();
 }
 
-void TArchive::BatchStarted(const monitor::TBatchStart& start) {
+void TKeeper::BatchStarted(const monitor::TBatchStart& start) {
     if (running_) End(Outcome::Restarted);
     ++seq_;
     running_ = true;
@@ -102,7 +96,7 @@ void TArchive::BatchStarted(const monitor::TBatchStart& start) {
     Hand();
 }
 
-void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t) {
+void TKeeper::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32_t) {
     if (writer_ && writer_->HasLines()) LogWriterLines();
     if (!running_) return;
     // The curve spans the chart; a batch that goes on after the chart is
@@ -123,7 +117,7 @@ void TArchive::Ticked(uint32_t ms, uint8_t code, bool mixer, double plant, int32
     }
 }
 
-void TArchive::ChartStepped(uint32_t ms, int32_t displayed, bool full) {
+void TKeeper::ChartStepped(uint32_t ms, int32_t displayed, bool full) {
     // A slider moved once the chart is full starts the chart again: the
     // record's curve stays the one that filled it.
     if (!running_ || batch_.chartFull) return;
@@ -131,7 +125,7 @@ void TArchive::ChartStepped(uint32_t ms, int32_t displayed, bool full) {
     batch_.chartFull = full;
 }
 
-void TArchive::ResultTaken(int which, const std::string& text, int32_t value, uint32_t seconds, bool taken) {
+void TKeeper::ResultTaken(int which, const std::string& text, int32_t value, uint32_t seconds, bool taken) {
     if (seq_ == 0) return;
     batch_.results[size_t(which)] = TResult{text, value, seconds, taken};
     // Discharge ends the batch once its tick is kept.
@@ -147,19 +141,19 @@ void TArchive::ResultTaken(int which, const std::string& text, int32_t value, ui
     Revise();
 }
 
-void TArchive::ResultDelivered(int which, const std::string& text) {
+void TKeeper::ResultDelivered(int which, const std::string& text) {
     std::optional<TResult>& result = batch_.results[size_t(which)];
     if (seq_ == 0 || !result || result->taken || result->text != text) return;
     result->taken = true;
     if (!running_) Revise();
 }
 
-void TArchive::Revise() {
+void TKeeper::Revise() {
     ++batch_.revision;
     Hand();
 }
 
-void TArchive::Stop() {
+void TKeeper::Stop() {
     if (!sink_) return;
     if (running_) End(Outcome::Stopped);
     sink_ = nullptr;
@@ -169,13 +163,13 @@ void TArchive::Stop() {
     writer_.reset();
 }
 
-void TArchive::Drain() {
+void TKeeper::Drain() {
     if (!writer_) return;
     writer_->Drain();
     LogWriterLines();
 }
 
-void TArchive::LogWriterLines() {
+void TKeeper::LogWriterLines() {
     for (const std::string& line : writer_->TakeLines()) LOGWRITE(line);
 }
 
