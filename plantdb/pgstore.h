@@ -108,7 +108,8 @@ public:
     // are the rows received since, read again from a while before the mark
     // (kSettleUs): a save stamps its row as its transaction begins and
     // commits a moment later, so that a row stamped before the mark may
-    // commit after the reader read it.
+    // commit after the reader read it (a reader that looks again only once
+    // the mark moved reads such a row with the next change).
     int64_t LastChange() override;
     std::vector<TClientRecord> BatchesChanged(const archive::TFilter& filter, int64_t afterChange) override;
     static constexpr int64_t kSettleUs = 10'000'000;
