@@ -1,6 +1,7 @@
 // kordavo-batches: looks back at the batches the instrument kept in its
 // archive. Opens the archive read-only and never writes to it.
 #include "tools/batches/commands.h"
+#include "tools/batches/control.h"
 #include "tools/batches/options.h"
 #include "tools/batches/programs.h"
 
@@ -15,7 +16,7 @@ namespace {
 using namespace batches;
 
 // One line a command: adding a command adds its line here.
-const std::vector<const TCommand*> kCommands = {&kList, &kShow, &kStats, &kPlot, &kReport, &kView};
+const std::vector<const TCommand*> kCommands = {&kList, &kShow, &kStats, &kPlot, &kReport, &kView, &kControl};
 
 constexpr char kWhenHelp[] =
     "WHEN is a date YYYY-MM-DD (its midnight), a date and time\n"

@@ -3,11 +3,13 @@
 #pragma once
 
 #include "tools/batches/commands.h"
+#include "tools/batches/control.h"
 
 namespace batches {
 
 extern const TCommand kPlotRun;
 extern const TCommand kReportRun;
 extern const TCommand kViewRun;
+extern const TCommand kControlRun;
 
 }  // namespace batches

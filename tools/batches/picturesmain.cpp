@@ -6,7 +6,8 @@
 
 namespace {
 
-const batches::TCommand* const kPictures[] = {&batches::kPlotRun, &batches::kReportRun, &batches::kViewRun};
+const batches::TCommand* const kPictures[] = {&batches::kPlotRun, &batches::kReportRun, &batches::kViewRun,
+                                              &batches::kControlRun};
 
 }  // namespace
 

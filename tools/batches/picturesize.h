@@ -1,0 +1,19 @@
+// --size of the analysis pictures (plot, control).
+#pragma once
+
+#include "tools/batches/options.h"
+
+namespace batches {
+
+inline constexpr TOption kSizeOption{"--size", "WxH",
+                                     "with plot and control: the picture in pixels (default 1200x600)"};
+
+struct TPixels {
+    int width = 1200, height = 600;
+};
+
+// --size, else the default; throws TUsageError for a malformed one or one
+// outside 300x200 to 10000x10000.
+TPixels SizeOf(const Args& args);
+
+}  // namespace batches
