@@ -2,6 +2,7 @@
 
 #include "plantdb/conninfo.h"
 #include "plantdb/pgstore.h"
+#include "tools/batches/capability.h"
 #include "tools/batches/listing.h"
 
 #include <filesystem>
@@ -51,6 +52,8 @@ int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& err) {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
         const archive::TFilter filter = FilterOf(args);
+        if (args.Flag(kCapabilityOption.name))
+            throw TUsageError("--capability reads one instrument's archive, not with --database");
         WriteStats(OpenDatabase(args)->Stats(filter, grouping.by), grouping, format, out);
         return kDone;
     });

@@ -1,6 +1,7 @@
 // stats: per group of batches the count, how many were discharged, and for
 // T1, T2 and T3 the spread of the value and of the seconds.
 #include "archive/recordjson.h"
+#include "tools/batches/capability.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
@@ -14,8 +15,8 @@ namespace batches {
 namespace {
 
 constexpr TOption kByOption{"--by", "G", "with stats: one group per recipe, class, order or day"};
-constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,   kRecipeOption,
-                                     kOrderOption, kFormatOption, kDatabaseOption};
+constexpr TOption kStatsOptions[] = {kByOption,    kSinceOption,  kUntilOption,    kRecipeOption,
+                                     kOrderOption, kFormatOption, kDatabaseOption, kCapabilityOption};
 
 constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe},
                                     {"class", archive::GroupBy::Class},
@@ -132,7 +133,10 @@ int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
     return Guarded(err, [&] {
         const Format format = FormatOf(args);
         const TGrouping grouping = GroupingOf(args);
-        WriteStats(OpenArchive(args, err)->Stats(FilterOf(args), grouping.by), grouping, format, out);
+        const auto store = OpenArchive(args, err);
+        if (args.Flag(kCapabilityOption.name))
+            WriteCapability(CapabilityOf(store->List(FilterOf(args)), grouping.by), grouping, format, out);
+        else WriteStats(store->Stats(FilterOf(args), grouping.by), grouping, format, out);
         return kDone;
     });
 }
