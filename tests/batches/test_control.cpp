@@ -1,6 +1,7 @@
 // control: the chart's CSV on batches whose limits are known by hand, its
 // picture at computed coordinates, the faults.
 #include "tests/batches/fixture.h"
+#include "tests/batches/pixels.h"
 #include "tools/batches/controlpicture.h"
 #include "tools/batches/palette.h"
 #include "tools/batches/picturerun.h"
@@ -100,21 +101,10 @@ TEST_F(Control, ThePictureAtItsComputedCoordinates) {
     const batches::TControlPicture picture = batches::LayOutControl(*chart, {700, 250});
     const batches::TControlLayout& l = picture.layout;
 
-    // A pixel of COLOUR within a pixel of (X, Y), or of a line's dashes
-    // within ALONG to the side.
     const auto near = [&](double x, double y, QColor colour, int tolerance, int along = 0) {
-        for (int dx = -along; dx <= along; ++dx)
-            for (int dy = -1; dy <= 1; ++dy) {
-                const QColor got = image.pixelColor(int(x) + dx, int(y) + dy);
-                if (std::abs(got.red() - colour.red()) + std::abs(got.green() - colour.green()) +
-                        std::abs(got.blue() - colour.blue()) <=
-                    tolerance)
-                    return true;
-            }
-        return false;
+        return batchtests::Near(image, x, y, colour, tolerance, along);
     };
-    const QColor blue(batches::kBlue.r, batches::kBlue.g, batches::kBlue.b);
-    const QColor vermilion(batches::kVermilion.r, batches::kVermilion.g, batches::kVermilion.b);
+    const QColor blue = batchtests::Of(batches::kBlue), vermilion = batchtests::Of(batches::kVermilion);
     EXPECT_TRUE(near(l.X(0), l.Y(60), blue, 30));           // the first point
     EXPECT_TRUE(near(l.X(1), l.Y(75), blue, 30));           // the one beyond the UCL,
     EXPECT_TRUE(near(l.X(1) + 6, l.Y(75), vermilion, 90));  // ringed

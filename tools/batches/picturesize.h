@@ -1,4 +1,4 @@
-// --size of the analysis pictures (plot, control).
+// The analysis pictures' options: --size (plot, control), --as-chart (plot).
 #pragma once
 
 #include "tools/batches/options.h"
@@ -7,6 +7,9 @@ namespace batches {
 
 inline constexpr TOption kSizeOption{"--size", "WxH",
                                      "with plot and control: the picture in pixels (default 1200x600)"};
+
+inline constexpr TOption kAsChartOption{
+    "--as-chart", "", "with plot: the picture as the instrument's chart draws it, not on true seconds"};
 
 struct TPixels {
     int width = 1200, height = 600;
