@@ -1,7 +1,9 @@
 #include "tools/batches/axes.h"
 
 #include <QFontMetricsF>
+#include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace batches {
@@ -49,6 +51,15 @@ QString TickText(double value, double step) {
 QRectF LabelBox(const QString& text, double x, double y) {
     const QFontMetricsF metrics(LabelFont());
     return {x, y - metrics.height() / 2, metrics.horizontalAdvance(text), metrics.height()};
+}
+
+void DrawJoined(QPainter& painter, const std::vector<QPointF>& points) {
+    constexpr size_t kPiece = 32;  // segments
+    for (size_t i = 0; i + 1 < points.size(); i += kPiece) {
+        QPainterPath piece(points[i]);
+        for (size_t k = i + 1; k < std::min(i + kPiece + 1, points.size()); ++k) piece.lineTo(points[k]);
+        painter.drawPath(piece);  // a path in SVG too
+    }
 }
 
 void DrawValueAxis(QPainter& painter, const QRectF& panel, double low, double high, const QString& title) {

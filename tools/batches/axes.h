@@ -36,6 +36,11 @@ inline double Scale(double value, double low, double high, double from, double t
 // A text's box with its left edge at X and its middle at Y, in LabelFont.
 QRectF LabelBox(const QString& text, double x, double y);
 
+// POINTS joined in order with the painter's pen, in pieces: Qt's raster
+// engine strokes one long antialiased polyline in a time that grows much
+// faster than its length (3,750 points: half a second).
+void DrawJoined(QPainter& painter, const std::vector<QPointF>& points);
+
 // Y's ticks on the left of PANEL, LOW at its bottom and HIGH at its top,
 // with a light grid line each, and TITLE turned along the axis.
 void DrawValueAxis(QPainter& painter, const QRectF& panel, double low, double high, const QString& title);

@@ -3,8 +3,6 @@
 #include "tools/batches/axes.h"
 #include "tools/batches/labelplace.h"
 
-#include <QPainterPath>
-
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -51,11 +49,9 @@ void DrawLine(QPainter& painter, const QRectF& panel, double y, const QPen& pen)
 
 // The values (or the moving ranges) joined in order, a dot each.
 void DrawSeries(QPainter& painter, const std::vector<QPointF>& points, double dot) {
-    QPainterPath path;
-    for (size_t i = 0; i < points.size(); ++i) i == 0 ? path.moveTo(points[i]) : path.lineTo(points[i]);
     painter.setPen(QPen(Colour(kBlue), 1.2));
     painter.setBrush(Qt::NoBrush);
-    painter.drawPath(path);
+    DrawJoined(painter, points);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Colour(kBlue));
     for (const QPointF& p : points) painter.drawEllipse(p, dot, dot);

@@ -5,7 +5,6 @@
 #include "tools/batches/palette.h"
 #include "tools/batches/vectorpicture.h"
 
-#include <QPainterPath>
 #include <QPolygonF>
 
 #include <algorithm>
@@ -130,11 +129,11 @@ void DrawMark(QPainter& painter, int which, QPointF at, const QColor& colour) {
 
 // The displayed curve as the chart stepped it, from the origin, held at its
 // last value to the batch's end.
-QPainterPath Curve(const TBatchRecord& b, const TTimeLayout& l) {
-    QPainterPath path(QPointF(l.X(0), l.Y(0)));
-    for (const archive::TStep& s : b.steps) path.lineTo(l.X(s.ms / 1000.0), l.Y(s.displayed));
-    if (!b.steps.empty()) path.lineTo(l.X(EndMs(b) / 1000.0), l.Y(b.steps.back().displayed));
-    return path;
+std::vector<QPointF> Curve(const TBatchRecord& b, const TTimeLayout& l) {
+    std::vector<QPointF> points = {{l.X(0), l.Y(0)}};
+    for (const archive::TStep& s : b.steps) points.emplace_back(l.X(s.ms / 1000.0), l.Y(s.displayed));
+    if (!b.steps.empty()) points.emplace_back(l.X(EndMs(b) / 1000.0), l.Y(b.steps.back().displayed));
+    return points;
 }
 
 void DrawBandArea(QPainter& painter, const std::vector<TBandPoint>& band, const TTimeLayout& l) {
@@ -145,13 +144,6 @@ void DrawBandArea(QPainter& painter, const std::vector<TBandPoint>& band, const 
     painter.setBrush(kBandColour);
     painter.drawPolygon(area);
     painter.setBrush(Qt::NoBrush);
-}
-
-// POINTS joined, from the first.
-QPainterPath Joined(const std::vector<QPointF>& points) {
-    QPainterPath path;
-    for (size_t i = 0; i < points.size(); ++i) i == 0 ? path.moveTo(points[i]) : path.lineTo(points[i]);
-    return path;
 }
 
 void DrawTimeAxis(QPainter& painter, const TTimeLayout& l) {
@@ -293,18 +285,18 @@ void DrawTime(QPainter& painter, const std::vector<TBatchRecord>& batches, bool 
         std::vector<QPointF> plant;
         for (const archive::TTick& t : batches.front().ticks) plant.emplace_back(l.X(t.ms / 1000.0), l.Y(t.plant));
         painter.setPen(QPen(PlantColour(), 1));
-        painter.drawPath(Joined(plant));
+        DrawJoined(painter, plant);
     }
     for (size_t i = 0; i < batches.size(); ++i) {
         painter.setPen(PenOf(CurveStyle(i), batches.size() > kLegendBatches ? 1 : 2));
-        painter.drawPath(Curve(batches[i], l));
+        DrawJoined(painter, Curve(batches[i], l));
     }
     const std::vector<TBandPoint> band = mean ? MeanBand(batches) : std::vector<TBandPoint>();
     DrawBandArea(painter, band, l);
     std::vector<QPointF> means;
     for (const TBandPoint& p : band) means.emplace_back(l.X(p.seconds), l.Y(p.mean));
     painter.setPen(QPen(Qt::black, 2.5));
-    painter.drawPath(Joined(means));
+    DrawJoined(painter, means);
     for (size_t i = 0; i < batches.size(); ++i)
         for (int w = 0; w < 3; ++w)
             if (const auto& r = batches[i].results[w])
