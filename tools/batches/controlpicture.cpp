@@ -167,8 +167,9 @@ void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPi
     // The batches along both panels, counted from 1.
     painter.setPen(Qt::black);
     const std::vector<double> ticks = Ticks(1, double(std::max<size_t>(layout.count, 1)), 10);
-    for (double t : ticks) {
-        if (t != std::floor(t)) continue;  // a few batches: whole ones only
+    for (double tick : ticks) {
+        const double t = std::round(tick);
+        if (std::abs(tick - t) > 1e-6) continue;  // a few batches: whole ones only
         const double x = layout.X(size_t(t) - 1);
         painter.drawLine(QPointF(x, layout.ranges.bottom()), QPointF(x, layout.ranges.bottom() + 4));
         painter.drawText(QRectF(x - 30, layout.ranges.bottom() + 4, 60, 16), Qt::AlignCenter, QString::number(t));

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPixmap>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -73,8 +74,16 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stats_ = new QLabel;
     stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A click on a point of the control chart chooses its batch in the list.
+    control_ = new TControlPane([this](int64_t id) {
+        for (int row = 0; row < model_.rowCount(); ++row)
+            if (model_.Batch(row).id == id) table_->selectRow(row);
+    });
+    auto* tabs = new QTabWidget;
+    tabs->addTab(picture_, "Curves");
+    tabs->addTab(control_, "Control chart");
     auto* below = new QHBoxLayout;
-    below->addWidget(picture_);
+    below->addWidget(tabs);
     below->addWidget(stats_, 1);
 
     status_ = new QLabel;
@@ -88,7 +97,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(table_, 1);
-    layout->addLayout(below);
+    layout->addLayout(below, 1);
     layout->addLayout(buttons);
     resize(1000, 700);
 
@@ -159,6 +168,7 @@ void THistoryWindow::DrawChosen() {
 }
 
 void THistoryWindow::ShowStats() {
+    control_->SetBatches(model_.Batches());
     const archive::TGroupStats stats = StatsOf(model_.Batches());
     stats_->setText(QString::fromStdString(StatsSummary(stats)) + "<br>" +
                     HtmlTable({kStatsColumns.begin(), kStatsColumns.end()}, StatsRows(stats)));

@@ -6,6 +6,7 @@
 
 #include "archive/store.h"
 #include "tools/batches/batchmodel.h"
+#include "tools/batches/controlpane.h"
 
 #include <QImage>
 #include <QLabel>
@@ -47,6 +48,8 @@ public:
     const QImage& Chart() const { return chart_; }
     QString StatsText() const { return stats_->text(); }
     QString Status() const { return status_->text(); }
+    // The control chart tab, of the batches listed.
+    TControlPane& Control() { return *control_; }
 
     // Lists what the filter's texts select; a malformed text leaves the list
     // as it was and says why.
@@ -79,6 +82,7 @@ private:
     QPushButton *show_, *csv_, *pdf_;
     QTableView* table_;
     QLabel *picture_, *stats_, *status_;
+    TControlPane* control_;
 };
 
 }  // namespace batches
