@@ -22,6 +22,9 @@ using batches::THistoryWindow;
 
 class HistoryWindow : public batchtests::FixtureArchive {
 protected:
+    // The rows by start, the oldest first (the window lists the newest
+    // first), as the cases count them.
+    HistoryWindow() { window.Table().horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder); }
     THistoryWindow window{archive::TStore::OpenForReading(path()), {}};
 
     std::vector<int64_t> Ids() const {
@@ -119,6 +122,7 @@ TEST_F(HistoryWindow, PlantTextsInCellsAndExport) {
     hostile.recipe = "=1+2\x1b[2J\a";
     Add(hostile);
     THistoryWindow fresh{archive::TStore::OpenForReading(path()), {}};
+    fresh.Table().horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     const auto& model = fresh.Model();
     ASSERT_EQ(model.Batch(4).id, 5);
     EXPECT_EQ(model.data(model.index(4, 5), Qt::DisplayRole).toString(), "=1+2\\x1b[2J\\x07");

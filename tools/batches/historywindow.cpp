@@ -63,10 +63,8 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    for (int column : {1, 2})
-        table_->horizontalHeader()->resizeSection(
-            column, table_->fontMetrics().horizontalAdvance("2026-12-16T14:03:07+01:00") + 12);
-    table_->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);  // by start
+    table_->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);  // the newest first
+    table_->horizontalHeader()->setResizeContentsPrecision(kSizedBy);
     table_->setSortingEnabled(true);
 
     picture_ = new QLabel;
@@ -124,6 +122,7 @@ void THistoryWindow::ApplyFilter() {
         filter_ = FilterOf(args);
         const int64_t change = store_->LastChange();
         model_.SetBatches(store_->List(filter_));
+        table_->resizeColumnsToContents();
         seenChange_ = change;
         ShowStats();
         DrawChosen();

@@ -33,6 +33,10 @@ public:
     static constexpr int kFollowMs = 2000;
     // At most so many chosen batches are drawn over each other.
     static constexpr int kMostOverlaid = 12;
+    // The columns are as wide as their widest cell among the first so many
+    // rows (a year's list is read in a fraction of a second; measuring each
+    // row's text would take longer).
+    static constexpr int kSizedBy = 500;
 
     THistoryWindow(std::unique_ptr<archive::TStore> store, const TFilterTexts& filter);
 
