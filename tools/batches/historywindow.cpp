@@ -3,7 +3,6 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/batchstats.h"
 #include "tools/batches/csv.h"
-#include "tools/batches/curveplot.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
 
@@ -11,7 +10,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
-#include <QPixmap>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -67,9 +65,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     table_->horizontalHeader()->setResizeContentsPrecision(kSizedBy);
     table_->setSortingEnabled(true);
 
-    picture_ = new QLabel;
-    picture_->setFixedSize(kChartWidth, kChartHeight + 100);
-    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    curves_ = new TCurvePane;
     stats_ = new QLabel;
     stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A click on a point of the control chart chooses its batch in the list.
@@ -78,10 +74,10 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
             if (model_.Batch(row).id == id) table_->selectRow(row);
     });
     auto* tabs = new QTabWidget;
-    tabs->addTab(picture_, "Curves");
+    tabs->addTab(curves_, "Curves");
     tabs->addTab(control_, "Control chart");
     auto* below = new QHBoxLayout;
-    below->addWidget(tabs);
+    below->addWidget(tabs, 2);
     below->addWidget(stats_, 1);
 
     status_ = new QLabel;
@@ -160,8 +156,7 @@ void THistoryWindow::DrawChosen() {
             if (auto record = store_->Batch(model_.Batch(row).id, true)) batches.push_back(std::move(*record));
         }
     });
-    chart_ = batches.empty() ? QImage() : PlotBatches(batches);
-    picture_->setPixmap(QPixmap::fromImage(chart_));
+    curves_->SetBatches(std::move(batches));
     if (rows.size() > kMostOverlaid)
         status_->setText(QString("the first %1 of the %2 chosen are drawn").arg(kMostOverlaid).arg(rows.size()));
 }

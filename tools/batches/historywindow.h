@@ -7,6 +7,7 @@
 #include "archive/store.h"
 #include "tools/batches/batchmodel.h"
 #include "tools/batches/controlpane.h"
+#include "tools/batches/curvepane.h"
 
 #include <QImage>
 #include <QLabel>
@@ -48,8 +49,9 @@ public:
     QTableView& Table() { return *table_; }
     const TBatchModel& Model() const { return model_; }
     QTimer& FollowTimer() { return follow_; }
-    // The picture of the chosen batches, null when none is chosen.
-    const QImage& Chart() const { return chart_; }
+    // The picture of the chosen batches on true seconds, at the curves
+    // pane's size; null when none is chosen.
+    QImage Chart() const { return curves_->Image(); }
     QString StatsText() const { return stats_->text(); }
     QString Status() const { return status_->text(); }
     // The control chart tab, of the batches listed.
@@ -80,12 +82,12 @@ private:
     archive::TFilter filter_;
     int64_t seenChange_ = 0;  // the archive's last change before the list was last read
     TBatchModel model_;
-    QImage chart_;
     QTimer follow_;
     QLineEdit *since_, *until_, *recipe_, *order_;
     QPushButton *show_, *csv_, *pdf_;
     QTableView* table_;
-    QLabel *picture_, *stats_, *status_;
+    TCurvePane* curves_;
+    QLabel *stats_, *status_;
     TControlPane* control_;
 };
 

@@ -311,6 +311,11 @@ void DrawTime(QPainter& painter, const std::vector<TBatchRecord>& batches, bool 
     DrawLegend(painter, Legend(batches, mean), l.legend);
 }
 
+QImage TimeImage(const std::vector<TBatchRecord>& batches, bool mean, TPixels size, const std::string& title) {
+    const TTimePicture picture = LayOutTime(batches, mean, size);
+    return DrawnImage(size, [&](QPainter& painter) { DrawTime(painter, batches, mean, picture, title); });
+}
+
 void WriteTimePlot(const std::filesystem::path& path, const std::vector<TBatchRecord>& batches, bool mean, TPixels size,
                    const std::string& title) {
     const TTimePicture picture = LayOutTime(batches, mean, size);

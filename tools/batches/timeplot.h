@@ -7,6 +7,7 @@
 #include "archive/record.h"
 #include "tools/batches/picturesize.h"
 
+#include <QImage>
 #include <QPainter>
 #include <QRectF>
 #include <QString>
@@ -67,7 +68,10 @@ TTimePicture LayOutTime(const std::vector<archive::TBatchRecord>& batches, bool 
 void DrawTime(QPainter& painter, const std::vector<archive::TBatchRecord>& batches, bool mean,
               const TTimePicture& picture, const std::string& title);
 
-// The picture of BATCHES, laid out and drawn, to PATH (PNG or SVG by its
+// The picture of BATCHES, laid out and drawn, as an image.
+QImage TimeImage(const std::vector<archive::TBatchRecord>& batches, bool mean, TPixels size, const std::string& title);
+
+// The same to PATH (PNG or SVG by its
 // name); throws TFault for a file that cannot be written.
 void WriteTimePlot(const std::filesystem::path& path, const std::vector<archive::TBatchRecord>& batches, bool mean,
                    TPixels size, const std::string& title);
