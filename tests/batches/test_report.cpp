@@ -5,6 +5,7 @@
 #include "tools/batches/offscreen.h"
 #include "tools/batches/picturerun.h"
 #include "tools/batches/report.h"
+#include "tools/batches/timeplot.h"
 
 #include "archive/store.h"
 
@@ -71,8 +72,9 @@ TEST_F(Report, TheBatchesTheirPicturesAndTheStats) {
                   {"3", "2026-12-16T09:15:00+01:00", "R12", "4712", "61°/6s", "68°/30s", "77°/17s", "discharged"},
                   {"4", "2026-12-16T13:00:00+01:00", "R12", "4712", "", "", "", "running"}}));
     ASSERT_EQ(report.pictures.size(), 2U);
-    EXPECT_EQ(report.pictures[0], batches::PlotBatches({*store->Batch(3, true)}));
-    EXPECT_EQ(report.pictures[1], batches::PlotBatches({*store->Batch(4, true)}));
+    const batches::TPixels small{batches::kChartWidth, batches::kChartHeight};
+    EXPECT_EQ(report.pictures[0], batches::SmallTimeImage(*store->Batch(3, true), small));
+    EXPECT_EQ(report.pictures[1], batches::SmallTimeImage(*store->Batch(4, true), small));
     EXPECT_EQ(report.statsSummary, "2 batches, 1 discharged, 1 with a result above its class's threshold");
     EXPECT_EQ(report.stats, (std::vector<std::vector<std::string>>{
                                 {"T1", "1", "61.00", "", "61", "61", "6.00", "", "6", "6", "0"},

@@ -68,6 +68,20 @@ TEST_F(TimePlot, TheWholeBatchOnItsSeconds) {
     EXPECT_TRUE(Near(image, (l.X(60) + l.X(80)) / 2, l.Y(70), QColor(70, 70, 70), 150, 8));
 }
 
+// The report's small picture too.
+TEST(SmallTimePlot, TheWholeBatchOnItsSeconds) {
+    const archive::TBatchRecord batch = TwoMinutes(30, 2, 70);
+    const QImage image = batches::SmallTimeImage(batch, {384, 177});
+    const batches::TTimeLayout l = batches::SmallLayout(batch, {384, 177});
+    EXPECT_TRUE(QRectF(0, 0, 384, 177).contains(l.plot));
+    EXPECT_GE(l.seconds, 120);
+    const QColor blue = Of(batches::kBlue);
+    EXPECT_TRUE(Near(image, l.X(100), l.Y(50), blue, 40));
+    EXPECT_FALSE(Near(image, l.X(100), l.Y(35), blue, 40));
+    EXPECT_TRUE(Near(image, l.X(119), l.Y(59), blue, 40));  // T2's mark
+    EXPECT_TRUE(Near(image, (l.X(60) + l.X(80)) / 2, l.Y(70), QColor(70, 70, 70), 150, 8));
+}
+
 TEST_F(TimePlot, EachBatchWithItsOwnThresholdAndMarks) {
     Add(TwoMinutes(30, 2, 70));
     Add(TwoMinutes(31, 1, 50));

@@ -25,7 +25,7 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
 struct TReport {
     std::string title;
     std::vector<std::vector<std::string>> rows;  // kReportColumns of each batch
-    std::vector<QImage> pictures;                // each batch's curve as the chart drew it
+    std::vector<QImage> pictures;                // each batch's curve on true seconds
     std::string statsTitle;
     std::vector<std::vector<std::string>> stats;  // kStatsColumns of T1, T2, T3
     std::string statsSummary;                     // the count, discharged, above the threshold

@@ -3,6 +3,7 @@
 #include "tools/batches/curveplot.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
+#include "tools/batches/timeplot.h"
 
 #include <QPainter>
 #include <QPdfWriter>
@@ -124,7 +125,8 @@ TReport MakeReport(archive::TStore& store, std::string title, const std::vector<
         std::vector<std::string>& row = report.rows.emplace_back();
         for (size_t from : kFromListing) row.push_back(listed[from]);
         // A batch removed since it was listed keeps an empty chart.
-        report.pictures.push_back(PlotBatches({store.Batch(batch.id, true).value_or(batch)}));
+        report.pictures.push_back(
+            SmallTimeImage(store.Batch(batch.id, true).value_or(batch), {kChartWidth, kChartHeight}));
     }
     report.statsTitle = std::move(statsTitle);
     report.statsSummary = StatsSummary(stats);

@@ -188,6 +188,35 @@ void DrawLegend(QPainter& painter, const std::vector<TLegendEntry>& legend, cons
     }
 }
 
+// In L's panel: each class's threshold, the curves (a batch alone with its
+// plant's values), with MEAN the band and the mean, and the marks.
+void DrawCurves(QPainter& painter, const std::vector<TBatchRecord>& batches, bool mean, const TTimeLayout& l) {
+    for (const auto& [batchClass, level] : Thresholds(batches)) {
+        painter.setPen(QPen(kThresholdColour, 1.5, Qt::DashDotLine));
+        painter.drawLine(QPointF(l.plot.left(), l.Y(level)), QPointF(l.plot.right(), l.Y(level)));
+    }
+    if (batches.size() == 1) {
+        std::vector<QPointF> plant;
+        for (const archive::TTick& t : batches.front().ticks) plant.emplace_back(l.X(t.ms / 1000.0), l.Y(t.plant));
+        painter.setPen(QPen(PlantColour(), 1));
+        DrawJoined(painter, plant);
+    }
+    for (size_t i = 0; i < batches.size(); ++i) {
+        painter.setPen(PenOf(CurveStyle(i), batches.size() > kLegendBatches ? 1 : 2));
+        DrawJoined(painter, Curve(batches[i], l));
+    }
+    const std::vector<TBandPoint> band = mean ? MeanBand(batches) : std::vector<TBandPoint>();
+    DrawBandArea(painter, band, l);
+    std::vector<QPointF> means;
+    for (const TBandPoint& p : band) means.emplace_back(l.X(p.seconds), l.Y(p.mean));
+    painter.setPen(QPen(Qt::black, 2.5));
+    DrawJoined(painter, means);
+    for (size_t i = 0; i < batches.size(); ++i)
+        for (int w = 0; w < 3; ++w)
+            if (const auto& r = batches[i].results[w])
+                DrawMark(painter, w, QPointF(l.X(r->seconds), l.Y(r->value)), Colour(CurveStyle(i).colour));
+}
+
 }  // namespace
 
 std::vector<TBandPoint> MeanBand(const std::vector<TBatchRecord>& batches) {
@@ -217,18 +246,11 @@ std::vector<TBandPoint> MeanBand(const std::vector<TBatchRecord>& batches) {
 double TTimeLayout::X(double s) const { return Scale(s, 0, seconds, plot.left(), plot.right()); }
 double TTimeLayout::Y(double value) const { return Scale(value, low, high, plot.bottom(), plot.top()); }
 
-TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPixels size) {
-    TTimePicture picture;
-    TTimeLayout& l = picture.layout;
-    // The legend as wide as its widest line, up to two fifths of the
-    // picture; a longer line is cut at its edge.
-    double widest = 0;
-    for (const TLegendEntry& entry : Legend(batches, mean)) {
-        picture.legend.push_back(entry.text);
-        widest = std::max(widest, LabelBox(entry.text, 0, 0).width());
-    }
-    const double legendWidth = std::min(widest + 60, size.width * 0.4);
-    l.plot = QRectF(kLeft, kTop, size.width - kLeft - legendWidth - 16, size.height - kTop - kBottom);
+namespace {
+
+// L's scales for BATCHES: the seconds to the end of the longest, the values
+// from 0 (or below) to the highest value, threshold or result.
+void ScaleTo(const std::vector<TBatchRecord>& batches, TTimeLayout& l) {
     uint32_t end = 1000;
     double low = 0, high = 10;
     for (const TBatchRecord& b : batches) {
@@ -245,6 +267,64 @@ TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPi
     l.seconds = end / 1000.0 * 1.02;
     l.low = low - (high - low) * 0.03;
     l.high = high + (high - low) * 0.08;
+}
+
+// The report's small picture: the scales' ticks in a small font, the units
+// with the last of them.
+void DrawSmallAxes(QPainter& painter, const TTimeLayout& l) {
+    QFont font = LabelFont();
+    font.setPixelSize(10);
+    painter.setFont(font);
+    const std::vector<double> xs = Ticks(0, l.seconds, 6), ys = Ticks(l.low, l.high, 4);
+    for (const double t : xs) {
+        const double x = l.X(t);
+        painter.setPen(QPen(QColor(230, 230, 230), 1));
+        painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(x - 24, l.plot.bottom() + 1, 48, 13), Qt::AlignCenter,
+                         TickText(t, xs.size() > 1 ? xs[1] - xs[0] : 1) + (t == xs.back() ? " s" : ""));
+    }
+    for (const double v : ys) {
+        painter.setPen(Qt::black);
+        painter.drawText(QRectF(0, l.Y(v) - 7, l.plot.left() - 3, 14), Qt::AlignRight | Qt::AlignVCenter,
+                         TickText(v, ys.size() > 1 ? ys[1] - ys[0] : 1) + "°");
+    }
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(l.plot);
+}
+
+}  // namespace
+
+TTimeLayout SmallLayout(const TBatchRecord& batch, TPixels size) {
+    TTimeLayout l;
+    l.plot = QRectF(30, 5, size.width - 36, size.height - 5 - 16);
+    ScaleTo({batch}, l);
+    return l;
+}
+
+QImage SmallTimeImage(const TBatchRecord& batch, TPixels size) {
+    const TTimeLayout l = SmallLayout(batch, size);
+    return DrawnImage(size, [&](QPainter& painter) {
+        DrawSmallAxes(painter, l);
+        painter.setClipRect(l.plot);
+        DrawCurves(painter, {batch}, false, l);
+    });
+}
+
+TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPixels size) {
+    TTimePicture picture;
+    TTimeLayout& l = picture.layout;
+    // The legend as wide as its widest line, up to two fifths of the
+    // picture; a longer line is cut at its edge.
+    double widest = 0;
+    for (const TLegendEntry& entry : Legend(batches, mean)) {
+        picture.legend.push_back(entry.text);
+        widest = std::max(widest, LabelBox(entry.text, 0, 0).width());
+    }
+    const double legendWidth = std::min(widest + 60, size.width * 0.4);
+    l.plot = QRectF(kLeft, kTop, size.width - kLeft - legendWidth - 16, size.height - kTop - kBottom);
+    ScaleTo(batches, l);
 
     const double line = LineHeight();
     const double right = size.width - 8;
@@ -277,30 +357,7 @@ void DrawTime(QPainter& painter, const std::vector<TBatchRecord>& batches, bool 
     DrawValueAxis(painter, l.plot, l.low, l.high, "consistency (°)");
     DrawTimeAxis(painter, l);
     painter.setClipRect(l.plot);
-    for (const auto& [batchClass, level] : Thresholds(batches)) {
-        painter.setPen(QPen(kThresholdColour, 1.5, Qt::DashDotLine));
-        painter.drawLine(QPointF(l.plot.left(), l.Y(level)), QPointF(l.plot.right(), l.Y(level)));
-    }
-    if (batches.size() == 1) {
-        std::vector<QPointF> plant;
-        for (const archive::TTick& t : batches.front().ticks) plant.emplace_back(l.X(t.ms / 1000.0), l.Y(t.plant));
-        painter.setPen(QPen(PlantColour(), 1));
-        DrawJoined(painter, plant);
-    }
-    for (size_t i = 0; i < batches.size(); ++i) {
-        painter.setPen(PenOf(CurveStyle(i), batches.size() > kLegendBatches ? 1 : 2));
-        DrawJoined(painter, Curve(batches[i], l));
-    }
-    const std::vector<TBandPoint> band = mean ? MeanBand(batches) : std::vector<TBandPoint>();
-    DrawBandArea(painter, band, l);
-    std::vector<QPointF> means;
-    for (const TBandPoint& p : band) means.emplace_back(l.X(p.seconds), l.Y(p.mean));
-    painter.setPen(QPen(Qt::black, 2.5));
-    DrawJoined(painter, means);
-    for (size_t i = 0; i < batches.size(); ++i)
-        for (int w = 0; w < 3; ++w)
-            if (const auto& r = batches[i].results[w])
-                DrawMark(painter, w, QPointF(l.X(r->seconds), l.Y(r->value)), Colour(CurveStyle(i).colour));
+    DrawCurves(painter, batches, mean, l);
     painter.setClipping(false);
     painter.setFont(LabelFont());
     for (const TTimeLabel& label : picture.labels) {

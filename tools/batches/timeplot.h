@@ -68,6 +68,12 @@ TTimePicture LayOutTime(const std::vector<archive::TBatchRecord>& batches, bool 
 void DrawTime(QPainter& painter, const std::vector<archive::TBatchRecord>& batches, bool mean,
               const TTimePicture& picture, const std::string& title);
 
+// The report's small picture of BATCH on true seconds: its curve, its
+// plant's values, its threshold and its marks, the scales' ticks with their
+// units; no title, no legend, no labels (the report's row says them).
+TTimeLayout SmallLayout(const archive::TBatchRecord& batch, TPixels size);
+QImage SmallTimeImage(const archive::TBatchRecord& batch, TPixels size);
+
 // The picture of BATCHES, laid out and drawn, as an image.
 QImage TimeImage(const std::vector<archive::TBatchRecord>& batches, bool mean, TPixels size, const std::string& title);
 
