@@ -31,6 +31,11 @@ TEST_F(ControlTab, TheListedBatchesAndTheResultChosen) {
     EXPECT_DOUBLE_EQ(chart->limits.movingRange, 8);
     // Sorted otherwise, the list is charted by start all the same.
     window.Table().horizontalHeader()->setSortIndicator(8, Qt::DescendingOrder);
+    window.Control().Result().setCurrentIndex(archive::T2);
+    ASSERT_TRUE(window.Control().Chart());
+    EXPECT_DOUBLE_EQ(window.Control().Chart()->limits.centre, 70);  // 72, 68
+    EXPECT_EQ(window.Control().Chart()->points[0].id, 1);
+    window.Control().Result().setCurrentIndex(archive::T1);
     window.Recipe().setText("R12");
     QTest::mouseClick(&window.Show(), Qt::LeftButton);
     ASSERT_TRUE(window.Control().Chart());

@@ -27,11 +27,36 @@ bool RunOfZone(std::span<const double> values, size_t i, const TControlLimits& l
     return count >= need;
 }
 
-std::vector<double> ValuesOf(const std::vector<archive::TBatchRecord>& records, archive::Which result) {
+std::vector<const archive::TBatchRecord*> Pointers(const std::vector<archive::TBatchRecord>& records) {
+    std::vector<const archive::TBatchRecord*> pointers;
+    pointers.reserve(records.size());
+    for (const archive::TBatchRecord& r : records) pointers.push_back(&r);
+    return pointers;
+}
+
+std::vector<double> ValuesOf(const std::vector<const archive::TBatchRecord*>& records, archive::Which result) {
     std::vector<double> values;
-    for (const archive::TBatchRecord& r : records)
-        if (r.results[result]) values.push_back(r.results[result]->value);
+    for (const archive::TBatchRecord* r : records)
+        if (r->results[result]) values.push_back(r->results[result]->value);
     return values;
+}
+
+std::optional<TControlChart> ChartOf(const std::vector<const archive::TBatchRecord*>& records, archive::Which result,
+                                     const std::vector<const archive::TBatchRecord*>& reference) {
+    const std::vector<double> values = ValuesOf(records, result);
+    const auto limits = LimitsOf(&reference == &records ? values : ValuesOf(reference, result));
+    if (!limits) return std::nullopt;
+    TControlChart chart{result, {}, *limits};
+    const std::vector<std::vector<int>> rules = RulesBroken(values, *limits);
+    chart.points.reserve(values.size());
+    for (const archive::TBatchRecord* r : records) {
+        if (!r->results[result]) continue;
+        TControlPoint point{r->id, r->start, r->results[result]->value, r->level, r->batchClass, std::nullopt, {}};
+        if (!chart.points.empty()) point.movingRange = std::abs(point.value - chart.points.back().value);
+        point.rules = rules[chart.points.size()];
+        chart.points.push_back(std::move(point));
+    }
+    return chart;
 }
 
 }  // namespace
@@ -65,19 +90,14 @@ std::vector<std::vector<int>> RulesBroken(std::span<const double> values, const 
 
 std::optional<TControlChart> ControlChartOf(const std::vector<archive::TBatchRecord>& records, archive::Which result,
                                             const std::vector<archive::TBatchRecord>* baseline) {
-    const std::vector<double> values = ValuesOf(records, result);
-    const auto limits = LimitsOf(baseline ? ValuesOf(*baseline, result) : values);
-    if (!limits) return std::nullopt;
-    TControlChart chart{result, {}, *limits};
-    const std::vector<std::vector<int>> rules = RulesBroken(values, *limits);
-    for (const archive::TBatchRecord& r : records) {
-        if (!r.results[result]) continue;
-        TControlPoint point{r.id, r.start, r.results[result]->value, r.level, r.batchClass, std::nullopt, {}};
-        if (!chart.points.empty()) point.movingRange = std::abs(point.value - chart.points.back().value);
-        point.rules = rules[chart.points.size()];
-        chart.points.push_back(std::move(point));
-    }
-    return chart;
+    const std::vector<const archive::TBatchRecord*> chosen = Pointers(records);
+    if (!baseline) return ChartOf(chosen, result, chosen);
+    return ChartOf(chosen, result, Pointers(*baseline));
+}
+
+std::optional<TControlChart> ControlChartOf(const std::vector<const archive::TBatchRecord*>& records,
+                                            archive::Which result) {
+    return ChartOf(records, result, records);
 }
 
 }  // namespace batches

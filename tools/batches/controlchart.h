@@ -66,5 +66,8 @@ struct TControlChart {
 // from its own. Nothing where the limits' records hold fewer than two values.
 std::optional<TControlChart> ControlChartOf(const std::vector<archive::TBatchRecord>& records, archive::Which result,
                                             const std::vector<archive::TBatchRecord>* baseline = nullptr);
+// The same of the records RECORDS points at, its limits from its own.
+std::optional<TControlChart> ControlChartOf(const std::vector<const archive::TBatchRecord*>& records,
+                                            archive::Which result);
 
 }  // namespace batches

@@ -22,7 +22,7 @@ protected:
         QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         painter.setRenderHint(QPainter::Antialiasing);
-        const auto& chart = pane_.chart_;
+        const auto& chart = pane_.Chart();
         if (!chart) {
             painter.drawText(rect(), Qt::AlignCenter,
                              "fewer than two listed batches with " + pane_.result_->currentText() + ": no limits");
@@ -33,7 +33,7 @@ protected:
     }
     // The point nearest the click along the batches, in either panel.
     void mousePressEvent(QMouseEvent* event) override {
-        const auto& chart = pane_.chart_;
+        const auto& chart = pane_.Chart();
         if (!chart || chart->points.empty()) return;
         const TControlLayout layout = LayOutControl(*chart, {width(), height()}).layout;
         const QPointF at = event->position();
@@ -48,7 +48,8 @@ private:
     TControlPane& pane_;
 };
 
-TControlPane::TControlPane(std::function<void(int64_t id)> chosen) : chosen_(std::move(chosen)) {
+TControlPane::TControlPane(const TBatchModel& model, std::function<void(int64_t id)> chosen)
+    : model_(model), chosen_(std::move(chosen)) {
     result_ = new QComboBox;
     for (const char* name : archive::kWhichName) result_->addItem(name);
     canvas_ = new TCanvas(*this);
@@ -59,19 +60,29 @@ TControlPane::TControlPane(std::function<void(int64_t id)> chosen) : chosen_(std
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(canvas_, 1);
-    connect(result_, &QComboBox::currentIndexChanged, this, [this] { Recompute(); });
+    connect(result_, &QComboBox::currentIndexChanged, this, &TControlPane::Changed);
+    // A new list, another order, rows added, a row changed.
+    connect(&model_, &QAbstractItemModel::modelReset, this, &TControlPane::Changed);
+    connect(&model_, &QAbstractItemModel::layoutChanged, this, &TControlPane::Changed);
+    connect(&model_, &QAbstractItemModel::rowsInserted, this, &TControlPane::Changed);
+    connect(&model_, &QAbstractItemModel::dataChanged, this, &TControlPane::Changed);
 }
 
-void TControlPane::SetBatches(std::vector<archive::TBatchRecord> batches) {
+const std::optional<TControlChart>& TControlPane::Chart() {
+    if (!due_) return chart_;
+    std::vector<const archive::TBatchRecord*> batches;
+    batches.reserve(model_.Batches().size());
+    for (const archive::TBatchRecord& r : model_.Batches()) batches.push_back(&r);
     std::stable_sort(
         batches.begin(), batches.end(),
-        [](const archive::TBatchRecord& a, const archive::TBatchRecord& b) { return a.start.utcMs < b.start.utcMs; });
-    batches_ = std::move(batches);
-    Recompute();
+        [](const archive::TBatchRecord* a, const archive::TBatchRecord* b) { return a->start.utcMs < b->start.utcMs; });
+    chart_ = ControlChartOf(batches, archive::Which(result_->currentIndex()));
+    due_ = false;
+    return chart_;
 }
 
-void TControlPane::Recompute() {
-    chart_ = ControlChartOf(batches_, archive::Which(result_->currentIndex()));
+void TControlPane::Changed() {
+    due_ = true;
     canvas_->update();
 }
 

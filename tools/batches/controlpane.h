@@ -3,6 +3,7 @@
 // its batch.
 #pragma once
 
+#include "tools/batches/batchmodel.h"
 #include "tools/batches/controlchart.h"
 
 #include <QComboBox>
@@ -10,28 +11,29 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 namespace batches {
 
 class TControlPane : public QWidget {
 public:
-    explicit TControlPane(std::function<void(int64_t id)> chosen);
+    // Charts the batches MODEL lists (by start, whatever the list's order),
+    // anew when they change, once drawn or asked for: a list of the year
+    // costs nothing while the tab is not shown.
+    TControlPane(const TBatchModel& model, std::function<void(int64_t id)> chosen);
 
-    // Charts BATCHES (any order: charted by start) anew.
-    void SetBatches(std::vector<archive::TBatchRecord> batches);
     QComboBox& Result() { return *result_; }
     // Nothing while fewer than two batches have the result.
-    const std::optional<TControlChart>& Chart() const { return chart_; }
+    const std::optional<TControlChart>& Chart();
     // Where the chart is drawn, and a click on it taken.
     QWidget& Canvas() { return *canvas_; }
 
 private:
     class TCanvas;
-    void Recompute();
+    void Changed();
 
+    const TBatchModel& model_;
     std::function<void(int64_t)> chosen_;
-    std::vector<archive::TBatchRecord> batches_;
+    bool due_ = true;  // the chart is to be made again
     std::optional<TControlChart> chart_;
     QComboBox* result_;
     QWidget* canvas_;  // a TCanvas

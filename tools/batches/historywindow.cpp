@@ -69,7 +69,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     stats_ = new QLabel;
     stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A click on a point of the control chart chooses its batch in the list.
-    control_ = new TControlPane([this](int64_t id) {
+    control_ = new TControlPane(model_, [this](int64_t id) {
         for (int row = 0; row < model_.rowCount(); ++row)
             if (model_.Batch(row).id == id) table_->selectRow(row);
     });
@@ -162,7 +162,6 @@ void THistoryWindow::DrawChosen() {
 }
 
 void THistoryWindow::ShowStats() {
-    control_->SetBatches(model_.Batches());
     const archive::TGroupStats stats = StatsOf(model_.Batches());
     stats_->setText(QString::fromStdString(StatsSummary(stats)) + "<br>" +
                     HtmlTable({kStatsColumns.begin(), kStatsColumns.end()}, StatsRows(stats)));
