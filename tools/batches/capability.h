@@ -15,9 +15,8 @@
 
 namespace batches {
 
-inline constexpr TOption kCapabilityOption{
-    "--capability", "",
-    "with stats: per group and class, sigma from the moving range, Cpk against the threshold, the share above it"};
+inline constexpr TOption kCapabilityOption{"--capability", "",
+                                           "with stats: per class, sigma, Cpk and the share above the threshold"};
 
 struct TResultCapability {
     int64_t count = 0;

@@ -12,8 +12,7 @@ constexpr TOption kControlOptions[] = {kResultOption, kRecipeOption,   kClassOpt
 
 }  // namespace
 
-const TCommand kControl{"control", "",
-                        "a result's control chart batch after batch (X and moving range), to PNG, SVG, CSV or JSON",
+const TCommand kControl{"control", "", "a result's control chart, batch after batch, to PNG, SVG, CSV or JSON",
                         kControlOptions, nullptr};
 
 }  // namespace batches

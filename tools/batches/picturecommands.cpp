@@ -14,9 +14,8 @@ constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, k
 
 }  // namespace
 
-const TCommand kPlot{"plot", "ID...",
-                     "batches' curves on true seconds (or as the chart drew them), overlaid, to PNG or SVG",
-                     kPlotOptions, nullptr};
+const TCommand kPlot{"plot", "ID...", "batches' curves on true seconds, overlaid, to PNG or SVG", kPlotOptions,
+                     nullptr};
 const TCommand kReport{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions, nullptr};
 const TCommand kView{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions,
                      nullptr};
