@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
+#include <set>
 #include <utility>
 
 namespace batches {
@@ -16,10 +16,11 @@ constexpr double kLeft = 76, kRight = 190, kTop = 44, kBottom = 52, kGap = 36;
 const QColor kZone1(240, 240, 240);
 const QColor kZone2(224, 224, 224);
 
-// Each class's threshold on the chart, by class.
-std::map<int32_t, int32_t> Thresholds(const TControlChart& chart) {
-    std::map<int32_t, int32_t> levels;
-    for (const TControlPoint& p : chart.points) levels[p.batchClass] = p.level;
+// Each class's threshold on the chart, by class and level (a level changed
+// within the period gives a line for each).
+std::set<std::pair<int32_t, int32_t>> Thresholds(const TControlChart& chart) {
+    std::set<std::pair<int32_t, int32_t>> levels;
+    for (const TControlPoint& p : chart.points) levels.insert({p.batchClass, p.level});
     return levels;
 }
 
