@@ -72,4 +72,31 @@ TEST_F(Capability, TableAndJsonByClass) {
               "]\n");
 }
 
+// The shifts of 2026-12-15 (06:00: R12's batches 1 and 21; 14:00: R7's 2
+// and 20) and of the 16th (R12's 3 and 4), named as stats names them; CSV
+// in the spreadsheet's dialect asked for.
+TEST_F(Capability, ByShiftInTheDialectAskedFor) {
+    const batchtests::TRun run = Run(kStats, {"--capability", "--by", "shift", "--dialect", "excel-semicolon"});
+    EXPECT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "\xEF\xBB\xBFshift;class;level;batches;"
+              "t1_count;t1_mean;t1_sigma;t1_cpk;t1_above;t1_above_share;"
+              "t2_count;t2_mean;t2_sigma;t2_cpk;t2_above;t2_above_share;"
+              "t3_count;t3_mean;t3_sigma;t3_cpk;t3_above;t3_above_share\r\n"
+              "2026-12-15 06:00;2;70;1;1;65,00;;;0;0,0000;1;72,00;;;1;1,0000;1;81,00;;;1;1,0000\r\n"
+              "2026-12-15 06:00;3;80;1;1;70,00;;;0;0,0000;0;;;;0;;0;;;;0;\r\n"
+              "2026-12-15 14:00;1;50;1;1;55,00;;;1;1,0000;0;;;;0;;0;;;;0;\r\n"
+              "2026-12-15 14:00;1;60;1;1;58,00;;;0;0,0000;0;;;;0;;0;;;;0;\r\n"
+              "2026-12-16 06:00;2;70;2;1;61,00;;;0;0,0000;1;68,00;;;0;0,0000;1;77,00;;;1;1,0000\r\n");
+}
+
+// The moving range runs over one mixer's batches in turn: not over the
+// plant-wide database's, and that is said before any database is asked.
+TEST_F(Capability, NotWithTheDatabase) {
+    const batchtests::TRun run = Run(kStats, {"--capability", "--database=/nonexistent/conninfo"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("--capability reads one instrument's archive, not with --database"), std::string::npos)
+        << run.err;
+}
+
 }  // namespace

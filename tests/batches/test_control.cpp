@@ -157,6 +157,8 @@ TEST_F(Control, BadInputOneLine) {
         {{"--result", "t1", "--baseline", "2026-12-17..2026-12-15", "--format", "csv"}, 2, "malformed --baseline"},
         {{"--result", "t1", "--size", "20x10", "-o", png}, 2, "malformed --size '20x10'"},
         {{"--result", "t3", "--recipe", "R7", "--format", "csv"}, 1, "fewer than two batches with T3"},
+        // R1 is part of R12's name, not the whole of it.
+        {{"--result", "t1", "--recipe", "R1", "--exact", "--format", "csv"}, 1, "fewer than two batches with T1"},
         {{"--result", "t1", "--recipe", "R7", "--baseline", "2026-12-15..2026-12-17", "-o", png},
          1,
          "fewer than two batches with T1 in the baseline"},
