@@ -3,7 +3,6 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/batchstats.h"
 #include "tools/batches/csv.h"
-#include "tools/batches/curveplot.h"
 #include "tools/batches/exportname.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
@@ -14,8 +13,8 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
-#include <QPixmap>
 #include <QPrintDialog>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -67,19 +66,23 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    for (int column : {1, 2})
-        table_->horizontalHeader()->resizeSection(
-            column, table_->fontMetrics().horizontalAdvance("2026-12-16T14:03:07+01:00") + 12);
-    table_->horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);  // by start
+    table_->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);  // the newest first
+    table_->horizontalHeader()->setResizeContentsPrecision(kSizedBy);
     table_->setSortingEnabled(true);
 
-    picture_ = new QLabel;
-    picture_->setFixedSize(kChartWidth, kChartHeight + 100);
-    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    curves_ = new TCurvePane;
     stats_ = new QLabel;
     stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A click on a point of the control chart chooses its batch in the list.
+    control_ = new TControlPane(model_, [this](int64_t id) {
+        for (int row = 0; row < model_.rowCount(); ++row)
+            if (model_.Batch(row).id == id) table_->selectRow(row);
+    });
+    auto* tabs = new QTabWidget;
+    tabs->addTab(curves_, "Curves");
+    tabs->addTab(control_, "Control chart");
     auto* below = new QHBoxLayout;
-    below->addWidget(picture_);
+    below->addWidget(tabs, 2);
     below->addWidget(stats_, 1);
 
     status_ = new QLabel;
@@ -95,7 +98,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(table_, 1);
-    layout->addLayout(below);
+    layout->addLayout(below, 1);
     layout->addLayout(buttons);
     resize(1000, 700);
 
@@ -123,6 +126,7 @@ void THistoryWindow::ApplyFilter() {
         filter_ = FilterOf(args);
         const int64_t change = store_->LastChange();
         model_.SetBatches(store_->List(filter_));
+        table_->resizeColumnsToContents();
         seenChange_ = change;
         ShowStats();
         DrawChosen();
@@ -163,8 +167,7 @@ void THistoryWindow::DrawChosen() {
             if (auto record = store_->Batch(model_.Batch(row).id, true)) batches.push_back(std::move(*record));
         }
     });
-    chart_ = batches.empty() ? QImage() : PlotBatches(batches);
-    picture_->setPixmap(QPixmap::fromImage(chart_));
+    curves_->SetBatches(std::move(batches));
     if (rows.size() > kMostOverlaid)
         status_->setText(QString("the first %1 of the %2 chosen are drawn").arg(kMostOverlaid).arg(rows.size()));
 }

@@ -6,6 +6,6 @@
 
 namespace batches {
 
-VerbRun RunPlot, RunReport, RunView;
+VerbRun RunPlot, RunReport, RunView, RunControl;
 
 }  // namespace batches

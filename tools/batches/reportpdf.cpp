@@ -7,6 +7,7 @@
 #include "tools/batches/report.h"
 #include "tools/batches/reportlayout.h"
 #include "tools/batches/settings.h"
+#include "tools/batches/timeplot.h"
 
 #include <QPdfWriter>
 
@@ -92,7 +93,9 @@ TReport MakeReport(archive::TStore& store, std::string title, TReportHeading hea
         for (size_t w = 0; w < 3; ++w) above[w] = batch.results[w] && batch.results[w]->value > batch.level;
         recipes[batch.recipe].push_back(batch);
         // A batch removed since it was listed keeps an empty chart.
-        if (curves) report.pictures.push_back(PlotBatches({store.Batch(batch.id, true).value_or(batch)}));
+        if (curves)
+            report.pictures.push_back(
+                SmallTimeImage(store.Batch(batch.id, true).value_or(batch), {kChartWidth, kChartHeight}));
     }
     for (const auto& [recipe, ofRecipe] : recipes) {
         const archive::TGroupStats recipeStats = StatsOf(ofRecipe);

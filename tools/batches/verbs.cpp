@@ -10,13 +10,17 @@ constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,
                                     kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
                                     kWideOption,  kDialectOption, kDatabaseOption};
 constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDialectOption};
-constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
-                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
-                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kExactOption, kSinceOption, kUntilOption};
+constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,    kRecipeOption,
+                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption,  kAboveOption,
+                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption, kCapabilityOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption, kExactOption,  kSinceOption,
+                                    kUntilOption,  kSizeOption,   kAsChartOption};
 constexpr TOption kReportOptions[] = {kDayOption,   kShiftOption,  kRecipeOption,
                                       kExactOption, kCurvesOption, kOutputOption};
 constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption, kRecipeOption, kOrderOption};
+constexpr TOption kControlOptions[] = {kResultOption, kRecipeOption, kExactOption, kClassOption,
+                                       kOrderOption,  kSinceOption,  kUntilOption, kBaselineOption,
+                                       kOutputOption, kFormatOption, kSizeOption};
 
 constexpr TVerb kTable[] = {
     {{"list", "", "one line per batch, in the order they started", kListOptions}, Program::Batches, Program::Database},
@@ -24,10 +28,11 @@ constexpr TVerb kTable[] = {
     {{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions},
      Program::Batches,
      Program::Database},
-    {{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions},
-     Program::Pictures},
+    {{"plot", "ID...", "batches' curves on true seconds, overlaid, to PNG or SVG", kPlotOptions}, Program::Pictures},
     {{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions}, Program::Pictures},
     {{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions},
+     Program::Pictures},
+    {{"control", "", "a result's control chart, batch after batch, to PNG, SVG, CSV or JSON", kControlOptions},
      Program::Pictures},
 };
 
