@@ -1,5 +1,6 @@
 // The history window over the busy year (bench/busyyear.h): from opening the
-// archive to the window shown with the year's list, offscreen. The year:
+// archive to the window shown with the year's list, and with a recipe's
+// control chart, offscreen. The year:
 // KORDAVO_ARCHIVE_YEAR names it (bench/archive-run makes it and passes it on).
 #include "archive/store.h"
 #include "cli.h"
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QTabWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +26,21 @@ void HistoryWindowShowsTheYear(benchmark::State& state) {
     }
 }
 BENCHMARK(HistoryWindowShowsTheYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same with a recipe's year (recipe 1, 3,750 batches) and its T1
+// control chart tab shown.
+void HistoryWindowShowsARecipesControlChart(benchmark::State& state) {
+    const char* year = std::getenv("KORDAVO_ARCHIVE_YEAR");
+    if (!year) return state.SkipWithError("KORDAVO_ARCHIVE_YEAR names no archive");
+    for (auto _ : state) {
+        batches::THistoryWindow window(archive::TStore::OpenForReading(year), {"", "", "1", "", ""});
+        window.findChild<QTabWidget*>()->setCurrentWidget(&window.Control());
+        window.show();
+        QApplication::processEvents();
+        if (!window.Control().Chart()) return state.SkipWithError("recipe 1 has no T1 control chart");
+    }
+}
+BENCHMARK(HistoryWindowShowsARecipesControlChart)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

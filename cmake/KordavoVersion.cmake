@@ -4,9 +4,11 @@
 # earlier one in Debian's version order however the source came: a full or
 # a shallow clone give the same version, and so does a tarball made by
 # `git archive` (cmake/source-commit.txt is filled in by it, see
-# .gitattributes). A clone with uncommitted changes adds .dirty<build time>,
-# which orders after the clean build of its commit and before the next
-# commit's. A tarball of some other making orders by its newest file:
+# .gitattributes). A clone with uncommitted changes adds .dirty<seconds
+# from the commit to the build>, which orders after the clean build of its
+# commit, after the earlier builds of the same changes and before the next
+# commit's; it stays short, so a package's file name stays within Debian's
+# 80 characters. A tarball of some other making orders by its newest file:
 # BASE+<that file's time>. '+' orders after BASE, '.' after the end.
 #   kordavo_version(<version-var> <seconds-var> <base> <source-dir>)
 # <seconds-var> is the time the version names, in seconds since the epoch,
@@ -35,8 +37,7 @@ function(kordavo_version out secondsOut base source)
     if(failed OR statusFailed)
       set(commit "")
     elseif(changes)
-      string(TIMESTAMP now "%Y%m%d%H%M%S" UTC)
-      set(dirty .dirty${now})
+      set(dirty .dirty)
     endif()
   elseif(EXISTS ${source}/cmake/source-commit.txt)
     file(READ ${source}/cmake/source-commit.txt commit)
@@ -45,6 +46,14 @@ function(kordavo_version out secondsOut base source)
 
   if(commit MATCHES "^([0-9]+) ([0-9a-f]+)$")
     set(seconds ${CMAKE_MATCH_1})
+    if(dirty)
+      string(TIMESTAMP now "%s" UTC)
+      math(EXPR since "${now} - ${seconds}")
+      if(since LESS 0)
+        set(since 0)
+      endif()
+      set(dirty ${dirty}${since})
+    endif()
     set(suffix .${CMAKE_MATCH_2}${dirty})
   else()
     # No commit to name: the newest of the source's files.

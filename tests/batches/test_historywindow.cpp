@@ -1,12 +1,13 @@
 // The history window, off screen: the list, its filters and sorting, the
 // chosen batches' curves, the stats, export, and following the archive.
 #include "tests/batches/fixture.h"
+#include "tests/batches/pixels.h"
 #include "tools/batches/batchrow.h"
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
-#include "tools/batches/curveplot.h"
 #include "tools/batches/historywindow.h"
 #include "tools/batches/reportlayout.h"
+#include "tools/batches/timeplot.h"
 
 #include "archive/store.h"
 
@@ -25,6 +26,9 @@ constexpr batches::TRun kList{"list", batches::RunList};
 
 class HistoryWindow : public batchtests::FixtureArchive {
 protected:
+    // The rows by start, the oldest first (the window lists the newest
+    // first), as the cases count them.
+    HistoryWindow() { window.Table().horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder); }
     THistoryWindow window{archive::TStore::OpenForReading(path()), {}};
 
     std::vector<int64_t> Ids() const {
@@ -80,18 +84,28 @@ TEST_F(HistoryWindow, SortedByAColumnTheChoiceStaysWithItsBatch) {
     EXPECT_EQ(Ids(), (std::vector<int64_t>{4, 2, 3, 1}));
 }
 
-TEST_F(HistoryWindow, ChoosingDrawsTheCurvesAsTheChartDrewThem) {
+TEST_F(HistoryWindow, ChoosingDrawsTheCurvesOnTrueSeconds) {
     EXPECT_TRUE(window.Chart().isNull());
     Choose({0});
-    const QImage& chart = window.Chart();
-    EXPECT_EQ(chart, batches::PlotBatches({Stored(1)}));
-    // The curve's first steps, up from the origin at (15, 165): 10, 12, 20.
-    int curve = 0;
-    for (int x = 15; x < 19; ++x)
-        for (int y = 140; y <= 165; ++y) curve += chart.pixel(x, y) == toolkit::clBlack;
-    EXPECT_GT(curve, 15);
+    const QImage chart = window.Chart();
+    const batches::TPixels size{chart.width(), chart.height()};
+    EXPECT_EQ(chart, batches::TimeImage({Stored(1)}, false, size, ""));
+    // The curve's last step: 20 at 1.05 s, held to the last tick at 1.235 s.
+    const batches::TTimeLayout l = batches::LayOutTime({Stored(1)}, false, size).layout;
+    EXPECT_TRUE(batchtests::Near(chart, l.X(1.15), l.Y(20), batchtests::Of(batches::kBlue), 40));
     Choose({0, 2});
-    EXPECT_EQ(window.Chart(), batches::PlotBatches({Stored(1), Stored(3)}));
+    EXPECT_EQ(window.Chart(), batches::TimeImage({Stored(1), Stored(3)}, false, size, ""));
+}
+
+TEST_F(HistoryWindow, TheCurvesGrowWithTheWindow) {
+    Choose({0});
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QSize small = window.Chart().size();
+    window.resize(1600, 1100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Chart().width() > small.width() + 300; }, 5000));
+    EXPECT_GT(window.Chart().height(), small.height() + 150);
 }
 
 TEST_F(HistoryWindow, ExportsTheChosenBatches) {
@@ -155,6 +169,7 @@ TEST_F(HistoryWindow, PlantTextsInCellsAndExport) {
     hostile.recipe = "=1+2\x1b[2J\a";
     Add(hostile);
     THistoryWindow fresh{archive::TStore::OpenForReading(path()), {}};
+    fresh.Table().horizontalHeader()->setSortIndicator(1, Qt::AscendingOrder);
     const auto& model = fresh.Model();
     ASSERT_EQ(model.Batch(4).id, 5);
     EXPECT_EQ(model.data(model.index(4, 5), Qt::DisplayRole).toString(), "=1+2\\x1b[2J\\x07");
@@ -202,7 +217,8 @@ TEST_F(HistoryWindow, FollowingReadsAgainEveryRecordThatChanged) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.Model().Batch(1).results[archive::T3].has_value(); }, 5000));
     EXPECT_EQ(window.Model().Batch(1).revision, 2);
     EXPECT_EQ(window.Model().data(window.Model().index(1, 10), Qt::DisplayRole).toString(), "58°/15s");
-    EXPECT_EQ(window.Chart(), batches::PlotBatches({changed}));
+    const QImage chart = window.Chart();
+    EXPECT_EQ(chart, batches::TimeImage({changed}, false, {chart.width(), chart.height()}, ""));
     EXPECT_NE(window.Chart(), before);
 }
 

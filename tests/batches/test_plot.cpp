@@ -30,18 +30,18 @@ protected:
 };
 
 TEST_F(Plot, BatchesNamedToPng) {
-    const batchtests::TRun one = Run(kPlot, {"3", "-o", (out / "one.png").string()});
+    const batchtests::TRun one = Run(kPlot, {"3", "--as-chart", "-o", (out / "one.png").string()});
     EXPECT_EQ(one.code, 0) << one.err;
     EXPECT_EQ(one.err, "");
     EXPECT_EQ(Read("one.png"), batches::PlotBatches(Stored({3})));
     // In the order named: the first is the chart, the others over it.
-    ASSERT_EQ(Run(kPlot, {"3", "1", "2", "-o", (out / "three.PNG").string()}).code, 0);
+    ASSERT_EQ(Run(kPlot, {"3", "1", "2", "--as-chart", "-o", (out / "three.PNG").string()}).code, 0);
     EXPECT_EQ(Read("three.PNG"), batches::PlotBatches(Stored({3, 1, 2})));
 }
 
 TEST_F(Plot, TheSamePictureAsSvg) {
     const std::string file = (out / "two.svg").string();
-    ASSERT_EQ(Run(kPlot, {"1", "3", "-o", file}).code, 0);
+    ASSERT_EQ(Run(kPlot, {"1", "3", "--as-chart", "-o", file}).code, 0);
     const QImage expected = batches::PlotBatches(Stored({1, 3}));
     QSvgRenderer svg(QString::fromStdString(file));
     ASSERT_TRUE(svg.isValid());
@@ -57,7 +57,9 @@ TEST_F(Plot, TheSamePictureAsSvg) {
 }
 
 TEST_F(Plot, ARecipesBatchesInAPeriodWithTheirMean) {
-    ASSERT_EQ(Run(kPlot, {"--recipe", "R12", "--since", "2026-12-16", "-o", (out / "mean.png").string()}).code, 0);
+    ASSERT_EQ(
+        Run(kPlot, {"--recipe", "R12", "--since", "2026-12-16", "--as-chart", "-o", (out / "mean.png").string()}).code,
+        0);
     EXPECT_EQ(Read("mean.png"), batches::PlotMean(Stored({3, 4}),
                                                   "recipe R12, 2 batches, 2026-12-16T09:15:00+01:00 to "
                                                   "2026-12-16T13:00:00+01:00"));

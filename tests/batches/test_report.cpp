@@ -4,6 +4,7 @@
 #include "tools/batches/offscreen.h"
 #include "tools/batches/pictures.h"
 #include "tools/batches/report.h"
+#include "tools/batches/timeplot.h"
 
 #include "archive/store.h"
 
@@ -77,8 +78,9 @@ TEST_F(Report, TheBatchesTheirTotalsAndTheStats) {
         EXPECT_EQ(report.above, (std::vector<std::array<bool, 3>>{{false, false, true}, {false, false, false}}));
         if (curves) {
             ASSERT_EQ(report.pictures.size(), 2U);
-            EXPECT_EQ(report.pictures[0], batches::PlotBatches({*store->Batch(3, true)}));
-            EXPECT_EQ(report.pictures[1], batches::PlotBatches({*store->Batch(4, true)}));
+            const batches::TPixels small{batches::kChartWidth, batches::kChartHeight};
+            EXPECT_EQ(report.pictures[0], batches::SmallTimeImage(*store->Batch(3, true), small));
+            EXPECT_EQ(report.pictures[1], batches::SmallTimeImage(*store->Batch(4, true), small));
         } else {
             EXPECT_TRUE(report.pictures.empty());
         }

@@ -8,8 +8,8 @@
 #include "tests/batches/fixture.h"
 #include "tests/collect/fixture.h"
 #include "tests/e2e/process.h"
-#include "tools/batches/curveplot.h"
 #include "tools/batches/historywindow.h"
+#include "tools/batches/timeplot.h"
 
 #include <QTest>
 
@@ -125,6 +125,8 @@ TEST_F(EveryCommandOnTheDatabase, EachInstrumentsBatchesAnswerAsOnItsArchive) {
         {{"show", "1", "--curve"}, Client::None},
         {{"plot", "1", "-o", picture}, Client::File},
         {{"plot", "--recipe", "R7", "-o", picture}, Client::File},
+        {{"control", "--result", "t1", "--format", "csv"}, Client::None},
+        {{"control", "--result", "t1", "-o", picture}, Client::File},
         {{"report", "--day", "2026-12-16", "-o", report}, Client::File},
         {{"report", "--day", "2026-12-16", "--curves", "-o", report}, Client::File},
     };
@@ -140,7 +142,7 @@ TEST_F(EveryCommandOnTheDatabase, EachInstrumentsBatchesAnswerAsOnItsArchive) {
             ASSERT_EQ(plantwide.code, 0) << plantwide.out;
             EXPECT_EQ(plantwide.out, WithClient(own.out, c.client, client));
             if (c.client != Client::File) continue;
-            if (c.words[0] == "plot") EXPECT_EQ(testsupport::ReadFile(c.words.back()), file);
+            if (c.words[0] != "report") EXPECT_EQ(testsupport::ReadFile(c.words.back()), file);
             else EXPECT_GT(testsupport::ReadFile(c.words.back()).size(), 1000u);
         }
     }
@@ -166,6 +168,11 @@ TEST_F(EveryCommandOnTheDatabase, AnIdNamesTheBatchOfTheOneClientThatHasIt) {
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.out, "kordavo-batches: no batch 9 of client mixer-a in the database\n");
     EXPECT_EQ(Program(OnDatabase({"show", "77"})).out, "kordavo-batches: no batch 77 in the database\n");
+    // A control chart's moving range runs over one instrument's batches in turn.
+    const TAnswer control = Program(OnDatabase({"control", "--result", "t1", "--format", "csv"}));
+    EXPECT_EQ(control.code, 2);
+    EXPECT_EQ(control.out,
+              "kordavo-batches: control charts one instrument's batches in turn: with --database give --client C\n");
     const TAnswer archive = Program(OnArchive("mixer-a", {"show", "1", "--client", "mixer-a"}));
     EXPECT_EQ(archive.code, 2);
     EXPECT_EQ(archive.out, "kordavo-batches: --client is for the plant-wide database: give --database too\n");
@@ -213,24 +220,26 @@ TEST_F(EveryCommandOnTheDatabase, TheWindowListsEveryClientsBatchesAndFollowsThe
         return out;
     };
     EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), "client");
+    // The newest first.
     EXPECT_EQ(rows(),
-              (std::vector<std::string>{"mixer-a 1", "mixer-a 2", "mixer-a 3", "mixer-a 4", "mixer-b 1", "mixer-b 9"}));
+              (std::vector<std::string>{"mixer-b 9", "mixer-b 1", "mixer-a 4", "mixer-a 3", "mixer-a 2", "mixer-a 1"}));
     // The chosen batch's curve is that batch's, of its client.
-    window.Table().selectionModel()->select(model.index(4, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    EXPECT_EQ(window.Chart(),
-              batches::PlotBatches({*archive::TStore::OpenForReading(Archive("mixer-b"))->Batch(1, true)}));
+    window.Table().selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const QImage chart = window.Chart();
+    EXPECT_EQ(chart, batches::TimeImage({*archive::TStore::OpenForReading(Archive("mixer-b"))->Batch(1, true)}, false,
+                                        {chart.width(), chart.height()}, ""));
 
     archive::TBatchRecord later = RecordOfB(9);
     later.results[archive::T3] = archive::TResult{"36°/90s", 36, 90, false};
     later.revision = 2;
     ASSERT_TRUE(Publish({BatchMessage("mixer-b", RecordOfB(10)), BatchMessage("mixer-b", later)}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 7 && model.Batch(5).revision == 2; }, 20000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.rowCount() == 7 && model.Batch(1).revision == 2; }, 20000))
         << ::testing::PrintToString(rows());
-    EXPECT_EQ(rows(), (std::vector<std::string>{"mixer-a 1", "mixer-a 2", "mixer-a 3", "mixer-a 4", "mixer-b 1",
-                                                "mixer-b 9", "mixer-b 10"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"mixer-b 10", "mixer-b 9", "mixer-b 1", "mixer-a 4", "mixer-a 3",
+                                                "mixer-a 2", "mixer-a 1"}));
     // Each row holds its own client's batch: mixer-a's 1 is not mixer-b's.
     for (const char* client : {"mixer-a", "mixer-b"}) {
-        const int row = client == std::string("mixer-a") ? 0 : 4;
+        const int row = client == std::string("mixer-a") ? 6 : 2;
         EXPECT_EQ(archive::RecordJson(model.Batch(row), false),
                   archive::RecordJson(*archive::TStore::OpenForReading(Archive(client))->Batch(1, false), false));
     }
@@ -239,7 +248,7 @@ TEST_F(EveryCommandOnTheDatabase, TheWindowListsEveryClientsBatchesAndFollowsThe
     ASSERT_NE(window.Client(), nullptr);
     window.Client()->setText("mixer-b");
     QTest::keyClick(window.Client(), Qt::Key_Return);
-    EXPECT_EQ(rows(), (std::vector<std::string>{"mixer-b 1", "mixer-b 9", "mixer-b 10"}));
+    EXPECT_EQ(rows(), (std::vector<std::string>{"mixer-b 10", "mixer-b 9", "mixer-b 1"}));
 }
 
 }  // namespace

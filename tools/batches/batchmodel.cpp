@@ -37,6 +37,15 @@ bool Less(const TBatchRecord& a, const TBatchRecord& b, int column) {
     }
 }
 
+// The background of R's cell in COLUMN: kAboveColour for a result above
+// the threshold, else none.
+QVariant AboveBackground(const TBatchRecord& r, int column) {
+    if (column < kT1 || column > kT3) return {};
+    const auto& result = r.results[size_t(column - kT1)];
+    if (!result || result->value <= r.level) return {};
+    return kAboveColour;
+}
+
 }  // namespace
 
 int TBatchModel::rowCount(const QModelIndex& parent) const {
@@ -48,6 +57,7 @@ int TBatchModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TBatchModel::data(const QModelIndex& index, int role) const {
+    if (role == Qt::BackgroundRole && index.isValid()) return AboveBackground(Batch(index.row()), index.column());
     if (role != Qt::DisplayRole || !index.isValid()) return {};
     const int column = index.column() - (clients_ ? 1 : 0);
     std::string cell =

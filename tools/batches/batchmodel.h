@@ -1,16 +1,22 @@
 // The history window's list: the batches as rows of the listing's columns
 // (kBatchColumns), after the client where the store holds several
-// instruments', held in a vector, sorted by the column's own values.
+// instruments', held in a vector, sorted by the column's own values; the
+// results above their class's threshold marked.
 #pragma once
 
 #include "archive/queries.h"
 #include "archive/record.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 
 #include <vector>
 
 namespace batches {
+
+// A result above its class's threshold stands out in the list on this
+// background (a light vermilion).
+inline const QColor kAboveColour(250, 205, 175);
 
 class TBatchModel : public QAbstractTableModel {
 public:

@@ -3,7 +3,6 @@
 #include "tools/batches/batchrow.h"
 #include "tools/batches/batchstats.h"
 #include "tools/batches/csv.h"
-#include "tools/batches/curveplot.h"
 #include "tools/batches/exportname.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/report.h"
@@ -14,8 +13,8 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QItemSelectionModel>
-#include <QPixmap>
 #include <QPrintDialog>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -68,20 +67,24 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    const int start = model_.WithClients() ? 2 : 1;  // the start's column, the end's after it
-    for (int column : {start, start + 1})
-        table_->horizontalHeader()->resizeSection(
-            column, table_->fontMetrics().horizontalAdvance("2026-12-16T14:03:07+01:00") + 12);
-    table_->horizontalHeader()->setSortIndicator(start, Qt::AscendingOrder);
+    // The newest first: by the start, after the client's column where there is one.
+    table_->horizontalHeader()->setSortIndicator(model_.WithClients() ? 2 : 1, Qt::DescendingOrder);
+    table_->horizontalHeader()->setResizeContentsPrecision(kSizedBy);
     table_->setSortingEnabled(true);
 
-    picture_ = new QLabel;
-    picture_->setFixedSize(kChartWidth, kChartHeight + 100);
-    picture_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    curves_ = new TCurvePane;
     stats_ = new QLabel;
     stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A click on a point of the control chart chooses its batch in the list.
+    control_ = new TControlPane(model_, [this](int64_t id) {
+        for (int row = 0; row < model_.rowCount(); ++row)
+            if (model_.Batch(row).id == id) table_->selectRow(row);
+    });
+    auto* tabs = new QTabWidget;
+    tabs->addTab(curves_, "Curves");
+    tabs->addTab(control_, "Control chart");
     auto* below = new QHBoxLayout;
-    below->addWidget(picture_);
+    below->addWidget(tabs, 2);
     below->addWidget(stats_, 1);
 
     status_ = new QLabel;
@@ -97,7 +100,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(filters);
     layout->addWidget(table_, 1);
-    layout->addLayout(below);
+    layout->addLayout(below, 1);
     layout->addLayout(buttons);
     resize(1000, 700);
 
@@ -126,6 +129,7 @@ void THistoryWindow::ApplyFilter() {
         if (client_ && !client_->text().trimmed().isEmpty()) filter_.client = client_->text().trimmed().toStdString();
         const int64_t change = store_->LastChange();
         model_.SetBatches(store_->Batches(filter_));
+        table_->resizeColumnsToContents();
         seenChange_ = change;
         ShowStats();
         DrawChosen();
@@ -170,8 +174,7 @@ void THistoryWindow::DrawChosen() {
                 batches.push_back(std::move(*record));
         }
     });
-    chart_ = batches.empty() ? QImage() : PlotBatches(batches);
-    picture_->setPixmap(QPixmap::fromImage(chart_));
+    curves_->SetBatches(std::move(batches));
     if (rows.size() > kMostOverlaid)
         status_->setText(QString("the first %1 of the %2 chosen are drawn").arg(kMostOverlaid).arg(rows.size()));
 }

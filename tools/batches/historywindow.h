@@ -1,13 +1,15 @@
 // The history window: the batches of a store (the archive, or the
 // plant-wide database with each batch's client) as a sortable list with
-// filters, the chosen batches' curves as the chart drew them, the stats of
-// what the filter shows, export of the chosen ones to CSV and PDF, and
-// their report printed; it follows the store while the instrument or the
-// collector writes.
+// filters, the chosen batches' curves on true seconds, a control chart of
+// the listed ones, the stats of what the filter shows, export of the chosen
+// ones to CSV and PDF, and their report printed; it follows the store while
+// the instrument or the collector writes.
 #pragma once
 
 #include "archive/queries.h"
 #include "tools/batches/batchmodel.h"
+#include "tools/batches/controlpane.h"
+#include "tools/batches/curvepane.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/report.h"
 
@@ -38,6 +40,10 @@ public:
     static constexpr int kFollowMs = 2000;
     // At most so many chosen batches are drawn over each other.
     static constexpr int kMostOverlaid = 12;
+    // The columns are as wide as their widest cell among the first so many
+    // rows (a year's list is read in a fraction of a second; measuring each
+    // row's text would take longer).
+    static constexpr int kSizedBy = 500;
 
     THistoryWindow(std::unique_ptr<archive::TBatchSource> store, const TFilterTexts& filter);
 
@@ -51,10 +57,13 @@ public:
     QTableView& Table() { return *table_; }
     const TBatchModel& Model() const { return model_; }
     QTimer& FollowTimer() { return follow_; }
-    // The picture of the chosen batches, null when none is chosen.
-    const QImage& Chart() const { return chart_; }
+    // The picture of the chosen batches on true seconds, at the curves
+    // pane's size; null when none is chosen.
+    QImage Chart() const { return curves_->Image(); }
     QString StatsText() const { return stats_->text(); }
     QString Status() const { return status_->text(); }
+    // The control chart tab, of the batches listed.
+    TControlPane& Control() { return *control_; }
 
     // Lists what the filter's texts select; a malformed text leaves the list
     // as it was and says why.
@@ -90,12 +99,13 @@ private:
     archive::TFilter filter_;
     int64_t seenChange_ = 0;  // the store's last change before the list was last read
     TBatchModel model_;
-    QImage chart_;
     QTimer follow_;
     QLineEdit *since_, *until_, *recipe_, *order_, *client_ = nullptr;
     QPushButton *show_, *csv_, *pdf_, *print_;
     QTableView* table_;
-    QLabel *picture_, *stats_, *status_;
+    TCurvePane* curves_;
+    QLabel *stats_, *status_;
+    TControlPane* control_;
 };
 
 }  // namespace batches

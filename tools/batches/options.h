@@ -72,6 +72,8 @@ inline constexpr TOption kCurveOption{"--curve", "", "with show: the curve, one 
 inline constexpr TOption kByOption{"--by", "G",
                                    "with stats: one group per recipe, class, order, or local day,\n"
                                    "                    week, month or shift"};
+inline constexpr TOption kCapabilityOption{"--capability", "",
+                                           "with stats: per class, sigma, Cpk and the share above the threshold"};
 // The picture commands'.
 inline constexpr TOption kOutputOption{"-o", "FILE", "the file to write: a picture (.png, .svg) or a report (.pdf)"};
 inline constexpr TOption kDayOption{"--day", "DATE", "with report: the day, YYYY-MM-DD, today or yesterday"};
@@ -79,6 +81,13 @@ inline constexpr TOption kShiftOption{"--shift", "HH:MM-HH:MM",
                                       "with report: only that shift of the day (22:00-06:00 runs into the next day)"};
 inline constexpr TOption kCurvesOption{"--curves", "",
                                        "with report: each batch's curve too, 12 a page after the tables"};
+inline constexpr TOption kSizeOption{"--size", "WxH",
+                                     "with plot and control: the picture in pixels (default 1200x600)"};
+inline constexpr TOption kAsChartOption{
+    "--as-chart", "", "with plot: the picture as the instrument's chart draws it, not on true seconds"};
+inline constexpr TOption kResultOption{"--result", "T", "with control: the result charted, t1, t2 or t3"};
+inline constexpr TOption kBaselineOption{"--baseline", "WHEN..WHEN",
+                                         "with control: the limits from the batches started in that period"};
 // Every mixer's batches, as kordavo-collect keeps them, in place of the
 // archive (verbs.h: the commands that take it).
 inline constexpr TOption kDatabaseOption{

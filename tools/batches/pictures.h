@@ -7,10 +7,11 @@
 
 namespace batches {
 
-VerbBody Plot, Report, View;
+VerbBody Plot, Report, View, Control;
 
 inline constexpr VerbRun* RunPlot = OnStore<Plot>;
 inline constexpr VerbRun* RunReport = OnStore<Report>;
 inline constexpr VerbRun* RunView = OnStore<View>;
+inline constexpr VerbRun* RunControl = OnStore<Control>;
 
 }  // namespace batches

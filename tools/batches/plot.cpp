@@ -4,6 +4,7 @@
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/pictures.h"
+#include "tools/batches/timeplot.h"
 
 #include <QPainter>
 #include <QSvgGenerator>
@@ -51,6 +52,16 @@ std::string MeanCaption(const std::vector<archive::TBatchRecord>& records) {
            archive::IsoText(records.front().start) + " to " + archive::IsoText(records.back().start);
 }
 
+// The true-second picture's title: the recipe's batches and their period, or
+// the batches named.
+std::string Caption(const std::vector<archive::TBatchRecord>& records, const std::optional<std::string>& recipe) {
+    if (recipe) return MeanCaption(records);
+    std::string ids;
+    for (size_t i = 0; i < records.size() && i < 12; ++i) ids += (i ? ", " : "") + std::to_string(records[i].id);
+    if (records.size() > 12) ids += ", …";
+    return records.size() == 1 ? "batch " + ids : std::to_string(records.size()) + " batches: " + ids;
+}
+
 void WriteSvg(const QImage& image, QIODevice& device) {
     QSvgGenerator svg;
     svg.setOutputDevice(&device);
@@ -88,15 +99,18 @@ int Plot(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
         throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");
     if (!filter.recipe && (filter.sinceUtcMs || filter.untilUtcMs))
         throw TUsageError("--since and --until choose a recipe's batches: give --recipe R too");
+    const bool chart = args.Flag(kAsChartOption.name);
+    if (chart && args.Value(kSizeOption.name))
+        throw TUsageError("--as-chart draws at the chart's own size, not --size");
+    const TPixels size = SizeOf(args);
     const std::optional<std::string> client = ClientOf(args);
     const auto store = open();
     const TOffscreen offscreen;
-    if (filter.recipe) {
-        const std::vector<archive::TBatchRecord> records = OfRecipe(*store, filter);
-        WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
-    } else {
-        WritePicture(PlotBatches(Named(*store, args.operands, client)), *output, svg);
-    }
+    const std::vector<archive::TBatchRecord> records =
+        filter.recipe ? OfRecipe(*store, filter) : Named(*store, args.operands, client);
+    if (!chart) WriteTimePlot(*output, records, filter.recipe.has_value(), size, Caption(records, filter.recipe));
+    else if (filter.recipe) WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
+    else WritePicture(PlotBatches(records), *output, svg);
     return kDone;
 }
 

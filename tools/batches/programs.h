@@ -1,6 +1,6 @@
 // kordavo-batches never loads what its listing does not need, so that a
 // listing starts in a few milliseconds: the picture commands (plot, report,
-// view) draw with Qt and run in kordavo-batches-pictures, on the archive or
+// view, control) draw with Qt and run in kordavo-batches-pictures, on the archive or
 // the plant-wide database; list, show and stats with --database read
 // PostgreSQL and run in kordavo-batches-database.
 // kordavo-batches becomes (exec) that program once it has checked the

@@ -37,7 +37,7 @@ struct TReport {
     bool clients = false;                          // each row ends with its batch's client
     std::vector<std::vector<std::string>> rows;    // kReportColumns of each batch, its start local (batchrow.h)
     std::vector<std::array<bool, 3>> above;        // of each batch: T1, T2, T3 above its class's threshold
-    std::vector<QImage> pictures;                  // with curves, each batch's curve as the chart drew it
+    std::vector<QImage> pictures;                  // with curves, each batch's curve on true seconds
     std::vector<std::vector<std::string>> totals;  // kTotalsColumns of each recipe, then of all
     std::string statsTitle;
     std::vector<std::vector<std::string>> stats;        // kStatsColumns of T1, T2, T3

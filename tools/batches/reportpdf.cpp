@@ -7,6 +7,7 @@
 #include "tools/batches/report.h"
 #include "tools/batches/reportlayout.h"
 #include "tools/batches/settings.h"
+#include "tools/batches/timeplot.h"
 
 #include <QPdfWriter>
 
@@ -96,7 +97,9 @@ TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeadi
         for (size_t w = 0; w < 3; ++w) above[w] = batch.results[w] && batch.results[w]->value > batch.level;
         recipes[batch.recipe].push_back(batch);
         // A batch removed since it was listed keeps an empty chart.
-        if (curves) report.pictures.push_back(PlotBatches({store.Batch(client, batch.id).value_or(batch)}));
+        if (curves)
+            report.pictures.push_back(
+                SmallTimeImage(store.Batch(client, batch.id).value_or(batch), {kChartWidth, kChartHeight}));
     }
     for (const auto& [recipe, ofRecipe] : recipes) {
         const archive::TGroupStats recipeStats = StatsOf(ofRecipe);

@@ -1,6 +1,7 @@
 // stats: per group of batches the count, how many were discharged, and for
 // T1, T2 and T3 the spread of the value and of the seconds.
 #include "archive/recordjson.h"
+#include "tools/batches/capability.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/settings.h"
@@ -135,7 +136,17 @@ int Stats(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const TGrouping grouping = GroupingOf(args);
     const archive::TFilter filter = StatsFilterOf(args, grouping);
-    WriteStats(open()->Stats(filter, grouping.by), grouping, format, out, CsvDialectOf(args));
+    const TCsvDialect dialect = CsvDialectOf(args);
+    if (!args.Flag(kCapabilityOption.name)) {
+        WriteStats(open()->Stats(filter, grouping.by), grouping, format, out, dialect);
+        return kDone;
+    }
+    // The moving range runs batch after batch of one mixer.
+    if (args.Value(kDatabaseOption.name))
+        throw TUsageError("--capability reads one instrument's archive, not with --database");
+    std::vector<archive::TBatchRecord> records;
+    for (archive::TClientRecord& r : open()->Batches(filter)) records.push_back(std::move(r.record));
+    WriteCapability(CapabilityOf(records, grouping.by, filter.shifts), grouping, format, out, dialect);
     return kDone;
 }
 

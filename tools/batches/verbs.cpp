@@ -10,15 +10,18 @@ constexpr TOption kListOptions[] = {kSinceOption, kUntilOption,   kRecipeOption,
                                     kClassOption, kOutcomeOption, kAboveOption,   kClientOption, kFormatOption,
                                     kWideOption,  kDialectOption, kDatabaseOption};
 constexpr TOption kShowOptions[] = {kCurveOption, kFormatOption, kDialectOption, kDatabaseOption, kClientOption};
-constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,   kRecipeOption,
-                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption, kAboveOption,
-                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption};
-constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption,   kExactOption, kSinceOption,
-                                    kUntilOption,  kDatabaseOption, kClientOption};
+constexpr TOption kStatsOptions[] = {kByOption,     kShiftsOption, kSinceOption,   kUntilOption,    kRecipeOption,
+                                     kOrderOption,  kExactOption,  kClassOption,   kOutcomeOption,  kAboveOption,
+                                     kClientOption, kFormatOption, kDialectOption, kDatabaseOption, kCapabilityOption};
+constexpr TOption kPlotOptions[] = {kOutputOption, kRecipeOption,  kExactOption,    kSinceOption, kUntilOption,
+                                    kSizeOption,   kAsChartOption, kDatabaseOption, kClientOption};
 constexpr TOption kReportOptions[] = {kDayOption,    kShiftOption,  kRecipeOption,   kExactOption,
                                       kCurvesOption, kOutputOption, kDatabaseOption, kClientOption};
 constexpr TOption kViewOptions[] = {kSinceOption, kUntilOption,    kRecipeOption,
                                     kOrderOption, kDatabaseOption, kClientOption};
+constexpr TOption kControlOptions[] = {kResultOption, kRecipeOption,   kExactOption,    kClassOption,  kOrderOption,
+                                       kSinceOption,  kUntilOption,    kBaselineOption, kOutputOption, kFormatOption,
+                                       kSizeOption,   kDatabaseOption, kClientOption};
 
 // A picture command runs in its program on either store (it loads Qt and
 // the PostgreSQL client alike); the others with --database in the
@@ -31,13 +34,16 @@ constexpr TVerb kTable[] = {
     {{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions},
      Program::Batches,
      Program::Database},
-    {{"plot", "ID...", "batches' curves as the chart drew them, overlaid, to PNG or SVG", kPlotOptions},
+    {{"plot", "ID...", "batches' curves on true seconds, overlaid, to PNG or SVG", kPlotOptions},
      Program::Pictures,
      Program::Pictures},
     {{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions},
      Program::Pictures,
      Program::Pictures},
     {{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions},
+     Program::Pictures,
+     Program::Pictures},
+    {{"control", "", "a result's control chart, batch after batch, to PNG, SVG, CSV or JSON", kControlOptions},
      Program::Pictures,
      Program::Pictures},
 };

@@ -1,0 +1,136 @@
+// control: the chart's numbers as CSV or JSON, its picture as PNG or SVG.
+#include "archive/recordjson.h"
+#include "archive/store.h"
+#include "tools/batches/controlchart.h"
+#include "tools/batches/controlpicture.h"
+#include "tools/batches/csv.h"
+#include "tools/batches/offscreen.h"
+#include "tools/batches/pictures.h"
+#include "tools/batches/vectorpicture.h"
+#include "tools/batches/when.h"
+
+#include <cstdio>
+
+namespace batches {
+
+namespace {
+
+archive::Which ResultOf(const Args& args) {
+    const std::string text = args.Value(kResultOption.name).value_or("");
+    for (int w = 0; w < 3; ++w)
+        if (text == "t" + std::to_string(w + 1) || text == archive::kWhichName[w]) return archive::Which(w);
+    throw TUsageError(text.empty() ? "control needs --result t1, t2 or t3"
+                                   : "unknown --result '" + text + "': give t1, t2 or t3");
+}
+
+// --baseline FROM..TO as a filter's period.
+std::optional<std::pair<int64_t, int64_t>> BaselineOf(const Args& args) {
+    const auto text = args.Value(kBaselineOption.name);
+    if (!text) return std::nullopt;
+    const size_t dots = text->find("..");
+    const auto from = dots == std::string::npos ? std::nullopt : ParseWhen(text->substr(0, dots), args.nowUtcMs);
+    const auto to = dots == std::string::npos ? std::nullopt : ParseWhen(text->substr(dots + 2), args.nowUtcMs);
+    if (!from || !to || *from >= *to)
+        throw TUsageError("malformed --baseline '" + *text + "': give WHEN..WHEN, the first before the second");
+    return std::pair(*from, *to);
+}
+
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+std::string Joined(const std::vector<int>& rules, const char* between) {
+    std::string text;
+    for (int rule : rules) text += (text.empty() ? "" : between) + std::to_string(rule);
+    return text;
+}
+
+constexpr CsvKind kControlKinds[] = {CsvKind::Number, CsvKind::Text,   CsvKind::Number, CsvKind::Number,
+                                     CsvKind::Number, CsvKind::Number, CsvKind::Number, CsvKind::Text};
+
+void WriteCsv(const TControlChart& chart, std::ostream& out) {
+    out << CsvRow(std::vector<std::string>{"id", "start", "value", "moving_range", "cl", "ucl", "lcl", "rules"});
+    const TControlLimits& l = chart.limits;
+    for (const TControlPoint& p : chart.points) {
+        const std::vector<std::string> row = {
+            std::to_string(p.id),    archive::IsoText(p.start),
+            std::to_string(p.value), p.movingRange ? std::to_string(*p.movingRange) : "",
+            Fixed(l.centre),         Fixed(l.Upper()),
+            Fixed(l.Lower()),        Joined(p.rules, "+")};
+        out << CsvRow(row, kControlKinds);
+    }
+}
+
+void WriteJson(const TControlChart& chart, std::ostream& out) {
+    const TControlLimits& l = chart.limits;
+    out << "{\"result\":\"t" << chart.result + 1 << "\",\"cl\":" << Fixed(l.centre) << ",\"ucl\":" << Fixed(l.Upper())
+        << ",\"lcl\":" << Fixed(l.Lower()) << ",\"sigma\":" << Fixed(l.sigma) << ",\"mr_mean\":" << Fixed(l.movingRange)
+        << ",\"mr_ucl\":" << Fixed(l.MovingRangeUpper()) << ",\"points\":[";
+    for (const TControlPoint& p : chart.points) {
+        out << (&p == chart.points.data() ? "\n" : ",\n") << "{\"id\":" << p.id
+            << ",\"start\":" << archive::JsonString(archive::IsoText(p.start)) << ",\"value\":" << p.value
+            << ",\"moving_range\":" << (p.movingRange ? std::to_string(*p.movingRange) : "null") << ",\"rules\":["
+            << Joined(p.rules, ",") << "]}";
+    }
+    out << "\n]}\n";
+}
+
+std::string Title(const TControlChart& chart, const Args& args) {
+    std::string title = std::string(archive::kWhichName[chart.result]) + " control chart";
+    if (auto recipe = args.Value(kRecipeOption.name)) title += ", recipe " + *recipe;
+    if (auto batchClass = args.Value(kClassOption.name)) title += ", class " + *batchClass;
+    if (auto order = args.Value(kOrderOption.name)) title += ", order " + *order;
+    title += ": " + archive::IsoText(chart.points.front().start).substr(0, 10) + " to " +
+             archive::IsoText(chart.points.back().start).substr(0, 10);
+    if (auto baseline = args.Value(kBaselineOption.name)) title += ", limits from " + *baseline;
+    return title;
+}
+
+}  // namespace
+
+int Control(const Args& args, std::ostream& out, const OpenSource& open) {
+    const archive::Which result = ResultOf(args);
+    const auto output = args.Value(kOutputOption.name);
+    const auto form = args.Value(kFormatOption.name);
+    if (!output && !form) throw TUsageError("control needs -o FILE.png, -o FILE.svg or --format csv|json");
+    const Format format = FormatOf(args);
+    if (form && format == Format::Table) throw TUsageError("control writes --format csv or json, not a table");
+    if (output) IsSvgName(*output);
+    const archive::TFilter filter = FilterOf(args);
+    if (int(filter.recipe.has_value()) + int(filter.order.has_value()) + int(filter.batchClass.has_value()) > 1)
+        throw TUsageError("control charts one recipe, one class or one order: give one of them");
+    const auto baseline = BaselineOf(args);
+    // The moving range runs batch after batch of one mixer: in the plant-wide
+    // database, of the one instrument --client names.
+    if (args.Value(kDatabaseOption.name) && !filter.client)
+        throw TUsageError("control charts one instrument's batches in turn: with --database give --client C");
+    const TPixels size = SizeOf(args);
+    const auto store = open();
+    const std::vector<archive::TBatchRecord> records = Listed(store->Batches(filter)).records;
+    std::vector<archive::TBatchRecord> reference;
+    if (baseline) {
+        archive::TFilter period = filter;
+        period.sinceUtcMs = baseline->first;
+        period.untilUtcMs = baseline->second;
+        reference = Listed(store->Batches(period)).records;
+    }
+    const std::string name = archive::kWhichName[result];
+    const auto chart = ControlChartOf(records, result, baseline ? &reference : nullptr);
+    if (!chart)
+        throw TFault("fewer than two batches with " + name + (baseline ? " in the baseline" : " among those chosen") +
+                     ": no moving range to set the limits by");
+    if (chart->points.empty()) throw TFault("no batch with " + name + " among those chosen");
+    if (output) {
+        const TOffscreen offscreen;
+        const std::string title = Title(*chart, args);
+        WriteDrawing(*output, size, title,
+                     [&](QPainter& painter) { DrawControl(painter, *chart, LayOutControl(*chart, size), title); });
+    }
+    if (form && format == Format::Csv) WriteCsv(*chart, out);
+    if (form && format == Format::Json) WriteJson(*chart, out);
+    return kDone;
+}
+
+}  // namespace batches

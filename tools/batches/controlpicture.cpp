@@ -1,0 +1,182 @@
+#include "tools/batches/controlpicture.h"
+
+#include "tools/batches/axes.h"
+#include "tools/batches/labelplace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <utility>
+
+namespace batches {
+
+namespace {
+
+constexpr double kLeft = 76, kRight = 190, kTop = 44, kBottom = 52, kGap = 36;
+const QColor kZone1(240, 240, 240);
+const QColor kZone2(224, 224, 224);
+
+// Each class's threshold on the chart, by class and level (a level changed
+// within the period gives a line for each).
+std::set<std::pair<int32_t, int32_t>> Thresholds(const TControlChart& chart) {
+    std::set<std::pair<int32_t, int32_t>> levels;
+    for (const TControlPoint& p : chart.points) levels.insert({p.batchClass, p.level});
+    return levels;
+}
+
+QString Fixed(double value) { return QString::number(value, 'f', 2); }
+
+// Labels for LINES (text, y) beside PANEL, spread apart within it.
+void PlaceLabels(const std::vector<std::pair<QString, double>>& lines, const QRectF& panel,
+                 std::vector<TLineLabel>& labels) {
+    std::vector<double> wanted;
+    for (const auto& line : lines) wanted.push_back(line.second);
+    const double height = LabelBox("0", 0, 0).height() + 2;
+    const std::vector<double> at = SpreadApart(wanted, height, panel.top(), panel.bottom());
+    for (size_t i = 0; i < lines.size(); ++i)
+        labels.push_back({lines[i].first, LabelBox(lines[i].first, panel.right() + 14, at[i]), lines[i].second});
+}
+
+QString RulesText(const std::vector<int>& rules) {
+    QString text;
+    for (int rule : rules) text += (text.isEmpty() ? "" : "+") + QString::number(rule);
+    return text;
+}
+
+void DrawLine(QPainter& painter, const QRectF& panel, double y, const QPen& pen) {
+    painter.setPen(pen);
+    painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
+}
+
+// The values (or the moving ranges) joined in order, a dot each.
+void DrawSeries(QPainter& painter, const std::vector<QPointF>& points, double dot) {
+    painter.setPen(QPen(Colour(kBlue), 1.2));
+    painter.setBrush(Qt::NoBrush);
+    DrawJoined(painter, points);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Colour(kBlue));
+    for (const QPointF& p : points) painter.drawEllipse(p, dot, dot);
+}
+
+void DrawLabels(QPainter& painter, const TControlPicture& picture) {
+    painter.setFont(LabelFont());
+    for (const TLineLabel& label : picture.labels) {
+        painter.setPen(QPen(QColor(120, 120, 120), 1));
+        const double x = picture.layout.individuals.right();
+        painter.drawLine(QPointF(x, label.lineY), QPointF(label.box.left() - 2, label.box.center().y()));
+        painter.setPen(Qt::black);
+        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter, label.text);
+    }
+}
+
+}  // namespace
+
+double TControlLayout::X(size_t i) const {
+    return individuals.left() + (double(i) + 0.5) * individuals.width() / double(std::max<size_t>(count, 1));
+}
+
+double TControlLayout::Y(double value) const {
+    return Scale(value, low, high, individuals.bottom(), individuals.top());
+}
+
+double TControlLayout::RangeY(double range) const { return Scale(range, 0, rangeHigh, ranges.bottom(), ranges.top()); }
+
+TControlPicture LayOutControl(const TControlChart& chart, TPixels size) {
+    const TControlLimits& limits = chart.limits;
+    TControlPicture picture;
+    TControlLayout& layout = picture.layout;
+    layout.count = chart.points.size();
+    const double width = size.width - kLeft - kRight;
+    const double panels = size.height - kTop - kBottom - kGap;
+    layout.individuals = QRectF(kLeft, kTop, width, panels * 0.64);
+    layout.ranges = QRectF(kLeft, layout.individuals.bottom() + kGap, width, panels * 0.36);
+    double low = limits.Lower(), high = limits.Upper(), rangeHigh = limits.MovingRangeUpper();
+    for (const TControlPoint& p : chart.points) {
+        low = std::min({low, double(p.value), double(p.level)});
+        high = std::max({high, double(p.value), double(p.level)});
+        rangeHigh = std::max(rangeHigh, double(p.movingRange.value_or(0)));
+    }
+    const double pad = high > low ? (high - low) * 0.06 : 1;
+    layout.low = low - pad;
+    layout.high = high + pad;
+    layout.rangeHigh = rangeHigh > 0 ? rangeHigh * 1.08 : 1;
+
+    std::vector<std::pair<QString, double>> lines = {{"UCL " + Fixed(limits.Upper()), layout.Y(limits.Upper())},
+                                                     {"CL " + Fixed(limits.centre), layout.Y(limits.centre)},
+                                                     {"LCL " + Fixed(limits.Lower()), layout.Y(limits.Lower())}};
+    for (const auto& [batchClass, level] : Thresholds(chart))
+        lines.push_back(
+            {"threshold " + QString::number(level) + " (class " + QString::number(batchClass) + ")", layout.Y(level)});
+    PlaceLabels(lines, layout.individuals, picture.labels);
+    PlaceLabels({{"UCL " + Fixed(limits.MovingRangeUpper()), layout.RangeY(limits.MovingRangeUpper())},
+                 {"MR " + Fixed(limits.movingRange), layout.RangeY(limits.movingRange)}},
+                layout.ranges, picture.labels);
+    return picture;
+}
+
+void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPicture& picture,
+                 const std::string& title) {
+    const TControlLayout& layout = picture.layout;
+    const TControlLimits& limits = chart.limits;
+    const QRectF& top = layout.individuals;
+    const QString unit = QString(archive::kWhichName[chart.result]) + " (°)";
+    painter.setFont(TitleFont());
+    painter.setPen(Qt::black);
+    painter.drawText(QRectF(kLeft, 8, top.width() + kRight - 8, 28), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(title));
+    // The zones: 2 to 3 sigma darker than 1 to 2.
+    const auto band = [&](double from, double to, const QColor& colour) {
+        painter.fillRect(
+            QRectF(QPointF(top.left(), layout.Y(from)), QPointF(top.right(), layout.Y(to))).normalized() & top, colour);
+    };
+    for (int side : {-1, 1}) {
+        band(limits.centre + side * limits.sigma, limits.centre + side * 2 * limits.sigma, kZone1);
+        band(limits.centre + side * 2 * limits.sigma, limits.centre + side * 3 * limits.sigma, kZone2);
+    }
+    DrawValueAxis(painter, top, layout.low, layout.high, unit);
+    DrawValueAxis(painter, layout.ranges, 0, layout.rangeHigh, "moving range (°)");
+    painter.setClipRect(top);
+    DrawLine(painter, top, layout.Y(limits.centre), QPen(Qt::black, 1.5));
+    for (double limit : {limits.Upper(), limits.Lower()})
+        DrawLine(painter, top, layout.Y(limit), QPen(Qt::black, 1.5, Qt::DashLine));
+    for (const auto& [batchClass, level] : Thresholds(chart))
+        DrawLine(painter, top, layout.Y(level), QPen(Colour(kVermilion), 2, Qt::DashDotLine));
+    const double dot = layout.count > 400 ? 1.5 : 3;
+    std::vector<QPointF> values, ranges;
+    for (size_t i = 0; i < chart.points.size(); ++i) {
+        values.emplace_back(layout.X(i), layout.Y(chart.points[i].value));
+        if (chart.points[i].movingRange) ranges.emplace_back(layout.X(i), layout.RangeY(*chart.points[i].movingRange));
+    }
+    DrawSeries(painter, values, dot);
+    // The breaks: a ring and the rules' numbers, away from the centre line.
+    painter.setFont(LabelFont());
+    for (size_t i = 0; i < chart.points.size(); ++i) {
+        const TControlPoint& p = chart.points[i];
+        if (p.rules.empty()) continue;
+        painter.setPen(QPen(Colour(kVermilion), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawEllipse(values[i], dot + 3, dot + 3);
+        const double y = p.value >= limits.centre ? values[i].y() - 16 : values[i].y() + 16;
+        painter.drawText(QRectF(values[i].x() - 30, y - 9, 60, 18), Qt::AlignCenter, RulesText(p.rules));
+    }
+    painter.setClipRect(layout.ranges);
+    DrawLine(painter, layout.ranges, layout.RangeY(limits.movingRange), QPen(Qt::black, 1.5));
+    DrawLine(painter, layout.ranges, layout.RangeY(limits.MovingRangeUpper()), QPen(Qt::black, 1.5, Qt::DashLine));
+    DrawSeries(painter, ranges, dot);
+    painter.setClipping(false);
+    DrawLabels(painter, picture);
+    // The batches along both panels, counted from 1.
+    painter.setPen(Qt::black);
+    const std::vector<double> ticks = Ticks(1, double(std::max<size_t>(layout.count, 1)), 10);
+    for (double tick : ticks) {
+        const double t = std::round(tick);
+        if (std::abs(tick - t) > 1e-6) continue;  // a few batches: whole ones only
+        const double x = layout.X(size_t(t) - 1);
+        painter.drawLine(QPointF(x, layout.ranges.bottom()), QPointF(x, layout.ranges.bottom() + 4));
+        painter.drawText(QRectF(x - 30, layout.ranges.bottom() + 4, 60, 16), Qt::AlignCenter, QString::number(t));
+    }
+    painter.drawText(QRectF(kLeft, layout.ranges.bottom() + 22, top.width(), 20), Qt::AlignCenter,
+                     "batch, in start order (" + QString::number(layout.count) + " batches)");
+}
+
+}  // namespace batches
