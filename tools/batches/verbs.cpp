@@ -23,29 +23,21 @@ constexpr TOption kControlOptions[] = {kResultOption, kRecipeOption,   kExactOpt
                                        kSinceOption,  kUntilOption,    kBaselineOption, kOutputOption, kFormatOption,
                                        kSizeOption,   kDatabaseOption, kClientOption};
 
-// A picture command runs in its program on either store (it loads Qt and
-// the PostgreSQL client alike); the others with --database in the
-// database's, so that kordavo-batches loads neither.
+// A text command of kordavo-batches, that runs with --database in the
+// database's program, so that kordavo-batches loads no PostgreSQL client.
+constexpr TVerb Text(TCommand command) { return {command, Program::Batches, Program::Database}; }
+// A picture command, that runs in its program on either store: it loads Qt
+// and the PostgreSQL client alike.
+constexpr TVerb Picture(TCommand command) { return {command, Program::Pictures, Program::Pictures}; }
+
 constexpr TVerb kTable[] = {
-    {{"list", "", "one line per batch, in the order they started", kListOptions}, Program::Batches, Program::Database},
-    {{"show", "ID", "the record of batch ID; with --curve its curve", kShowOptions},
-     Program::Batches,
-     Program::Database},
-    {{"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions},
-     Program::Batches,
-     Program::Database},
-    {{"plot", "ID...", "batches' curves on true seconds, overlaid, to PNG or SVG", kPlotOptions},
-     Program::Pictures,
-     Program::Pictures},
-    {{"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions},
-     Program::Pictures,
-     Program::Pictures},
-    {{"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions},
-     Program::Pictures,
-     Program::Pictures},
-    {{"control", "", "a result's control chart, batch after batch, to PNG, SVG, CSV or JSON", kControlOptions},
-     Program::Pictures,
-     Program::Pictures},
+    Text({"list", "", "one line per batch, in the order they started", kListOptions}),
+    Text({"show", "ID", "the record of batch ID; with --curve its curve", kShowOptions}),
+    Text({"stats", "", "per group: counts, and the spread of T1, T2 and T3", kStatsOptions}),
+    Picture({"plot", "ID...", "batches' curves on true seconds, overlaid, to PNG or SVG", kPlotOptions}),
+    Picture({"report", "", "a day's or a shift's batches as a printable PDF", kReportOptions}),
+    Picture({"view", "", "a window: the list, filters, the chosen batches' curves, stats, export", kViewOptions}),
+    Picture({"control", "", "a result's control chart, batch after batch, to PNG, SVG, CSV or JSON", kControlOptions}),
 };
 
 }  // namespace
