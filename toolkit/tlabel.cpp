@@ -1,6 +1,10 @@
 #include "toolkit/tlabel.h"
 
 #include <QEvent>
+#include <QPainter>
+#include <QStyleOption>
+
+#include <algorithm>
 
 namespace toolkit {
 
@@ -40,27 +44,56 @@ void TLabel::SetAutoSize(bool autoSize) {
 }
 
 void TLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) fitted_.clear();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) kept_.clear();
     QLabel::changeEvent(event);
 }
 
 namespace {
 
-// Captions a label keeps the fitted size of; when full, it starts again.
-constexpr size_t kFittedCaptions = 256;
+// Captions a label keeps; when full, it starts again.
+constexpr size_t kKeptCaptions = 256;
+
+// Whether QLabel draws CAPTION as one line laid out as it stands, left to
+// right: no line breaks, tabs, string separators or right-to-left text,
+// which its text formatting rewrites or turns. The kept layout is exactly
+// that line; other captions QLabel paints itself.
+bool OneLine(const QString& caption) {
+    return !caption.isRightToLeft() && std::none_of(caption.begin(), caption.end(), [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
+               c == QChar(0x9c);
+    });
+}
 
 }  // namespace
 
+TLabel::Kept& TLabel::KeptFor(const QString& caption) {
+    if (auto found = kept_.find(caption); found != kept_.end()) return *found;
+    if (static_cast<size_t>(kept_.size()) >= kKeptCaptions) kept_.clear();
+    QStaticText text(caption);
+    text.setTextFormat(Qt::PlainText);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    text.setTextOption(option);
+    return *kept_.insert(caption, {QSize(), text});
+}
+
 void TLabel::Fit() {
     if (!autoSize_) return;
+    Kept& kept = KeptFor(text());
+    if (!kept.fit.isValid()) kept.fit = sizeHint();
+    if (kept.fit != size()) setGeometry(x(), y(), kept.fit.width(), kept.fit.height());
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
     const QString caption = text();
-    QSize fit = fitted_.value(caption);
-    if (!fit.isValid()) {
-        if (static_cast<size_t>(fitted_.size()) >= kFittedCaptions) fitted_.clear();
-        fit = sizeHint();
-        fitted_.insert(caption, fit);
-    }
-    if (fit != size()) setGeometry(x(), y(), fit.width(), fit.height());
+    if (!OneLine(caption)) return QLabel::paintEvent(event);
+    QPainter painter(this);
+    // The pen the style draws a label's text with: the foreground colour of
+    // the palette's group for the label's state.
+    QStyleOption option;
+    option.initFrom(this);
+    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    painter.drawStaticText(contentsRect().topLeft(), KeptFor(caption).text);
 }
 
 }  // namespace toolkit

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QSize>
+#include <QStaticText>
 #include <QString>
 
 namespace toolkit {
@@ -30,19 +31,28 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The caption with the pixels QLabel gives it, from its kept layout.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the label keeps of a caption it has shown: the size it fitted
+    // (sizeHint; invalid until AutoSize asks) and its laid-out text, so that
+    // a label showing a changing number lays out and shapes only captions it
+    // has not had, not each caption on every paint. Both hold while the
+    // font, the style and the layout the constructor sets (no frame, margin
+    // or indent, plain text, left and top) stay: a font or style change
+    // clears them (changeEvent); nothing changes that layout afterwards.
+    // Past kKeptCaptions, the label clears them and starts again.
+    struct Kept {
+        QSize fit;
+        QStaticText text;
+    };
+    Kept& KeptFor(const QString& caption);
     void Fit();
 
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
-    // The size each caption fitted (sizeHint), so that a label showing a
-    // changing number lays out only captions it has not had. The sizes hold
-    // while the font, the style and the layout the constructor sets (no
-    // margin or indent, plain text) stay: a font or style change clears them
-    // (changeEvent); nothing changes that layout afterwards. Past
-    // kFittedCaptions, Fit clears them and starts again.
-    QHash<QString, QSize> fitted_;
+    QHash<QString, Kept> kept_;
 };
 
 }  // namespace toolkit
