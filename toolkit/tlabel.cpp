@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QTextLine>
 
 #include <algorithm>
 
@@ -56,7 +57,7 @@ constexpr size_t kKeptCaptions = 256;
 // Whether QLabel draws CAPTION as one line laid out as it stands, left to
 // right: no line breaks, tabs, string separators or right-to-left text,
 // which its text formatting rewrites or turns. The kept layout is exactly
-// that line; other captions QLabel paints itself.
+// that line; other captions QLabel lays out and paints itself.
 bool OneLine(const QString& caption) {
     return !caption.isRightToLeft() && std::none_of(caption.begin(), caption.end(), [](QChar c) {
         return c == u'\n' || c == u'\r' || c == u'\t' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator ||
@@ -69,31 +70,52 @@ bool OneLine(const QString& caption) {
 TLabel::Kept& TLabel::KeptFor(const QString& caption) {
     if (auto found = kept_.find(caption); found != kept_.end()) return *found;
     if (static_cast<size_t>(kept_.size()) >= kKeptCaptions) kept_.clear();
-    QStaticText text(caption);
-    text.setTextFormat(Qt::PlainText);
-    QTextOption option;
-    option.setTextDirection(Qt::LeftToRight);
-    text.setTextOption(option);
-    return *kept_.insert(caption, {QSize(), text});
+    Kept kept;
+    if (OneLine(caption) && !caption.isEmpty()) {
+        // The line as QPainter's text formatting makes it for a label: left
+        // to right, trailing spaces kept, no wrap, at the top left corner.
+        kept.layout = std::make_shared<QTextLayout>(caption, font(), this);
+        QTextOption option;
+        option.setTextDirection(Qt::LeftToRight);
+        option.setAlignment(Qt::AlignLeft);
+        option.setFlags(QTextOption::IncludeTrailingSpaces);
+        kept.layout->setTextOption(option);
+        kept.layout->setCacheEnabled(true);
+        kept.layout->beginLayout();
+        QTextLine line = kept.layout->createLine();
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+        kept.layout->endLayout();
+    }
+    return *kept_.insert(caption, kept);
 }
 
 void TLabel::Fit() {
     if (!autoSize_) return;
     Kept& kept = KeptFor(text());
-    if (!kept.fit.isValid()) kept.fit = sizeHint();
+    if (!kept.fit.isValid()) {
+        // The size hint of a label without frame, margin or indent: the
+        // line's box, rounded out to whole pixels.
+        if (kept.layout) {
+            const QTextLine line = kept.layout->lineAt(0);
+            kept.fit = QRectF(0, 0, line.naturalTextWidth(), line.height()).toAlignedRect().size();
+        } else {
+            kept.fit = sizeHint();
+        }
+    }
     if (kept.fit != size()) setGeometry(x(), y(), kept.fit.width(), kept.fit.height());
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {
-    const QString caption = text();
-    if (!OneLine(caption)) return QLabel::paintEvent(event);
+    const std::shared_ptr<QTextLayout> layout = KeptFor(text()).layout;
+    if (!layout) return QLabel::paintEvent(event);
     QPainter painter(this);
     // The pen the style draws a label's text with: the foreground colour of
     // the palette's group for the label's state.
     QStyleOption option;
     option.initFrom(this);
     painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
-    painter.drawStaticText(contentsRect().topLeft(), KeptFor(caption).text);
+    layout->draw(&painter, contentsRect().topLeft());
 }
 
 }  // namespace toolkit

@@ -8,8 +8,10 @@
 #include <QHash>
 #include <QLabel>
 #include <QSize>
-#include <QStaticText>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
 
 namespace toolkit {
 
@@ -35,17 +37,17 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the label keeps of a caption it has shown: the size it fitted
-    // (sizeHint; invalid until AutoSize asks) and its laid-out text, so that
-    // a label showing a changing number lays out and shapes only captions it
-    // has not had, not each caption on every paint. Both hold while the
-    // font, the style and the layout the constructor sets (no frame, margin
-    // or indent, plain text, left and top) stay: a font or style change
-    // clears them (changeEvent); nothing changes that layout afterwards.
-    // Past kKeptCaptions, the label clears them and starts again.
+    // What the label keeps of a caption it has shown: the caption laid out
+    // as QLabel lays out a caption of one line, and the size it fits, so
+    // that a label showing a changing number shapes each caption once, not
+    // on every paint and again for its size. Both hold while the font, the
+    // style and the layout the constructor sets (no frame, margin or indent,
+    // plain text, left and top) stay: a font or style change clears them
+    // (changeEvent); nothing changes that layout afterwards. Past
+    // kKeptCaptions, the label clears them and starts again.
     struct Kept {
-        QSize fit;
-        QStaticText text;
+        std::shared_ptr<QTextLayout> layout;  // one line; none for a caption QLabel lays out otherwise
+        QSize fit;                            // invalid until AutoSize asks
     };
     Kept& KeptFor(const QString& caption);
     void Fit();

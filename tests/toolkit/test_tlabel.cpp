@@ -1,5 +1,6 @@
-// The label's pixels: its caption looks exactly as a plain QLabel with the
-// label's layout (no margin or indent, plain text, left and top) draws it, in
+// The label's pixels: its caption and its box look exactly as a plain QLabel
+// with the label's layout (no margin or indent, plain text, left and top)
+// sized to its size hint draws them, in
 // the fonts, colours and backgrounds the window uses, also when a caption
 // comes back or the font changes after it was shown.
 #include "toolkit/tlabel.h"
@@ -31,12 +32,11 @@ struct Shown {
     QImage Pixels() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
 };
 
-// The label as QLabel draws it: the label's layout, caption, colours and
-// the geometry the label took.
+// The label as QLabel draws it: the label's layout, caption and colours,
+// at the label's place, sized to QLabel's size hint for the caption.
 QImage Reference(const QFont& font, const toolkit::TLabel& label, bool opaque) {
     Shown shown(font);
     QLabel reference(&shown.window);
-    reference.setGeometry(label.geometry());
     reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     reference.setContentsMargins(0, 0, 0, 0);
     reference.setMargin(0);
@@ -49,6 +49,7 @@ QImage Reference(const QFont& font, const toolkit::TLabel& label, bool opaque) {
     reference.setPalette(p);
     reference.setAutoFillBackground(opaque);
     reference.setText(label.Caption());
+    reference.setGeometry(QRect(label.pos(), reference.sizeHint()));
     return shown.Pixels();
 }
 
