@@ -45,14 +45,17 @@ void TLabel::SetAutoSize(bool autoSize) {
 }
 
 void TLabel::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) kept_.clear();
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        fitted_.clear();
+        layout_.reset();
+    }
     QLabel::changeEvent(event);
 }
 
 namespace {
 
-// Captions a label keeps; when full, it starts again.
-constexpr size_t kKeptCaptions = 256;
+// Captions a label keeps the fitted size of; when full, it starts again.
+constexpr size_t kFittedCaptions = 256;
 
 // Whether QLabel draws CAPTION as one line laid out as it stands, left to
 // right: no line breaks, tabs, string separators or right-to-left text,
@@ -67,47 +70,50 @@ bool OneLine(const QString& caption) {
 
 }  // namespace
 
-TLabel::Kept& TLabel::KeptFor(const QString& caption) {
-    if (auto found = kept_.find(caption); found != kept_.end()) return *found;
-    if (static_cast<size_t>(kept_.size()) >= kKeptCaptions) kept_.clear();
-    Kept kept;
-    if (OneLine(caption) && !caption.isEmpty()) {
-        // The line as QPainter's text formatting makes it for a label: left
-        // to right, trailing spaces kept, no wrap, at the top left corner.
-        kept.layout = std::make_shared<QTextLayout>(caption, font(), this);
-        QTextOption option;
-        option.setTextDirection(Qt::LeftToRight);
-        option.setAlignment(Qt::AlignLeft);
-        option.setFlags(QTextOption::IncludeTrailingSpaces);
-        kept.layout->setTextOption(option);
-        kept.layout->setCacheEnabled(true);
-        kept.layout->beginLayout();
-        QTextLine line = kept.layout->createLine();
-        line.setLineWidth(0x01000000);
-        line.setPosition(QPointF(0, 0));
-        kept.layout->endLayout();
-    }
-    return *kept_.insert(caption, kept);
+const QTextLayout* TLabel::Layout() {
+    const QString caption = text();
+    if (layout_ && laidOut_ == caption) return layout_.get();
+    layout_.reset();
+    laidOut_ = caption;
+    if (!OneLine(caption) || caption.isEmpty()) return nullptr;
+    // The line as QPainter's text formatting makes it for a label: left to
+    // right, trailing spaces kept, no wrap, at the top left corner.
+    layout_ = std::make_unique<QTextLayout>(caption, font(), this);
+    QTextOption option;
+    option.setTextDirection(Qt::LeftToRight);
+    option.setAlignment(Qt::AlignLeft);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout_->setTextOption(option);
+    layout_->setCacheEnabled(true);
+    layout_->beginLayout();
+    QTextLine line = layout_->createLine();
+    line.setLineWidth(0x01000000);
+    line.setPosition(QPointF(0, 0));
+    layout_->endLayout();
+    return layout_.get();
 }
 
 void TLabel::Fit() {
     if (!autoSize_) return;
-    Kept& kept = KeptFor(text());
-    if (!kept.fit.isValid()) {
+    const QString caption = text();
+    QSize fit = fitted_.value(caption);
+    if (!fit.isValid()) {
+        if (static_cast<size_t>(fitted_.size()) >= kFittedCaptions) fitted_.clear();
         // The size hint of a label without frame, margin or indent: the
         // line's box, rounded out to whole pixels.
-        if (kept.layout) {
-            const QTextLine line = kept.layout->lineAt(0);
-            kept.fit = QRectF(0, 0, line.naturalTextWidth(), line.height()).toAlignedRect().size();
+        if (const QTextLayout* layout = Layout()) {
+            const QTextLine line = layout->lineAt(0);
+            fit = QRectF(0, 0, line.naturalTextWidth(), line.height()).toAlignedRect().size();
         } else {
-            kept.fit = sizeHint();
+            fit = sizeHint();
         }
+        fitted_.insert(caption, fit);
     }
-    if (kept.fit != size()) setGeometry(x(), y(), kept.fit.width(), kept.fit.height());
+    if (fit != size()) setGeometry(x(), y(), fit.width(), fit.height());
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {
-    const std::shared_ptr<QTextLayout> layout = KeptFor(text()).layout;
+    const QTextLayout* layout = Layout();
     if (!layout) return QLabel::paintEvent(event);
     QPainter painter(this);
     // The pen the style draws a label's text with: the foreground colour of

@@ -37,24 +37,23 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // What the label keeps of a caption it has shown: the caption laid out
-    // as QLabel lays out a caption of one line, and the size it fits, so
-    // that a label showing a changing number shapes each caption once, not
-    // on every paint and again for its size. Both hold while the font, the
-    // style and the layout the constructor sets (no frame, margin or indent,
-    // plain text, left and top) stay: a font or style change clears them
-    // (changeEvent); nothing changes that layout afterwards. Past
-    // kKeptCaptions, the label clears them and starts again.
-    struct Kept {
-        std::shared_ptr<QTextLayout> layout;  // one line; none for a caption QLabel lays out otherwise
-        QSize fit;                            // invalid until AutoSize asks
-    };
-    Kept& KeptFor(const QString& caption);
+    // The caption shown, laid out as QLabel lays out a caption of one line
+    // (none for a caption QLabel lays out otherwise), and the size each
+    // caption fitted: a label showing a changing number shapes a caption
+    // once as it comes, not on every paint and again for its size, and lays
+    // out only captions whose size it has not had. Both hold while the font,
+    // the style and the layout the constructor sets (no frame, margin or
+    // indent, plain text, left and top) stay: a font or style change clears
+    // them (changeEvent); nothing changes that layout afterwards. Past
+    // kFittedCaptions, Fit clears the sizes and starts again.
+    const QTextLayout* Layout();
     void Fit();
 
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
-    QHash<QString, Kept> kept_;
+    std::unique_ptr<QTextLayout> layout_;
+    QString laidOut_;  // the caption of layout_
+    QHash<QString, QSize> fitted_;
 };
 
 }  // namespace toolkit
