@@ -396,17 +396,22 @@ TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
         painter.setPen(QColor::fromRgb(Font.Color));
         painter.drawText(QPoint(pad, pad + metrics.ascent()), text);
     }
+    // The pixels as QImage::pixel gives them (RGB32, alpha 0xff), read along
+    // the scan lines.
+    auto at = [](const QImage& image, int x, int y) {
+        return 0xFF000000u | reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
+    };
     s.area = QRect(pad, pad, s.width, s.height);
     for (int y = 0; y < size.height(); ++y)
         for (int x = 0; x < size.width(); ++x) {
-            const QRgb black = onBlack.pixel(x, y), white = onWhite.pixel(x, y);
+            const QRgb black = at(onBlack, x, y), white = at(onWhite, x, y);
             if (black == white) s.area |= QRect(x, y, 1, 1);
             else if (black != clBlack || white != clWhite) s.exact = false;
         }
     s.ink.assign(static_cast<size_t>(s.area.width()) * static_cast<size_t>(s.area.height()), 0u);
     for (int y = s.area.top(); y <= s.area.bottom(); ++y)
         for (int x = s.area.left(); x <= s.area.right(); ++x)
-            if (const QRgb black = onBlack.pixel(x, y); black == onWhite.pixel(x, y))
+            if (const QRgb black = at(onBlack, x, y); black == at(onWhite, x, y))
                 s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width() + (x - s.area.left()))] = black;
     s.area.translate(-pad, -pad);
     texts_.push_back(std::move(s));

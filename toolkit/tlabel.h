@@ -9,6 +9,9 @@
 #include <QLabel>
 #include <QSize>
 #include <QString>
+#include <QTextLayout>
+
+#include <memory>
 
 namespace toolkit {
 
@@ -30,18 +33,26 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    // The caption with the pixels QLabel gives it, from its kept layout.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    // The caption shown, laid out as QLabel lays out a caption of one line
+    // (none for a caption QLabel lays out otherwise), and the size each
+    // caption fitted: a label showing a changing number shapes a caption
+    // once as it comes, not on every paint and again for its size, and lays
+    // out only captions whose size it has not had. Both hold while the font,
+    // the style and the layout the constructor sets (no frame, margin or
+    // indent, plain text, left and top) stay: a font or style change clears
+    // them (changeEvent); nothing changes that layout afterwards. Past
+    // kFittedCaptions, Fit clears the sizes and starts again.
+    const QTextLayout* Layout();
     void Fit();
 
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
-    // The size each caption fitted (sizeHint), so that a label showing a
-    // changing number lays out only captions it has not had. The sizes hold
-    // while the font, the style and the layout the constructor sets (no
-    // margin or indent, plain text) stay: a font or style change clears them
-    // (changeEvent); nothing changes that layout afterwards. Past
-    // kFittedCaptions, Fit clears them and starts again.
+    std::unique_ptr<QTextLayout> layout_;
+    QString laidOut_;  // the caption of layout_
     QHash<QString, QSize> fitted_;
 };
 

@@ -4,6 +4,7 @@
 #include "tools/batches/controlchart.h"
 #include "tools/batches/controlpicture.h"
 #include "tools/batches/csv.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/pictures.h"
 #include "tools/batches/vectorpicture.h"
@@ -33,12 +34,6 @@ std::optional<std::pair<int64_t, int64_t>> BaselineOf(const Args& args) {
     if (!from || !to || *from >= *to)
         throw TUsageError("malformed --baseline '" + *text + "': give WHEN..WHEN, the first before the second");
     return std::pair(*from, *to);
-}
-
-std::string Fixed(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
 }
 
 std::string Joined(const std::vector<int>& rules, const char* between) {

@@ -71,6 +71,9 @@ struct TGrouping {
 };
 // --by; throws TUsageError for an unknown grouping.
 TGrouping GroupingOf(const Args& args);
+// VALUE with two decimals and a point, as the listings and reports write
+// means, deviations and limits.
+std::string Fixed(double value);
 // A summary's mean, deviation, min and max as cells, the mean and the
 // deviation with two decimals; empty where there is none.
 std::vector<std::string> SummaryCells(const archive::TSummary& s);

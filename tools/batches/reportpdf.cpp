@@ -22,12 +22,6 @@ namespace {
 // Where the report's columns sit in a listing's row (kBatchColumns).
 constexpr std::array<size_t, kReportColumns.size()> kFromListing = {0, 1, 3, 5, 4, 7, 8, 9, 10, 11};
 
-std::string Fixed(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 // The number a volume begins with ("2.5", "2.50 m3"), else 0.
 double Volume(const std::string& text) {
     char* end = nullptr;

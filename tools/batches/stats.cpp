@@ -19,12 +19,6 @@ constexpr TGrouping kGroupings[] = {{"recipe", archive::GroupBy::Recipe}, {"clas
                                     {"week", archive::GroupBy::Week},     {"month", archive::GroupBy::Month},
                                     {"shift", archive::GroupBy::Shift}};
 
-std::string Fixed(double value) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
-
 std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) {
     return grouping.by == archive::GroupBy::All ? "all" : g.group;
 }
@@ -104,6 +98,12 @@ void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping&
 }
 
 }  // namespace
+
+std::string Fixed(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
 
 std::vector<std::string> SummaryCells(const archive::TSummary& s) {
     if (s.count == 0) return {"", "", "", ""};

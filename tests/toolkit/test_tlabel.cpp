@@ -1,0 +1,99 @@
+// The label's pixels: its caption and its box look exactly as a plain QLabel
+// with the label's layout (no margin or indent, plain text, left and top)
+// sized to its size hint draws them, in
+// the fonts, colours and backgrounds the window uses, also when a caption
+// comes back or the font changes after it was shown.
+#include "toolkit/tlabel.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QImage>
+#include <QWidget>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using toolkit::TColor;
+
+// A window of the label's own, so that its grab holds nothing else.
+struct Shown {
+    QWidget window;
+    explicit Shown(const QFont& font) {
+        window.resize(120, 30);
+        window.setFont(font);
+        QPalette grey = window.palette();
+        grey.setColor(QPalette::Window, QColor(200, 200, 200));
+        window.setPalette(grey);
+        window.setAutoFillBackground(true);
+    }
+    QImage Pixels() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+};
+
+// The label as QLabel draws it: the label's layout, caption and colours,
+// at the label's place, sized to QLabel's size hint for the caption.
+QImage Reference(const QFont& font, const toolkit::TLabel& label, bool opaque) {
+    Shown shown(font);
+    QLabel reference(&shown.window);
+    reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    reference.setContentsMargins(0, 0, 0, 0);
+    reference.setMargin(0);
+    reference.setIndent(0);
+    reference.setTextFormat(Qt::PlainText);
+    reference.setFont(label.font());
+    QPalette p = reference.palette();
+    p.setColor(QPalette::WindowText, QColor::fromRgb(label.FontColor()));
+    if (opaque) p.setColor(QPalette::Window, Qt::white);
+    reference.setPalette(p);
+    reference.setAutoFillBackground(opaque);
+    reference.setText(label.Caption());
+    reference.setGeometry(QRect(label.pos(), reference.sizeHint()));
+    return shown.Pixels();
+}
+
+QFont WindowFont() {
+    QFont font("MS Sans Serif");
+    font.setPixelSize(11);
+    return font;
+}
+
+TEST(LabelPixels, CaptionsLookAsQLabelDrawsThem) {
+    struct Case {
+        const char* name;
+        QFont font;
+        TColor colour;
+        bool opaque;  // the dial's value: white and opaque; the table's: transparent
+    };
+    QFont bold = WindowFont();
+    bold.setBold(true);
+    const std::vector<Case> cases = {
+        {"dial value", WindowFont(), toolkit::clBlack, true}, {"below range", WindowFont(), toolkit::clRed, true},
+        {"above range", WindowFont(), toolkit::clLime, true}, {"clamped", WindowFont(), toolkit::clPurple, true},
+        {"table row", WindowFont(), toolkit::clBlack, false}, {"bold", bold, toolkit::clBlack, false},
+        {"default font", QFont(), toolkit::clRed, true},
+    };
+    // Each caption after the others on one label: the first time a caption
+    // is shown and when it comes back.
+    const std::vector<QString> captions = {"LabelKonz", "0", "-10", "42", "110", "7", "42", "1,5", " Wg ", "0"};
+    for (const Case& c : cases) {
+        Shown shown(c.font);
+        toolkit::TLabel label(&shown.window, 8, 6, 50, 13);
+        if (c.opaque) label.SetColor(toolkit::clWhite);
+        label.SetFontColor(c.colour);
+        for (const QString& caption : captions) {
+            label.SetCaption(caption);
+            EXPECT_EQ(shown.Pixels(), Reference(c.font, label, c.opaque))
+                << c.name << ": \"" << caption.toStdString() << "\"";
+        }
+        // A font changed after the captions were shown: they are laid out again.
+        QFont larger = c.font;
+        larger.setPixelSize(14);
+        label.setFont(larger);
+        label.SetCaption("42");
+        EXPECT_EQ(shown.Pixels(), Reference(c.font, label, c.opaque)) << c.name << " in a larger font";
+    }
+}
+
+}  // namespace
