@@ -86,6 +86,17 @@ public:
     virtual std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by) = 0;
     // Batch ID of CLIENT with its curve, or nothing.
     virtual std::optional<TBatchRecord> Batch(const std::string& client, int64_t id) = 0;
+    // The clients that have a batch ID, in their order; ids are each
+    // instrument's own, so that several may.
+    virtual std::vector<std::string> ClientsOf(int64_t id) = 0;
+
+    // Following the store while batches come and change: a mark of the
+    // store's last change, found without reading its batches, and the
+    // batches FILTER selects that changed after AFTERCHANGE, a mark it gave
+    // before (0: every batch). A reader that reads the mark before it reads
+    // the changes misses none; it may be given a batch again unchanged.
+    virtual int64_t LastChange() = 0;
+    virtual std::vector<TClientRecord> BatchesChanged(const TFilter& filter, int64_t afterChange) = 0;
 };
 
 }  // namespace archive

@@ -141,11 +141,13 @@ public:
     std::vector<TBatchRecord> List(const TFilter& filter);
     // Each save and each mark of batches takes the next change number; this
     // is the last one given (0 for an archive before schema version 3).
-    int64_t LastChange();
+    int64_t LastChange() override;
     // Those of them saved or marked after change AFTERCHANGE: what a reader
     // that read LastChange() before it last looked has not seen yet, new
     // batches and changed ones alike.
     std::vector<TBatchRecord> ListChanged(const TFilter& filter, int64_t afterChange);
+    std::vector<TClientRecord> BatchesChanged(const TFilter& filter, int64_t afterChange) override;
+    std::vector<std::string> ClientsOf(int64_t id) override;
     // The groups of the batches FILTER selects, in the order of their keys,
     // counted in the database without reading a curve.
     std::vector<TGroupStats> Stats(const TFilter& filter, GroupBy by) override;

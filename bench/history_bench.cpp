@@ -33,7 +33,7 @@ void HistoryWindowShowsARecipesControlChart(benchmark::State& state) {
     const char* year = std::getenv("KORDAVO_ARCHIVE_YEAR");
     if (!year) return state.SkipWithError("KORDAVO_ARCHIVE_YEAR names no archive");
     for (auto _ : state) {
-        batches::THistoryWindow window(archive::TStore::OpenForReading(year), {"", "", "1", ""});
+        batches::THistoryWindow window(archive::TStore::OpenForReading(year), {"", "", "1", "", ""});
         window.findChild<QTabWidget*>()->setCurrentWidget(&window.Control());
         window.show();
         QApplication::processEvents();

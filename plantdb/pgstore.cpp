@@ -59,6 +59,12 @@ constexpr std::array<const char*, kPgSchemaVersion> kMigrations = {
     ALTER TABLE batches ADD COLUMN revision INTEGER NOT NULL DEFAULT 1,
                         ADD COLUMN chart_full BOOLEAN NOT NULL DEFAULT false;
     )sql",
+    // A batch named by its id alone (the clients that have it), and a
+    // reader following the batches that came or changed, each by an index.
+    R"sql(
+    CREATE INDEX batches_id ON batches(id);
+    CREATE INDEX batches_received ON batches(received);
+    )sql",
 };
 
 constexpr char kColumns[] =
@@ -420,10 +426,22 @@ void ReadRow(const Set& s, int row, TClientRecord& out) {
 
 }  // namespace
 
-std::vector<TClientRecord> TPgStore::Batches(const archive::TFilter& filter) {
+std::vector<TClientRecord> TPgStore::Batches(const archive::TFilter& filter) { return BatchesChanged(filter, 0); }
+
+int64_t TPgStore::LastChange() {
+    return Exec("SELECT coalesce((extract(epoch FROM max(received)) * 1000000)::bigint, 0) FROM batches", {}).Int(0, 0);
+}
+
+std::vector<TClientRecord> TPgStore::BatchesChanged(const archive::TFilter& filter, int64_t afterChange) {
     Params params;
+    std::string where = Where(filter, params);
+    if (afterChange > 0) {
+        params.push_back(Text(afterChange - kSettleUs));
+        where += (where.empty() ? " WHERE " : " AND ") + std::string("received > to_timestamp($") +
+                 std::to_string(params.size()) + "::double precision / 1000000)";
+    }
     const std::string sql =
-        std::string("SELECT ") + kColumns + " FROM batches" + Where(filter, params) + " ORDER BY start_ms, client, id";
+        std::string("SELECT ") + kColumns + " FROM batches" + where + " ORDER BY start_ms, client, id";
     const TResultSet s = Exec(sql, params);
     std::vector<TClientRecord> out(size_t(s.Rows()));
     for (int row = 0; row < s.Rows(); ++row) ReadRow(s, row, out[size_t(row)]);
@@ -446,6 +464,13 @@ std::optional<archive::TBatchRecord> TPgStore::Batch(const std::string& client, 
     for (size_t i = 0; i < stepMs.size(); ++i) out.record.steps.push_back({stepMs[i], displayed[i]});
     for (size_t i = 0; i < tickMs.size(); ++i) out.record.ticks.push_back({tickMs[i], plant[i]});
     return out.record;
+}
+
+std::vector<std::string> TPgStore::ClientsOf(int64_t id) {
+    const TResultSet s = Exec("SELECT client FROM batches WHERE id = $1 ORDER BY client", {Text(id)});
+    std::vector<std::string> out;
+    for (int row = 0; row < s.Rows(); ++row) out.push_back(s.Text(row, 0));
+    return out;
 }
 
 std::vector<archive::TGroupStats> TPgStore::Stats(const archive::TFilter& filter, archive::GroupBy by) {

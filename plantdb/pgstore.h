@@ -23,7 +23,7 @@ struct pg_result;
 namespace plantdb {
 
 // The schema version this build writes and reads.
-inline constexpr int kPgSchemaVersion = 3;
+inline constexpr int kPgSchemaVersion = 4;
 
 // A failure of the database or of the link to it.
 class TPgError : public std::runtime_error {
@@ -102,6 +102,17 @@ public:
     std::vector<TClientRecord> Batches(const archive::TFilter& filter) override;
     std::vector<archive::TGroupStats> Stats(const archive::TFilter& filter, archive::GroupBy by) override;
     std::optional<archive::TBatchRecord> Batch(const std::string& client, int64_t id) override;
+    std::vector<std::string> ClientsOf(int64_t id) override;
+    // The mark is the last time a batch was received or replaced, in
+    // microseconds, found in the index of that time; the changes after it
+    // are the rows received since, read again from a while before the mark
+    // (kSettleUs): a save stamps its row as its transaction begins and
+    // commits a moment later, so that a row stamped before the mark may
+    // commit after the reader read it (a reader that looks again only once
+    // the mark moved reads such a row with the next change).
+    int64_t LastChange() override;
+    std::vector<TClientRecord> BatchesChanged(const archive::TFilter& filter, int64_t afterChange) override;
+    static constexpr int64_t kSettleUs = 10'000'000;
 
 private:
     struct TResultSet;

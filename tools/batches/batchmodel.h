@@ -1,8 +1,10 @@
 // The history window's list: the batches as rows of the listing's columns
-// (kBatchColumns), held in a vector, sorted by the column's own values; the
+// (kBatchColumns), after the client where the store holds several
+// instruments', held in a vector, sorted by the column's own values; the
 // results above their class's threshold marked.
 #pragma once
 
+#include "archive/queries.h"
 #include "archive/record.h"
 
 #include <QAbstractTableModel>
@@ -18,6 +20,9 @@ inline const QColor kAboveColour(250, 205, 175);
 
 class TBatchModel : public QAbstractTableModel {
 public:
+    // WITHCLIENTS: the first column is each batch's client.
+    explicit TBatchModel(bool withClients = false) : clients_(withClients) {}
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -27,16 +32,21 @@ public:
     void sort(int column, Qt::SortOrder order) override;
 
     // All rows anew.
-    void SetBatches(std::vector<archive::TBatchRecord> batches);
-    // Each of CHANGED in place of the row of its id, or added; in the
-    // sort order in force. Answers whether anything changed.
-    bool Update(std::vector<archive::TBatchRecord> changed);
+    void SetBatches(std::vector<archive::TClientRecord> batches);
+    // Each of CHANGED in place of the row of its client and id, or added;
+    // in the sort order in force. Answers whether anything changed.
+    bool Update(std::vector<archive::TClientRecord> changed);
 
+    bool WithClients() const { return clients_; }
     const archive::TBatchRecord& Batch(int row) const { return rows_[static_cast<size_t>(row)]; }
+    const std::string& Client(int row) const { return rowClients_[static_cast<size_t>(row)]; }
     const std::vector<archive::TBatchRecord>& Batches() const { return rows_; }
+    const std::vector<std::string>& Clients() const { return rowClients_; }
 
 private:
+    bool clients_;
     std::vector<archive::TBatchRecord> rows_;
+    std::vector<std::string> rowClients_;  // of each row
     int sortColumn_ = -1;
     Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
 };

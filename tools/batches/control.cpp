@@ -85,7 +85,7 @@ std::string Title(const TControlChart& chart, const Args& args) {
 
 }  // namespace
 
-int RunControl(const Args& args, std::ostream& out, std::ostream& err) {
+int Control(const Args& args, std::ostream& out, const OpenSource& open) {
     const archive::Which result = ResultOf(args);
     const auto output = args.Value(kOutputOption.name);
     const auto form = args.Value(kFormatOption.name);
@@ -97,15 +97,19 @@ int RunControl(const Args& args, std::ostream& out, std::ostream& err) {
     if (int(filter.recipe.has_value()) + int(filter.order.has_value()) + int(filter.batchClass.has_value()) > 1)
         throw TUsageError("control charts one recipe, one class or one order: give one of them");
     const auto baseline = BaselineOf(args);
+    // The moving range runs batch after batch of one mixer: in the plant-wide
+    // database, of the one instrument --client names.
+    if (args.Value(kDatabaseOption.name) && !filter.client)
+        throw TUsageError("control charts one instrument's batches in turn: with --database give --client C");
     const TPixels size = SizeOf(args);
-    const auto store = OpenArchive(args, err);
-    const std::vector<archive::TBatchRecord> records = store->List(filter);
+    const auto store = open();
+    const std::vector<archive::TBatchRecord> records = Listed(store->Batches(filter)).records;
     std::vector<archive::TBatchRecord> reference;
     if (baseline) {
         archive::TFilter period = filter;
         period.sinceUtcMs = baseline->first;
         period.untilUtcMs = baseline->second;
-        reference = store->List(period);
+        reference = Listed(store->Batches(period)).records;
     }
     const std::string name = archive::kWhichName[result];
     const auto chart = ControlChartOf(records, result, baseline ? &reference : nullptr);

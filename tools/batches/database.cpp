@@ -2,22 +2,18 @@
 
 #include "plantdb/conninfo.h"
 #include "plantdb/pgstore.h"
-#include "tools/batches/listing.h"
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace batches {
 
 namespace {
 
 // The database --database names: its connection string in that file, or
-// with an empty value in the environment. Throws plantdb::TPgError, or
-// TFault for a connection file that cannot be read.
+// with an empty value in the environment.
 std::unique_ptr<plantdb::TPgStore> OpenDatabase(const Args& args) {
     const std::string file = args.Value(kDatabaseOption.name).value_or("");
     std::string conninfo;
@@ -33,14 +29,9 @@ std::unique_ptr<plantdb::TPgStore> OpenDatabase(const Args& args) {
 
 }  // namespace
 
-int RunListOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-    List(args, out, [&] { return OpenDatabase(args); });
-    return kDone;
-}
-
-int RunStatsOnDatabase(const Args& args, std::ostream& out, std::ostream& /*err*/) {
-    Stats(args, out, [&] { return OpenDatabase(args); });
-    return kDone;
+std::unique_ptr<archive::TBatchSource> OpenStore(const Args& args, std::ostream& err) {
+    if (args.Value(kDatabaseOption.name)) return OpenDatabase(args);
+    return OpenArchive(args, err);
 }
 
 }  // namespace batches

@@ -1,4 +1,4 @@
-// kordavo-batches-database: list and stats of kordavo-batches over the
+// kordavo-batches-database: list, show and stats of kordavo-batches over the
 // plant-wide database (--database), which kordavo-batches runs in its place
 // once it has checked the command line (verbs.h), so that it loads the
 // PostgreSQL client only then. Takes kordavo-batches's command line.
@@ -7,7 +7,8 @@
 
 namespace {
 
-constexpr batches::TRun kRuns[] = {{"list", batches::RunListOnDatabase}, {"stats", batches::RunStatsOnDatabase}};
+constexpr batches::TRun kRuns[] = {
+    {"list", batches::RunListOnDatabase}, {"show", batches::RunShowOnDatabase}, {"stats", batches::RunStatsOnDatabase}};
 
 }  // namespace
 

@@ -49,14 +49,15 @@ QString HtmlTable(const std::vector<std::string>& header, const std::vector<std:
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFilterTexts& filter)
-    : store_(std::move(store)) {
+THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, const TFilterTexts& filter)
+    : store_(std::move(store)), model_(store_->NamesClients()) {
     setWindowTitle("Kordavo batches");
     auto* filters = new QHBoxLayout;
     since_ = Edit(filters, "Since", filter.since, "YYYY-MM-DD, today, 8h, 7d");
     until_ = Edit(filters, "Until", filter.until, "YYYY-MM-DD HH:MM");
     recipe_ = Edit(filters, "Recipe", filter.recipe, "any");
     order_ = Edit(filters, "Order", filter.order, "any");
+    if (model_.WithClients()) client_ = Edit(filters, "Client", filter.client, "any");
     show_ = new QPushButton("Show");
     filters->addWidget(show_);
 
@@ -66,7 +67,8 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     table_->verticalHeader()->hide();
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setSortIndicator(1, Qt::DescendingOrder);  // the newest first
+    // The newest first: by the start, after the client's column where there is one.
+    table_->horizontalHeader()->setSortIndicator(model_.WithClients() ? 2 : 1, Qt::DescendingOrder);
     table_->horizontalHeader()->setResizeContentsPrecision(kSizedBy);
     table_->setSortingEnabled(true);
 
@@ -102,8 +104,8 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TStore> store, const TFi
     layout->addLayout(buttons);
     resize(1000, 700);
 
-    for (QLineEdit* edit : {since_, until_, recipe_, order_})
-        connect(edit, &QLineEdit::returnPressed, this, &THistoryWindow::ApplyFilter);
+    for (QLineEdit* edit : {since_, until_, recipe_, order_, client_})
+        if (edit) connect(edit, &QLineEdit::returnPressed, this, &THistoryWindow::ApplyFilter);
     connect(show_, &QPushButton::clicked, this, &THistoryWindow::ApplyFilter);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this, &THistoryWindow::DrawChosen);
     connect(csv_, &QPushButton::clicked, this, [this] { Export(false); });
@@ -124,8 +126,9 @@ void THistoryWindow::ApplyFilter() {
             args.values[std::string(option.name)] = edit->text().trimmed().toStdString();
     Reporting([&] {
         filter_ = FilterOf(args);
+        if (client_ && !client_->text().trimmed().isEmpty()) filter_.client = client_->text().trimmed().toStdString();
         const int64_t change = store_->LastChange();
-        model_.SetBatches(store_->List(filter_));
+        model_.SetBatches(store_->Batches(filter_));
         table_->resizeColumnsToContents();
         seenChange_ = change;
         ShowStats();
@@ -140,7 +143,7 @@ void THistoryWindow::Follow() {
         // at rest costs this one look, whatever its size.
         const int64_t change = store_->LastChange();
         if (change == seenChange_) return;
-        std::vector<archive::TBatchRecord> changed = store_->ListChanged(filter_, seenChange_);
+        std::vector<archive::TClientRecord> changed = store_->BatchesChanged(filter_, seenChange_);
         seenChange_ = change;
         if (!model_.Update(std::move(changed))) return;
         ShowStats();
@@ -148,12 +151,15 @@ void THistoryWindow::Follow() {
     });
 }
 
-std::vector<archive::TBatchRecord> THistoryWindow::Chosen() const {
+TListed THistoryWindow::Chosen() const {
     std::set<int> rows;
     for (const QModelIndex& index : table_->selectionModel()->selectedRows()) rows.insert(index.row());
-    if (rows.empty()) return model_.Batches();
-    std::vector<archive::TBatchRecord> chosen;
-    for (int row : rows) chosen.push_back(model_.Batch(row));
+    if (rows.empty()) return {model_.Batches(), model_.Clients()};
+    TListed chosen;
+    for (int row : rows) {
+        chosen.records.push_back(model_.Batch(row));
+        chosen.clients.push_back(model_.Client(row));
+    }
     return chosen;
 }
 
@@ -164,7 +170,8 @@ void THistoryWindow::DrawChosen() {
     Reporting([&] {
         for (int row : rows) {
             if (batches.size() == kMostOverlaid) break;
-            if (auto record = store_->Batch(model_.Batch(row).id, true)) batches.push_back(std::move(*record));
+            if (auto record = store_->Batch(model_.Client(row), model_.Batch(row).id))
+                batches.push_back(std::move(*record));
         }
     });
     curves_->SetBatches(std::move(batches));
@@ -182,16 +189,18 @@ void THistoryWindow::ShowStats() {
 void THistoryWindow::ExportCsv(const std::filesystem::path& path, const TListForm& form) const {
     TOutFile file(path);
     std::ostringstream out;
-    WriteList(Chosen(), nullptr, form, out);
+    const TListed chosen = Chosen();
+    WriteList(chosen.records, model_.WithClients() ? &chosen.clients : nullptr, form, out);
     const std::string text = out.str();
     file.Device().write(text.data(), static_cast<qint64>(text.size()));
     file.Finish();
 }
 
 TReport THistoryWindow::ChosenReport() const {
-    const std::vector<archive::TBatchRecord> chosen = Chosen();
+    const TListed chosen = Chosen();
     return MakeReport(*store_, "Batches chosen in the history window", ReportHeading(toolkit::DriveRoot(), NowUtcMs()),
-                      chosen, "The chosen batches", StatsOf(chosen), true);
+                      chosen.records, "The chosen batches", StatsOf(chosen.records), true,
+                      model_.WithClients() ? &chosen.clients : nullptr);
 }
 
 void THistoryWindow::ExportPdf(const std::filesystem::path& path) const { PrintReport(ChosenReport(), path); }

@@ -1,11 +1,12 @@
-// The history window: the archive's batches as a sortable list with
+// The history window: the batches of a store (the archive, or the
+// plant-wide database with each batch's client) as a sortable list with
 // filters, the chosen batches' curves on true seconds, a control chart of
 // the listed ones, the stats of what the filter shows, export of the chosen
-// ones to CSV and PDF, and their report printed; it follows the archive
-// while the instrument writes.
+// ones to CSV and PDF, and their report printed; it follows the store while
+// the instrument or the collector writes.
 #pragma once
 
-#include "archive/store.h"
+#include "archive/queries.h"
 #include "tools/batches/batchmodel.h"
 #include "tools/batches/controlpane.h"
 #include "tools/batches/curvepane.h"
@@ -30,6 +31,7 @@ namespace batches {
 // The filter's texts, as the command line's options take them.
 struct TFilterTexts {
     QString since, until, recipe, order;
+    QString client;  // a store of several instruments' only
 };
 
 class THistoryWindow : public QWidget {
@@ -43,12 +45,14 @@ public:
     // row's text would take longer).
     static constexpr int kSizedBy = 500;
 
-    THistoryWindow(std::unique_ptr<archive::TStore> store, const TFilterTexts& filter);
+    THistoryWindow(std::unique_ptr<archive::TBatchSource> store, const TFilterTexts& filter);
 
     QLineEdit& Since() { return *since_; }
     QLineEdit& Until() { return *until_; }
     QLineEdit& Recipe() { return *recipe_; }
     QLineEdit& Order() { return *order_; }
+    // Only where the store keeps several instruments' batches; else null.
+    QLineEdit* Client() { return client_; }
     QPushButton& Show() { return *show_; }
     QTableView& Table() { return *table_; }
     const TBatchModel& Model() const { return model_; }
@@ -64,7 +68,7 @@ public:
     // Lists what the filter's texts select; a malformed text leaves the list
     // as it was and says why.
     void ApplyFilter();
-    // Reads every batch the archive added or changed since the last look
+    // Reads every batch the store added or changed since the last look
     // (a running one's end, a result taken after its end), and draws the
     // chosen ones again when something changed.
     void Follow();
@@ -79,7 +83,8 @@ public:
     QString SuggestedName(bool pdf) const;
 
 private:
-    std::vector<archive::TBatchRecord> Chosen() const;
+    // The batches chosen, in the list's order; every one when none is.
+    TListed Chosen() const;
     TReport ChosenReport() const;
     void DrawChosen();
     void ShowStats();
@@ -90,12 +95,12 @@ private:
     // cannot be read) goes to the status line, and the window goes on.
     void Reporting(const std::function<void()>& body);
 
-    std::unique_ptr<archive::TStore> store_;
+    std::unique_ptr<archive::TBatchSource> store_;
     archive::TFilter filter_;
-    int64_t seenChange_ = 0;  // the archive's last change before the list was last read
+    int64_t seenChange_ = 0;  // the store's last change before the list was last read
     TBatchModel model_;
     QTimer follow_;
-    QLineEdit *since_, *until_, *recipe_, *order_;
+    QLineEdit *since_, *until_, *recipe_, *order_, *client_ = nullptr;
     QPushButton *show_, *csv_, *pdf_, *print_;
     QTableView* table_;
     TCurvePane* curves_;

@@ -1,13 +1,22 @@
 // list: one line per batch, in the order they started.
 #include "archive/recordjson.h"
 #include "tools/batches/batchrow.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/texttable.h"
 
 namespace batches {
 
+TListed Listed(std::vector<archive::TClientRecord> batches) {
+    TListed listed;
+    listed.records.reserve(batches.size());
+    listed.clients.reserve(batches.size());
+    for (archive::TClientRecord& r : batches) {
+        listed.records.push_back(std::move(r.record));
+        listed.clients.push_back(std::move(r.client));
+    }
+    return listed;
+}
 TListForm ListFormOf(const Args& args) { return {FormatOf(args), args.Flag(kWideOption.name), CsvDialectOf(args)}; }
 
 void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vector<std::string>* clients,
@@ -47,21 +56,12 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
     }
 }
 
-void List(const Args& args, std::ostream& out, const OpenSource& open) {
+int List(const Args& args, std::ostream& out, const OpenSource& open) {
     const TListForm form = ListFormOf(args);
     const archive::TFilter filter = FilterOf(args);
     const auto source = open();
-    std::vector<archive::TBatchRecord> records;
-    std::vector<std::string> clients;
-    for (archive::TClientRecord& r : source->Batches(filter)) {
-        records.push_back(std::move(r.record));
-        clients.push_back(std::move(r.client));
-    }
-    WriteList(records, source->NamesClients() ? &clients : nullptr, form, out);
-}
-
-int RunList(const Args& args, std::ostream& out, std::ostream& err) {
-    List(args, out, [&] { return OpenArchive(args, err); });
+    const TListed listed = Listed(source->Batches(filter));
+    WriteList(listed.records, source->NamesClients() ? &listed.clients : nullptr, form, out);
     return kDone;
 }
 

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -31,10 +32,32 @@ TListForm ListFormOf(const Args& args);
 // been checked. Throws what keeps the store from being read.
 using OpenSource = std::function<std::unique_ptr<archive::TBatchSource>()>;
 
-// list and stats of ARGS, written to OUT, on the store OPEN opens once ARGS
-// passed; throw TUsageError, or what keeps the store from being read.
-void List(const Args& args, std::ostream& out, const OpenSource& open);
-void Stats(const Args& args, std::ostream& out, const OpenSource& open);
+// What a command does with ARGS, written to OUT, on the store OPEN opens
+// once ARGS passed; its exit code. Throws TUsageError, or what keeps the
+// store from being read. Each program runs a command on the store its
+// command line names (OnArchive here; OnStore, database.h, with --database).
+using VerbBody = int(const Args& args, std::ostream& out, const OpenSource& open);
+VerbBody List, Show, Stats;
+
+template <VerbBody* Body>
+int OnArchive(const Args& args, std::ostream& out, std::ostream& err) {
+    return Body(args, out, [&] { return OpenArchive(args, err); });
+}
+
+// The batch ID (with its curve) that a command line names on SOURCE, or
+// nothing: in the plant-wide database ids are each instrument's own, so
+// that CLIENT (--client) names the instrument, and without it the id alone
+// names the batch of the one client that has it. Throws TUsageError when
+// several have it, naming them.
+std::optional<archive::TClientRecord> NamedBatch(archive::TBatchSource& source, int64_t id,
+                                                 const std::optional<std::string>& client);
+
+// Batches and, in the same order, the client of each.
+struct TListed {
+    std::vector<archive::TBatchRecord> records;
+    std::vector<std::string> clients;
+};
+TListed Listed(std::vector<archive::TClientRecord> batches);
 
 // The listing's rows in FORM; with CLIENTS (the database's listing) each
 // row starts with the instrument it came from.

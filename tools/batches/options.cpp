@@ -101,10 +101,15 @@ archive::TFilter FilterOf(const Args& args) {
                               "ended without discharge");
     }
     filter.above = args.Flag(kAboveOption.name);
-    filter.client = args.Value(kClientOption.name);
-    if (filter.client && !args.Value(kDatabaseOption.name))
-        throw TUsageError("--client is for the plant-wide database: give --database too");
+    filter.client = ClientOf(args);
     return filter;
+}
+
+std::optional<std::string> ClientOf(const Args& args) {
+    const auto client = args.Value(kClientOption.name);
+    if (client && !args.Value(kDatabaseOption.name))
+        throw TUsageError("--client is for the plant-wide database: give --database too");
+    return client;
 }
 
 std::unique_ptr<archive::TStore> OpenArchive(const Args& args, std::ostream& err) {

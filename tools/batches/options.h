@@ -88,8 +88,8 @@ inline constexpr TOption kAsChartOption{
 inline constexpr TOption kResultOption{"--result", "T", "with control: the result charted, t1, t2 or t3"};
 inline constexpr TOption kBaselineOption{"--baseline", "WHEN..WHEN",
                                          "with control: the limits from the batches started in that period"};
-// Taken by list and stats: every mixer's batches, as kordavo-collect keeps
-// them, in place of the archive.
+// Every mixer's batches, as kordavo-collect keeps them, in place of the
+// archive (verbs.h: the commands that take it).
 inline constexpr TOption kDatabaseOption{
     "--database", "FILE",
     "every mixer's batches from PostgreSQL, the connection string in FILE\n"
@@ -133,6 +133,8 @@ Format FormatOf(const Args& args);
 // --above and --client; throws TUsageError for a malformed value, or
 // --client without --database.
 archive::TFilter FilterOf(const Args& args);
+// --client; throws TUsageError without --database.
+std::optional<std::string> ClientOf(const Args& args);
 // The archive, read-only; throws archive::TArchiveError. Where it is of a
 // newer schema and the instrument kept its batches beside it
 // (archive::OwnSchemaPath), that file, with a line on ERR saying so.

@@ -1,5 +1,6 @@
 // plot: batches' curves as the chart draws them, to a PNG or SVG file.
 #include "tools/batches/curveplot.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/pictures.h"
@@ -22,14 +23,17 @@ int64_t BatchId(const std::string& text) {
     return id;
 }
 
-// The batches named, with their curves, in the order named: the archive's,
-// of no client.
-std::vector<archive::TBatchRecord> Named(archive::TBatchSource& store, const std::vector<std::string>& operands) {
+// The batches named, with their curves, in the order named: of CLIENT, or
+// each of the one client that has it (NamedBatch).
+std::vector<archive::TBatchRecord> Named(archive::TBatchSource& store, const std::vector<std::string>& operands,
+                                         const std::optional<std::string>& client) {
     std::vector<archive::TBatchRecord> records;
     for (const std::string& operand : operands) {
-        auto record = store.Batch("", BatchId(operand));
-        if (!record) throw TFault("no batch " + operand + " in the archive");
-        records.push_back(std::move(*record));
+        auto named = NamedBatch(store, BatchId(operand), client);
+        if (!named)
+            throw TFault("no batch " + operand + (client ? " of client " + *client : "") + " in the " +
+                         (store.NamesClients() ? "database" : "archive"));
+        records.push_back(std::move(named->record));
     }
     return records;
 }
@@ -86,7 +90,7 @@ void WritePicture(const QImage& image, const std::filesystem::path& path, bool s
 
 }  // namespace
 
-int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+int Plot(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     const auto output = args.Value(kOutputOption.name);
     if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
     const bool svg = IsSvg(*output);
@@ -99,10 +103,11 @@ int RunPlot(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     if (chart && args.Value(kSizeOption.name))
         throw TUsageError("--as-chart draws at the chart's own size, not --size");
     const TPixels size = SizeOf(args);
-    const auto store = OpenArchive(args, err);
+    const std::optional<std::string> client = ClientOf(args);
+    const auto store = open();
     const TOffscreen offscreen;
     const std::vector<archive::TBatchRecord> records =
-        filter.recipe ? OfRecipe(*store, filter) : Named(*store, args.operands);
+        filter.recipe ? OfRecipe(*store, filter) : Named(*store, args.operands, client);
     if (!chart) WriteTimePlot(*output, records, filter.recipe.has_value(), size, Caption(records, filter.recipe));
     else if (filter.recipe) WritePicture(PlotMean(records, MeanCaption(records)), *output, svg);
     else WritePicture(PlotBatches(records), *output, svg);

@@ -30,7 +30,7 @@ struct TProgramTexts {
 // By Program; kordavo-batches's --help is its usage.
 constexpr TProgramTexts kPrograms[] = {{"kordavo-batches", ""},
                                        {"kordavo-batches-pictures", "the picture commands"},
-                                       {"kordavo-batches-database", "list and stats with --database"}};
+                                       {"kordavo-batches-database", "list, show and stats with --database"}};
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // kordavo-batches never loads what its listing does not need, so that a
 // listing starts in a few milliseconds: the picture commands (plot, report,
-// view, control) draw with Qt and run in kordavo-batches-pictures; list and stats
-// with --database read PostgreSQL and run in kordavo-batches-database.
+// view, control) draw with Qt and run in kordavo-batches-pictures, on the archive or
+// the plant-wide database; list, show and stats with --database read
+// PostgreSQL and run in kordavo-batches-database.
 // kordavo-batches becomes (exec) that program once it has checked the
 // command line (verbs.h). Each stands beside kordavo-batches in the build,
 // and in the instrument's private library folder when installed.

@@ -1,5 +1,6 @@
 // report: a day's or a shift's batches as a printable PDF.
 #include "tools/batches/report.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/offscreen.h"
 #include "tools/batches/outfile.h"
 #include "tools/batches/pictures.h"
@@ -62,7 +63,7 @@ archive::TFilter ReportPeriod(std::string_view day, std::optional<std::string_vi
     return period;
 }
 
-int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
+int Report(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     const auto day = args.Value(kDayOption.name);
     const auto output = args.Value(kOutputOption.name);
     if (!day || !output) throw TUsageError("report needs --day DATE and -o FILE.pdf");
@@ -73,11 +74,13 @@ int RunReport(const Args& args, std::ostream& /*out*/, std::ostream& err) {
     filter.sinceUtcMs = period.sinceUtcMs;
     filter.untilUtcMs = period.untilUtcMs;
     const TReportHeading heading = ReportHeading(args.root, args.nowUtcMs);
-    const auto store = OpenArchive(args, err);
+    const auto store = open();
     const std::vector<archive::TGroupStats> stats = store->Stats(filter, archive::GroupBy::All);
+    const TListed listed = Listed(store->Batches(filter));
     const TOffscreen offscreen;
-    PrintReport(MakeReport(*store, DayTitle(args, period), heading, store->List(filter), "The period",
-                           stats.empty() ? archive::TGroupStats{} : stats.front(), args.Flag(kCurvesOption.name)),
+    PrintReport(MakeReport(*store, DayTitle(args, period), heading, listed.records, "The period",
+                           stats.empty() ? archive::TGroupStats{} : stats.front(), args.Flag(kCurvesOption.name),
+                           store->NamesClients() ? &listed.clients : nullptr),
                 *output);
     return kDone;
 }

@@ -4,7 +4,7 @@
 // prints its selection in the same form.
 #pragma once
 
-#include "archive/store.h"
+#include "archive/queries.h"
 
 #include <QImage>
 
@@ -34,6 +34,7 @@ struct TReportHeading {
 struct TReport {
     std::string title;  // the period, with its date
     TReportHeading heading;
+    bool clients = false;                          // each row ends with its batch's client
     std::vector<std::vector<std::string>> rows;    // kReportColumns of each batch, its start local (batchrow.h)
     std::vector<std::array<bool, 3>> above;        // of each batch: T1, T2, T3 above its class's threshold
     std::vector<QImage> pictures;                  // with curves, each batch's curve on true seconds
@@ -61,10 +62,11 @@ std::string StatsSummary(const archive::TGroupStats& stats);
 std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stats);
 
 // The report of BATCHES with the statistics STATS under STATSTITLE; with
-// CURVES each batch's picture, its curve read from STORE.
-TReport MakeReport(archive::TStore& store, std::string title, TReportHeading heading,
+// CURVES each batch's picture, its curve read from STORE. With CLIENTS (a
+// store of several instruments) each row ends with the client of its batch.
+TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeading heading,
                    const std::vector<archive::TBatchRecord>& batches, std::string statsTitle,
-                   const archive::TGroupStats& stats, bool curves);
+                   const archive::TGroupStats& stats, bool curves, const std::vector<std::string>* clients = nullptr);
 
 // The heading of a report printed at NOWUTCMS by the instrument of the
 // configuration on ROOT (settings.h); throws TFault.

@@ -37,8 +37,16 @@ public:
     // Lays out every page; answers how many there are.
     int Print() {
         Heading();
-        Table(kReportColumns, kReportColumnWidths, report_.rows,
-              [&](size_t row, size_t column) { return column >= 6 && column < 9 && report_.above[row][column - 6]; });
+        const Highlight above = [&](size_t row, size_t column) {
+            return column >= 6 && column < 9 && report_.above[row][column - 6];
+        };
+        if (report_.clients) {
+            std::vector<std::string> columns(kReportColumns.begin(), kReportColumns.end());
+            columns.push_back("client");
+            Table(columns, kReportClientColumnWidths, report_.rows, above);
+        } else {
+            Table(kReportColumns, kReportColumnWidths, report_.rows, above);
+        }
         Section("Totals");
         Table(kTotalsColumns, std::array{190, 80, 80, 80, 90}, report_.totals);
         Section(report_.statsTitle + ": " + report_.statsSummary);
@@ -127,8 +135,9 @@ private:
             if (at == 0) NewPage();
             const int x = at % kPicturesAcross * across, y = kReportHeadingHeight + at / kPicturesAcross * down;
             const std::vector<std::string>& row = report_.rows[n];
-            Text(QRect(x, y, kPictureWidth, kReportLine), row[0] + "  " + row[1] + "  " + row[3], kTextPoints, false,
-                 Qt::AlignLeft);
+            Text(QRect(x, y, kPictureWidth, kReportLine),
+                 (report_.clients ? row.back() + "  " : "") + row[0] + "  " + row[1] + "  " + row[3], kTextPoints,
+                 false, Qt::AlignLeft);
             if (painter_)
                 painter_->drawImage(QRect(x, y + kReportLine, kPictureWidth, kPictureHeight), report_.pictures[n]);
         }

@@ -21,6 +21,10 @@ inline constexpr int kReportHeadingHeight = 44;
 inline constexpr int kReportFooterHeight = 20;
 inline constexpr std::array<int, kReportColumns.size()> kReportColumnWidths = {56, 124, 44, 200, 130,
                                                                                70, 66,  66, 66,  198};
+// With each batch's client last (a store of several instruments'), the
+// outcome narrower.
+inline constexpr std::array<int, kReportColumns.size() + 1> kReportClientColumnWidths = {56, 124, 44, 200, 130, 70,
+                                                                                         66, 66,  66, 108, 90};
 inline constexpr int kPicturesAcross = 3, kPicturesDown = 4;
 
 // The page: A4 landscape, margins of 12 mm.

@@ -71,25 +71,29 @@ std::vector<std::vector<std::string>> StatsRows(const archive::TGroupStats& stat
     return rows;
 }
 
-TReport MakeReport(archive::TStore& store, std::string title, TReportHeading heading,
+TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeading heading,
                    const std::vector<archive::TBatchRecord>& batches, std::string statsTitle,
-                   const archive::TGroupStats& stats, bool curves) {
+                   const archive::TGroupStats& stats, bool curves, const std::vector<std::string>* clients) {
     TReport report;
     report.title = std::move(title);
     report.heading = std::move(heading);
+    report.clients = clients != nullptr;
     std::map<std::string, std::vector<archive::TBatchRecord>> recipes;
-    for (const archive::TBatchRecord& batch : batches) {
+    for (size_t n = 0; n < batches.size(); ++n) {
+        const archive::TBatchRecord& batch = batches[n];
+        const std::string client = clients ? (*clients)[n] : "";
         const std::vector<std::string> listed = BatchRow(batch);
         std::vector<std::string>& row = report.rows.emplace_back();
         for (size_t from : kFromListing) row.push_back(listed[from]);
         row[1] = LocalText(batch.start.utcMs);
+        if (clients) row.push_back(client);
         std::array<bool, 3>& above = report.above.emplace_back();
         for (size_t w = 0; w < 3; ++w) above[w] = batch.results[w] && batch.results[w]->value > batch.level;
         recipes[batch.recipe].push_back(batch);
         // A batch removed since it was listed keeps an empty chart.
         if (curves)
             report.pictures.push_back(
-                SmallTimeImage(store.Batch(batch.id, true).value_or(batch), {kChartWidth, kChartHeight}));
+                SmallTimeImage(store.Batch(client, batch.id).value_or(batch), {kChartWidth, kChartHeight}));
     }
     for (const auto& [recipe, ofRecipe] : recipes) {
         const archive::TGroupStats recipeStats = StatsOf(ofRecipe);

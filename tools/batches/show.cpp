@@ -4,6 +4,7 @@
 #include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/csvdialect.h"
+#include "tools/batches/listing.h"
 #include "tools/batches/texttable.h"
 
 #include <charconv>
@@ -57,9 +58,11 @@ std::string ResultText(const std::optional<archive::TResult>& result) {
            (result->taken ? "taken by the plant)" : "not taken by the plant)");
 }
 
-void WriteRecordTable(const archive::TBatchRecord& r, std::ostream& out) {
+// CLIENT: the instrument's, in the plant-wide database; else none.
+void WriteRecordTable(const archive::TBatchRecord& r, const std::string* client, std::ostream& out) {
     const std::vector<std::string> row = BatchRow(r);
-    TTextTable table({"id", row[0]});
+    TTextTable table = client ? TTextTable({"client", *client}) : TTextTable({"id", row[0]});
+    if (client) table.Add({"id", row[0]});
     table.Add({"start", row[1]});
     table.Add({"end", r.end ? row[2] : "-"});
     table.Add({"class", row[3]});
@@ -80,30 +83,39 @@ void WriteRecordTable(const archive::TBatchRecord& r, std::ostream& out) {
 
 }  // namespace
 
-int RunShow(const Args& args, std::ostream& out, std::ostream& err) {
+int Show(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const TCsvDialect dialect = CsvDialectOf(args);
     const int64_t id = BatchId(args);
     const bool curve = args.Flag(kCurveOption.name);
-    const auto record = OpenArchive(args, err)->Batch(id, curve);
-    if (!record) throw TFault("no batch " + std::to_string(id) + " in " + args.archive.string());
+    const std::optional<std::string> client = ClientOf(args);
+    const auto source = open();
+    const auto named = NamedBatch(*source, id, client);
+    if (!named)
+        throw TFault("no batch " + std::to_string(id) + (client ? " of client " + *client : "") + " in " +
+                     (source->NamesClients() ? "the database" : args.archive.string()));
+    const archive::TBatchRecord& record = named->record;
+    // The instrument the batch came from, where the store holds several.
+    const std::vector<std::string> clients = {named->client};
+    const std::vector<std::string>* from = source->NamesClients() ? &clients : nullptr;
     if (format == Format::Json) {
-        out << archive::RecordJson(*record, curve) << "\n";
+        std::string json = archive::RecordJson(record, curve);
+        if (from) json.insert(json.size() - 1, ",\"client\":" + archive::JsonString(named->client));
+        out << json << "\n";
     } else if (curve) {
         const std::vector<std::string> header = {"seconds", "displayed", "plant"};
         if (format == Format::Csv) {
             out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
-            for (const auto& row : CurveRows(*record)) out << CsvRow(row, kCurveKinds, dialect.form);
+            for (const auto& row : CurveRows(record)) out << CsvRow(row, kCurveKinds, dialect.form);
         } else {
             TTextTable table(header);
-            for (auto& row : CurveRows(*record)) table.Add(std::move(row));
+            for (auto& row : CurveRows(record)) table.Add(std::move(row));
             table.Write(out);
         }
     } else if (format == Format::Csv) {
-        out << CsvStart(dialect) << CsvRow(BatchHeader(), {}, dialect.form)
-            << CsvRow(BatchRow(*record), kBatchKinds, dialect.form);
+        WriteList({record}, from, {format, false, dialect}, out);
     } else {
-        WriteRecordTable(*record, out);
+        WriteRecordTable(record, from ? &named->client : nullptr, out);
     }
     return kDone;
 }

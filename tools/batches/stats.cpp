@@ -2,7 +2,6 @@
 // T1, T2 and T3 the spread of the value and of the seconds.
 #include "archive/recordjson.h"
 #include "tools/batches/capability.h"
-#include "tools/batches/commands.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/settings.h"
@@ -133,14 +132,14 @@ static archive::TFilter StatsFilterOf(const Args& args, const TGrouping& groupin
     return filter;
 }
 
-void Stats(const Args& args, std::ostream& out, const OpenSource& open) {
+int Stats(const Args& args, std::ostream& out, const OpenSource& open) {
     const Format format = FormatOf(args);
     const TGrouping grouping = GroupingOf(args);
     const archive::TFilter filter = StatsFilterOf(args, grouping);
     const TCsvDialect dialect = CsvDialectOf(args);
     if (!args.Flag(kCapabilityOption.name)) {
         WriteStats(open()->Stats(filter, grouping.by), grouping, format, out, dialect);
-        return;
+        return kDone;
     }
     // The moving range runs batch after batch of one mixer.
     if (args.Value(kDatabaseOption.name))
@@ -148,10 +147,6 @@ void Stats(const Args& args, std::ostream& out, const OpenSource& open) {
     std::vector<archive::TBatchRecord> records;
     for (archive::TClientRecord& r : open()->Batches(filter)) records.push_back(std::move(r.record));
     WriteCapability(CapabilityOf(records, grouping.by, filter.shifts), grouping, format, out, dialect);
-}
-
-int RunStats(const Args& args, std::ostream& out, std::ostream& err) {
-    Stats(args, out, [&] { return OpenArchive(args, err); });
     return kDone;
 }
 
