@@ -14,8 +14,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -47,20 +45,12 @@ std::string ReasonText(int reason) {
     return text;
 }
 
-std::string Number(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end);
-}
-
 }  // namespace
 
 std::string WithClient(const std::string& payload, const std::string& client) {
-    const size_t comma = payload.find(',');
-    const std::string field = "\"client\":" + archive::JsonString(client);
-    if (comma == std::string::npos) return payload.substr(0, payload.size() - 1) + "," + field + "}";
-    return payload.substr(0, comma + 1) + field + "," + payload.substr(comma + 1);
+    archive::TJsonWriter json;
+    json.BeginObject().Members(payload, 0, 1).Key("client").String(client).Members(payload, 1);
+    return json.EndObject().Take();
 }
 
 TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing,
@@ -88,8 +78,14 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
 
 TPublisher::~TPublisher() { Stop(); }
 
+archive::TJsonWriter TPublisher::Message() const {
+    archive::TJsonWriter json;
+    json.BeginObject().Key("schema").Number(1).Key("client").String(settings_.clientId);
+    return json;
+}
+
 std::string TPublisher::StatusJson(int32_t stage) const {
-    return WithClient("{\"schema\":1,\"stage\":" + std::to_string(stage) + "}", settings_.clientId);
+    return Message().Key("stage").Number(stage).EndObject().Take();
 }
 
 void TPublisher::Status(int32_t stage) {
@@ -121,9 +117,15 @@ void TPublisher::Ticked(uint32_t, uint8_t, bool mixer, double plant, int32_t dis
 }
 
 std::string TPublisher::ConsistencyJson(const TConsistency& c) const {
-    return WithClient("{\"schema\":1,\"displayed\":" + std::to_string(c.displayed) + ",\"plant\":" + Number(c.plant) +
-                          ",\"time\":" + archive::JsonString(archive::IsoText(archive::LocalWallTime(c.utcMs))) + "}",
-                      settings_.clientId);
+    return Message()
+        .Key("displayed")
+        .Number(c.displayed)
+        .Key("plant")
+        .Number(c.plant)
+        .Key("time")
+        .String(archive::IsoText(archive::LocalWallTime(c.utcMs)))
+        .EndObject()
+        .Take();
 }
 
 void TPublisher::Stop() {

@@ -11,6 +11,7 @@
 // Nothing here waits on the network on the tick's path.
 #pragma once
 
+#include "archive/jsonwriter.h"
 #include "archive/memoryoutbox.h"
 #include "archive/store.h"
 #include "monitor/batchevents.h"
@@ -124,6 +125,8 @@ private:
     std::string CertificateFailed() const;
     std::string NoAnswer() const;
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
+    // A message of schema 1 from this client, its object open.
+    archive::TJsonWriter Message() const;
     std::string StatusJson(int32_t stage) const;
     std::string ConsistencyJson(const TConsistency& c) const;
     void Log(std::string line);
