@@ -387,6 +387,10 @@ archive::TOutbox* TPublisher::Outbox() {
 
 void TPublisher::OutboxChanged() {
     outboxChanged_.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        if (consistencyLook_) return;  // the look, about a second away, finds them
+    }
     socketWait_.Wake();
 }
 
@@ -454,17 +458,19 @@ std::chrono::milliseconds TPublisher::Until(Clock::time_point due) {
     return std::clamp(wait, std::chrono::milliseconds(0), kLongestTurn);
 }
 
+bool TPublisher::Looking() const { return link_ == Link::Up && consistencyLook_ && inFlight_.size() < kWindow; }
+
 TPublisher::Clock::time_point TPublisher::Due() const {
     const Clock::time_point now = Clock::now();
     switch (link_) {
     case Link::LoggingIn: return std::min(now + kLongestTurn, connackBy_);
     case Link::Leaving: return std::min(now + kGoodbyeTurn, connackBy_);
     case Link::Goodbye: return consistencyLook_ ? std::min(now + kGoodbyeTurn, *consistencyLook_) : now + kGoodbyeTurn;
-    case Link::Up: {
-        Clock::time_point due = now + kLongestTurn;
-        if (inFlight_.size() < kWindow) due = std::min(due, nextOutbox_);
-        return consistencyLook_ ? std::min(due, *consistencyLook_) : due;
-    }
+    case Link::Up:
+        // The outbox's pace, and the keep-alive, wait for the look.
+        if (Looking()) return nextOutbox_ <= now ? now : *consistencyLook_;
+        if (consistencyLook_) return std::min(now + kLongestTurn, *consistencyLook_);
+        return std::min(now + kLongestTurn, inFlight_.size() < kWindow ? nextOutbox_ : Clock::time_point::max());
     case Link::Down:
     case Link::Ended: break;
     }
@@ -472,10 +478,15 @@ TPublisher::Clock::time_point TPublisher::Due() const {
 }
 
 // One turn of the client: waits for its socket, for work handed over or
-// until DUE, then reads, writes and keeps the link alive.
+// until DUE, then reads, writes and keeps the link alive. While the look
+// is promised, what the broker sent (its acknowledgements, the keep-alive's
+// answer) waits for it: the thread wakes once a second.
 int TPublisher::Turn(Clock::time_point due) {
-    const toolkit::TSocketWait::TReady ready =
-        socketWait_.Wait(mosquitto_socket(client_), mosquitto_want_write(client_), Until(due));
+    const int socket = mosquitto_socket(client_);
+    const bool write = mosquitto_want_write(client_);
+    const bool later = Looking() && !write;
+    toolkit::TSocketWait::TReady ready = socketWait_.Wait(later ? -1 : socket, write, Until(due));
+    if (later) ready = socketWait_.Wait(socket, false, std::chrono::milliseconds(0));
     int rc = MOSQ_ERR_SUCCESS;
     if (ready.readable) rc = mosquitto_loop_read(client_, 1);
     if (rc == MOSQ_ERR_SUCCESS && ready.writable) rc = mosquitto_loop_write(client_, 1);

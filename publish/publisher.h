@@ -67,6 +67,8 @@ public:
     void Stop();
 
     // The archive saved: new messages may wait in its outbox. From any thread.
+    // They go at once, or, while the thread looks for the next consistency
+    // of its own accord (a batch runs), with that look.
     void OutboxChanged();
 
     // Where the keeper of the batches hands their records when the archive
@@ -134,6 +136,9 @@ private:
     void Taken(const TInFlight& message);
     void MarkAcknowledged();
     static std::chrono::milliseconds Until(Clock::time_point due);
+    // The look for the next consistency is promised and the outbox's window
+    // has room: nothing else needs the thread before the look.
+    bool Looking() const;
     // When the next turn ends at the latest.
     Clock::time_point Due() const;
     int Turn(Clock::time_point due);
