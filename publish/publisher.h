@@ -179,7 +179,7 @@ private:
     bool v5_ = true;               // MQTT 5, until the broker refuses it
     std::optional<int> connack_;   // the broker's answer to the login, handed from its callback
     bool lostSinceUp_ = false;     // the loss was said: the next login says the link is back
-    bool refusalSaid_ = false;     // the refused login was said, until one is taken
+    bool refusalSaid_ = false;     // a refused login or certificate was said, until a login is taken
     std::chrono::milliseconds retry_;
     Clock::time_point nextAttempt_{};
     Clock::time_point nextOutbox_{};
@@ -207,12 +207,13 @@ private:
     // When the thread looks for the next consistency of its own accord: the
     // tick hands over one due shortly before it without waking the thread,
     // so that a second of a batch costs the tick no system call. Empty: the
-    // tick wakes it.
+    // tick wakes it. Until the look, the saves of the archive and what the
+    // broker sends wait for it too.
     std::optional<Clock::time_point> consistencyLook_;
     bool stopAsked_ = false;
     std::vector<std::string> lines_;
     std::atomic<bool> hasLines_{false};
-    std::atomic<bool> connected_{false};
+    std::atomic<bool> connected_{false};  // the link is Up or Goodbye
     std::atomic<bool> outboxChanged_{true};
     std::atomic<uint64_t> acknowledged_{0};
     std::thread thread_;
