@@ -36,9 +36,9 @@ archive::TBatchRecord MakeRecord(int64_t id, int nSteps) {
 }
 
 std::string BatchPayload(const std::string& client, const archive::TBatchRecord& record) {
-    std::string json = archive::RecordJson(record, true);
-    json.pop_back();
-    return json + ",\"client\":" + archive::JsonString(client) + "}";
+    archive::TJsonWriter json;
+    archive::RecordMembers(json.BeginObject(), record, true);
+    return json.Key("client").String(client).EndObject().Take();
 }
 
 std::pair<std::string, std::string> BatchMessage(const std::string& client, const archive::TBatchRecord& record) {
