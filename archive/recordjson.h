@@ -5,6 +5,7 @@
 // messages).
 #pragma once
 
+#include "archive/jsonwriter.h"
 #include "archive/record.h"
 
 #include <string>
@@ -22,6 +23,8 @@ inline constexpr int kResultJsonSchema = 1;
 // A later revision of the same batch says so in "revision".
 // Bytes of a text that are not UTF-8 become U+FFFD.
 std::string RecordJson(const TBatchRecord& record, bool withCurve);
+// The same, as members of the object JSON is writing.
+void RecordMembers(TJsonWriter& json, const TBatchRecord& record, bool withCurve);
 
 // Result WHICH of RECORD (taken) as one JSON object: the batch's id, "T1"
 // to "T3", the text, value and seconds, its wall-clock time (the batch's

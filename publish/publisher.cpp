@@ -13,8 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -46,20 +44,12 @@ std::string ReasonText(int reason) {
     return text;
 }
 
-std::string Number(double value) {
-    if (!std::isfinite(value)) return "null";
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end);
-}
-
 }  // namespace
 
 std::string WithClient(const std::string& payload, const std::string& client) {
-    const size_t comma = payload.find(',');
-    const std::string field = "\"client\":" + archive::JsonString(client);
-    if (comma == std::string::npos) return payload.substr(0, payload.size() - 1) + "," + field + "}";
-    return payload.substr(0, comma + 1) + field + "," + payload.substr(comma + 1);
+    archive::TJsonWriter json;
+    json.BeginObject().Members(payload, 0, 1).Key("client").String(client).Members(payload, 1);
+    return json.EndObject().Take();
 }
 
 TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive, TPublishTiming timing,
@@ -94,8 +84,14 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
 
 TPublisher::~TPublisher() { Stop(); }
 
+archive::TJsonWriter TPublisher::Message() const {
+    archive::TJsonWriter json;
+    json.BeginObject().Key("schema").Number(1).Key("client").String(settings_.clientId);
+    return json;
+}
+
 std::string TPublisher::StatusJson(int32_t stage) const {
-    return WithClient("{\"schema\":1,\"stage\":" + std::to_string(stage) + "}", settings_.clientId);
+    return Message().Key("stage").Number(stage).EndObject().Take();
 }
 
 void TPublisher::Status(int32_t stage) {
@@ -127,15 +123,21 @@ void TPublisher::Ticked(uint32_t, uint8_t, bool mixer, double plant, int32_t dis
 }
 
 std::string TPublisher::ConsistencyJson(const TConsistency& c) const {
-    return WithClient("{\"schema\":1,\"displayed\":" + std::to_string(c.displayed) + ",\"plant\":" + Number(c.plant) +
-                          ",\"time\":" + archive::JsonString(archive::IsoText(archive::LocalWallTime(c.utcMs))) + "}",
-                      settings_.clientId);
+    return Message()
+        .Key("displayed")
+        .Number(c.displayed)
+        .Key("plant")
+        .Number(c.plant)
+        .Key("time")
+        .String(archive::IsoText(archive::LocalWallTime(c.utcMs)))
+        .EndObject()
+        .Take();
 }
 
 void TPublisher::Stop() {
     {
         std::lock_guard lock(mutex_);
-        stop_ = true;
+        stopAsked_ = true;
     }
     socketWait_.Wake();
     if (thread_.joinable()) thread_.join();
@@ -163,28 +165,10 @@ std::string TPublisher::Broker() const { return settings_.host + ":" + std::to_s
 void TPublisher::OnConnect(mosquitto*, void* self, int rc) { static_cast<TPublisher*>(self)->connack_ = rc; }
 
 void TPublisher::Connacked(int rc) {
-    awaitingConnack_ = false;
-    if (rc == 0) {
-        connected_ = true;
-        retry_ = timing_.firstRetry;
-        outboxChanged_ = true;  // what waits goes again, from the first unsent
-        refusedLogged_ = false;
-        refusedRetry_ = Clock::now() + timing_.refusedMessageRetry;  // the reconnection sends them
-        // Back after a loss that repeats its series: the series' summary says it.
-        if (std::exchange(linkDown_, false) && !losses_.Repeating()) {
-            CountDropped();
-            Log("INFO: Publish: the link to broker " + Broker() + " is back" +
-                (dropped_ != 0 ? "; " + std::to_string(std::exchange(dropped_, 0)) + " message(s) were lost meanwhile"
-                               : ""));
-        }
-        // The status the broker holds is this run's again.
-        std::lock_guard lock(mutex_);
-        if (!pending_.status && status_ != 0) pending_.status = status_;
-        return;
-    }
+    if (rc == 0) return Become(link_ == Link::Leaving ? Link::Goodbye : Link::Up);
     if (v5_ && (rc == MQTT_RC_UNSUPPORTED_PROTOCOL_VERSION || rc == CONNACK_REFUSED_PROTOCOL_VERSION)) {
         v5_ = false;  // a broker of MQTT 3.1.1 only
-        Drop();
+        Become(Link::Down);
         nextAttempt_ = Clock::now();
         return;
     }
@@ -266,34 +250,64 @@ void TPublisher::RetryRefused() {
     outboxChanged_ = true;
 }
 
-void TPublisher::Drop() {
-    if (client_) {
-        mosquitto_destroy(client_);
-        client_ = nullptr;
+void TPublisher::Become(Link next) {
+    const Link was = std::exchange(link_, next);
+    connected_ = next == Link::Up || next == Link::Goodbye;
+    switch (next) {
+    case Link::Down:
+    case Link::Ended:
+        if (client_) {
+            mosquitto_destroy(client_);
+            client_ = nullptr;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            consistencyLook_.reset();  // no look without a link: the tick wakes it
+        }
+        // What was not acknowledged goes again, in order, from the outbox.
+        for (const auto& [mid, message] : inFlight_)
+            if (message.again) refused_.insert(message.seq);
+        inFlight_.clear();
+        againInFlight_ = 0;
+        after_ = 0;
+        return;
+    case Link::LoggingIn: connackBy_ = Clock::now() + timing_.answerWithin; return;
+    case Link::Leaving:
+    case Link::Goodbye:
+        if (was == Link::LoggingIn || was == Link::Up) {
+            goodbyeBy_ = Clock::now() + kGoodbyeWait;
+            outboxChanged_ = true;  // what the stop itself put in the memory outbox
+        }
+        if (was != Link::Leaving) return;
+        break;
+    case Link::Up: break;
     }
-    connected_ = false;
-    awaitingConnack_ = false;
-    {
-        std::lock_guard lock(mutex_);
-        consistencyLook_.reset();  // no look without a link: the tick wakes it
+    // Logged in.
+    retry_ = timing_.firstRetry;
+    outboxChanged_ = true;  // what waits goes again, from the first unsent
+    refusalSaid_ = false;
+    refusedRetry_ = Clock::now() + timing_.refusedMessageRetry;  // the reconnection sends them
+    // Back after a loss that repeats its series: the series' summary says it.
+    if (std::exchange(lostSinceUp_, false) && !losses_.Repeating()) {
+        CountDropped();
+        Log("INFO: Publish: the link to broker " + Broker() + " is back" +
+            (dropped_ != 0 ? "; " + std::to_string(std::exchange(dropped_, 0)) + " message(s) were lost meanwhile"
+                           : ""));
     }
-    // What was not acknowledged goes again, in order, from the outbox.
-    for (const auto& [mid, message] : inFlight_)
-        if (message.again) refused_.insert(message.seq);
-    inFlight_.clear();
-    againInFlight_ = 0;
-    after_ = 0;
+    // The status the broker holds is this run's again.
+    std::lock_guard lock(mutex_);
+    if (!pending_.status && status_ != 0) pending_.status = status_;
 }
 
 void TPublisher::Lost(const std::string& why, bool refused) {
-    Drop();
+    Become(Link::Down);
     if (refused) {
-        if (!std::exchange(refusedLogged_, true)) Log("# Publish: " + why);
-        linkDown_ = true;
+        if (!std::exchange(refusalSaid_, true)) Log("# Publish: " + why);
+        lostSinceUp_ = true;
         nextAttempt_ = Clock::now() + timing_.refusedRetry;
         return;
     }
-    if (!std::exchange(linkDown_, true) && losses_.Happened(why, Clock::now()))
+    if (!std::exchange(lostSinceUp_, true) && losses_.Happened(why, Clock::now()))
         Log("WARNING: Publish: no link to broker " + Broker() + " (" + why + "); trying again");
     nextAttempt_ = Clock::now() + retry_;
     retry_ = std::min(retry_ * 2, timing_.lastRetry);
@@ -335,8 +349,7 @@ bool TPublisher::Connect() {
         Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
         return false;
     }
-    awaitingConnack_ = true;
-    connackBy_ = Clock::now() + timing_.answerWithin;
+    Become(Link::LoggingIn);
     return true;
 }
 
@@ -380,6 +393,10 @@ archive::TOutbox* TPublisher::Outbox() {
 
 void TPublisher::OutboxChanged() {
     outboxChanged_.store(true);
+    {
+        std::lock_guard lock(mutex_);
+        if (consistencyLook_) return;  // the look, about a second away, finds them
+    }
     socketWait_.Wake();
 }
 
@@ -422,10 +439,10 @@ void TPublisher::SendOutbox() {
             inFlight_.emplace(mid, std::move(message));
         }
         if (int(messages.size()) == room) nextOutbox_ = Clock::now();  // more wait
-        outboxFailing_ = false;
+        outboxFailureSaid_ = false;
     } catch (const archive::TArchiveError& e) {
         store_.reset();
-        if (!std::exchange(outboxFailing_, true)) Log(std::string("# Publish: outbox: ") + e.what());
+        if (!std::exchange(outboxFailureSaid_, true)) Log(std::string("# Publish: outbox: ") + e.what());
     }
 }
 
@@ -437,7 +454,7 @@ void TPublisher::MarkAcknowledged() {
         acked_.clear();
     } catch (const archive::TArchiveError& e) {
         store_.reset();
-        if (!std::exchange(outboxFailing_, true)) Log(std::string("# Publish: outbox: ") + e.what());
+        if (!std::exchange(outboxFailureSaid_, true)) Log(std::string("# Publish: outbox: ") + e.what());
     }
 }
 
@@ -447,16 +464,49 @@ std::chrono::milliseconds TPublisher::Until(Clock::time_point due) {
     return std::clamp(wait, std::chrono::milliseconds(0), kLongestTurn);
 }
 
+bool TPublisher::Looking() const { return link_ == Link::Up && consistencyLook_ && inFlight_.size() < kWindow; }
+
+TPublisher::Clock::time_point TPublisher::Due() const {
+    const Clock::time_point now = Clock::now();
+    switch (link_) {
+    case Link::LoggingIn: return std::min(now + kLongestTurn, connackBy_);
+    case Link::Leaving: return std::min(now + kGoodbyeTurn, connackBy_);
+    case Link::Goodbye: return consistencyLook_ ? std::min(now + kGoodbyeTurn, *consistencyLook_) : now + kGoodbyeTurn;
+    case Link::Up:
+        // The outbox's pace, and the keep-alive, wait for the look.
+        if (Looking()) return nextOutbox_ <= now ? now : *consistencyLook_;
+        if (consistencyLook_) return std::min(now + kLongestTurn, *consistencyLook_);
+        return std::min(now + kLongestTurn, inFlight_.size() < kWindow ? nextOutbox_ : Clock::time_point::max());
+    case Link::Down:
+    case Link::Ended: break;
+    }
+    return now;
+}
+
 // One turn of the client: waits for its socket, for work handed over or
-// until DUE, then reads, writes and keeps the link alive.
+// until DUE, then reads, writes and keeps the link alive. While the look
+// is promised, what the broker sent (its acknowledgements, the keep-alive's
+// answer) waits for it: the thread wakes once a second.
 int TPublisher::Turn(Clock::time_point due) {
-    const toolkit::TSocketWait::TReady ready =
-        socketWait_.Wait(mosquitto_socket(client_), mosquitto_want_write(client_), Until(due));
+    const int socket = mosquitto_socket(client_);
+    const bool write = mosquitto_want_write(client_);
+    const bool later = Looking() && !write;
+    toolkit::TSocketWait::TReady ready = socketWait_.Wait(later ? -1 : socket, write, Until(due));
+    if (later) ready = socketWait_.Wait(socket, false, std::chrono::milliseconds(0));
     int rc = MOSQ_ERR_SUCCESS;
     if (ready.readable) rc = mosquitto_loop_read(client_, 1);
     if (rc == MOSQ_ERR_SUCCESS && ready.writable) rc = mosquitto_loop_write(client_, 1);
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(client_);
     return rc;
+}
+
+bool TPublisher::GoodbyeDone() {
+    {
+        std::lock_guard lock(mutex_);
+        if (pending_.status) return Clock::now() >= goodbyeBy_;
+    }
+    const bool idle = inFlight_.empty() && statusAcked_ && (!memory_ || memory_->Waiting() == 0);
+    return idle || Clock::now() >= goodbyeBy_;
 }
 
 void TPublisher::CountDropped() {
@@ -469,68 +519,54 @@ void TPublisher::CountDropped() {
     dropped_ += dropped;
 }
 
+bool TPublisher::StopAsked() {
+    std::lock_guard lock(mutex_);
+    return stopAsked_;
+}
+
 void TPublisher::Run() {
-    Clock::time_point goodbyeBy{};
     while (true) {
-        const auto stopAsked = [this] {
-            std::lock_guard lock(mutex_);
-            return stop_;
-        };
-        bool stopping = stopAsked();
-        if (!client_ && !stopping) {
-            socketWait_.Wait(-1, false, Until(nextAttempt_));
-            stopping = stopAsked();
-        }
-        if (stopping && goodbyeBy == Clock::time_point{}) {
-            goodbyeBy = Clock::now() + kGoodbyeWait;
-            outboxChanged_ = true;  // what the stop itself put in the memory outbox
+        if (link_ == Link::Down && !StopAsked()) socketWait_.Wait(-1, false, Until(nextAttempt_));
+        if (StopAsked()) {
+            if (link_ == Link::Down) Become(Link::Ended);
+            else if (link_ == Link::LoggingIn) Become(Link::Leaving);
+            else if (link_ == Link::Up) Become(Link::Goodbye);
         }
         CountDropped();
-        if (!client_) {
-            if (stopping) break;
+        if (link_ == Link::Ended) break;
+        if (link_ == Link::Down) {
             if (Clock::now() >= nextAttempt_) Connect();
             continue;
         }
         losses_.Look(Clock::now(), connected_);
+        const bool stopping = link_ == Link::Leaving || link_ == Link::Goodbye;
         if (connected_) {
             SendPending();
-            if (client_ && !stopping) RetryRefused();
+            if (link_ == Link::Up) RetryRefused();
             // What is kept in memory goes while the goodbye waits.
-            if (client_ && (!stopping || memory_)) SendOutbox();
+            if (link_ == Link::Up || (link_ == Link::Goodbye && memory_)) SendOutbox();
         }
-        if (!client_) continue;
-        Clock::time_point due = Clock::now() + kLongestTurn;
-        if (stopping) due = Clock::now() + kGoodbyeTurn;
-        else if (connected_ && inFlight_.size() < kWindow) due = std::min(due, nextOutbox_);
-        if (connected_ && consistencyLook_) due = std::min(due, *consistencyLook_);
-        if (awaitingConnack_) due = std::min(due, connackBy_);
-        const int rc = Turn(due);
+        if (link_ == Link::Down) continue;
+        const int rc = Turn(Due());
         MarkAcknowledged();
         if (const std::optional<int> connack = std::exchange(connack_, std::nullopt)) {
             Connacked(*connack);
-            if (!client_) continue;
+            if (link_ == Link::Down) continue;
         }
+        const bool loggingIn = link_ == Link::LoggingIn || link_ == Link::Leaving;
         if (rc == MOSQ_ERR_TLS) Lost(CertificateFailed(), true);
-        else if (rc == MOSQ_ERR_KEEPALIVE || (rc == MOSQ_ERR_SUCCESS && awaitingConnack_ && Clock::now() >= connackBy_))
+        else if (rc == MOSQ_ERR_KEEPALIVE || (rc == MOSQ_ERR_SUCCESS && loggingIn && Clock::now() >= connackBy_))
             Lost(NoAnswer(), false);
         else if (rc != MOSQ_ERR_SUCCESS)
             Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
-        if (stopping) {
-            bool idle;
-            {
-                std::lock_guard lock(mutex_);
-                idle = !pending_.status;
+        if (stopping && (link_ != Link::Goodbye || GoodbyeDone())) {
+            losses_.End();  // while the link it may tell of stands
+            if (link_ == Link::Goodbye) {
+                mosquitto_disconnect(client_);
+                mosquitto_loop(client_, int(kGoodbyeTurn.count()), 1);
             }
-            idle = idle && inFlight_.empty() && statusAcked_ && (!memory_ || memory_->Waiting() == 0);
-            if (idle || Clock::now() >= goodbyeBy || !connected_) {
-                losses_.End();  // while the link it may tell of stands
-                if (client_ && connected_) {
-                    mosquitto_disconnect(client_);
-                    mosquitto_loop(client_, int(kGoodbyeTurn.count()), 1);
-                }
-                Drop();
-                break;
-            }
+            Become(Link::Ended);
+            break;
         }
     }
     MarkAcknowledged();

@@ -11,6 +11,7 @@
 // Nothing here waits on the network on the tick's path.
 #pragma once
 
+#include "archive/jsonwriter.h"
 #include "archive/memoryoutbox.h"
 #include "archive/store.h"
 #include "monitor/batchevents.h"
@@ -70,6 +71,8 @@ public:
     void Stop();
 
     // The archive saved: new messages may wait in its outbox. From any thread.
+    // They go at once, or, while the thread looks for the next consistency
+    // of its own accord (a batch runs), with that look.
     void OutboxChanged();
 
     // Messages of the outbox the broker acknowledged (tests, measurements).
@@ -100,10 +103,25 @@ private:
         bool again;  // the broker refused it before
     };
 
+    // The link to the broker, as the thread steers it (Become).
+    enum class Link {
+        Down,       // no client: the next attempt at nextAttempt_
+        LoggingIn,  // the login sent, the broker's answer due by connackBy_
+        Up,         // logged in: the messages go
+        Leaving,    // the stop came while logging in: the answer has one turn more
+        Goodbye,    // stopping, logged in: what the broker has not acknowledged has until goodbyeBy_
+        Ended,      // the thread is done
+    };
+
     void Run();
+    bool StopAsked();
+    // The one change of the link's state, with what entering NEXT does:
+    // Down and Ended let the client go, what was in flight waits again;
+    // Up (and Goodbye from Leaving) is logged in; Leaving and Goodbye
+    // start the goodbye's wait.
+    void Become(Link next);
     bool Connect();
     void Lost(const std::string& why, bool refused);
-    void Drop();
     void Connacked(int rc);
     void SendPending();
     // The memory outbox, or the archive's once opened.
@@ -120,12 +138,21 @@ private:
     void Taken(const TInFlight& message);
     void MarkAcknowledged();
     static std::chrono::milliseconds Until(Clock::time_point due);
+    // The look for the next consistency is promised and the outbox's window
+    // has room: nothing else needs the thread before the look.
+    bool Looking() const;
+    // When the next turn ends at the latest.
+    Clock::time_point Due() const;
     int Turn(Clock::time_point due);
+    // Nothing is left to wait for, or the goodbye's wait is over.
+    bool GoodbyeDone();
     void CountDropped();
     std::string Broker() const;
     std::string CertificateFailed() const;
     std::string NoAnswer() const;
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
+    // A message of schema 1 from this client, its object open.
+    archive::TJsonWriter Message() const;
     std::string StatusJson(int32_t stage) const;
     std::string ConsistencyJson(const TConsistency& c) const;
     void Log(std::string line);
@@ -149,31 +176,32 @@ private:
     bool consistencySent_ = false;
 
     // Owned by the thread.
-    mosquitto* client_ = nullptr;
-    bool v5_ = true;  // MQTT 5, until the broker refuses it
-    bool awaitingConnack_ = false;
-    std::optional<int> connack_;  // the broker's answer to the login, handled after the loop
-    bool linkDown_ = false;       // its loss was logged
-    bool refusedLogged_ = false;
+    Link link_ = Link::Down;
+    mosquitto* client_ = nullptr;  // with a link that is not Down or Ended
+    bool v5_ = true;               // MQTT 5, until the broker refuses it
+    std::optional<int> connack_;   // the broker's answer to the login, handed from its callback
+    bool lostSinceUp_ = false;     // the loss was said: the next login says the link is back
+    bool refusalSaid_ = false;     // a refused login or certificate was said, until a login is taken
     std::chrono::milliseconds retry_;
     Clock::time_point nextAttempt_{};
     Clock::time_point nextOutbox_{};
     std::unique_ptr<archive::TStore> store_;
     int64_t after_ = 0;                  // the outbox's last seq handed to the client
     Clock::time_point connackBy_{};      // the broker's answer to the login is due
+    Clock::time_point goodbyeBy_{};      // the goodbye's wait ends
     std::map<int, TInFlight> inFlight_;  // by mid
     std::vector<int64_t> acked_;         // seqs acknowledged, not yet marked sent
     std::set<int64_t> refused_;          // seqs the broker refused, not handed again since
     size_t againInFlight_ = 0;           // of inFlight_, the ones refused before
     Clock::time_point refusedRetry_{};
-    std::string lastRefused_;  // the name of the last message refused
-    TRepeats refusals_;        // keyed by the broker's reason
-    TRepeats losses_;          // the link's, keyed by their cause
-    bool outboxFailing_ = false;
-    size_t dropped_ = 0;  // by the memory outbox, not yet counted in the log
+    std::string lastRefused_;         // the name of the last message refused
+    TRepeats refusals_;               // keyed by the broker's reason
+    TRepeats losses_;                 // the link's, keyed by their cause
+    bool outboxFailureSaid_ = false;  // until the outbox is read again
+    size_t dropped_ = 0;              // by the memory outbox, not yet counted in the log
     int32_t status_ = 0;
     int statusMid_ = 0;
-    bool statusAcked_ = true;
+    bool statusAcked_ = true;  // the broker acknowledged the last status
 
     std::mutex mutex_;
     toolkit::TSocketWait socketWait_;  // the network thread's wait, cut short by the others
@@ -181,12 +209,13 @@ private:
     // When the thread looks for the next consistency of its own accord: the
     // tick hands over one due shortly before it without waking the thread,
     // so that a second of a batch costs the tick no system call. Empty: the
-    // tick wakes it.
+    // tick wakes it. Until the look, the saves of the archive and what the
+    // broker sends wait for it too.
     std::optional<Clock::time_point> consistencyLook_;
-    bool stop_ = false;
+    bool stopAsked_ = false;
     std::vector<std::string> lines_;
     std::atomic<bool> hasLines_{false};
-    std::atomic<bool> connected_{false};
+    std::atomic<bool> connected_{false};  // the link is Up or Goodbye
     std::atomic<bool> outboxChanged_{true};
     std::atomic<uint64_t> acknowledged_{0};
     std::thread thread_;

@@ -42,7 +42,7 @@ struct TPublishTiming {
     std::chrono::milliseconds consistencyEvery{1000};
     // Looks in the outbox at the latest this long after its last look; a
     // save of the archive (OutboxChanged) or a message kept in memory has it
-    // look at once.
+    // look at once, or while a batch runs at the next consistency's.
     std::chrono::milliseconds outboxEvery{30'000};
 };
 

@@ -1,6 +1,7 @@
 // The record's JSON form: every field reads back as it was, the texts are
 // always UTF-8, and the schema file describes exactly the fields written.
 #include "archive/recordjson.h"
+#include "tests/support/batchrecord.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -68,24 +69,18 @@ TBatchRecord ReadBack(const QJsonObject& o) {
     return r;
 }
 
+// Texts JSON escapes and that are not ASCII, numbers at their limits.
 TBatchRecord Finished() {
-    TBatchRecord r;
+    TBatchRecord r = testsupport::FinishedBatch();
     r.id = 4711000123;
     r.start = {1797426187123, 60};  // 2026-12-16T14:03:07.123+01:00
     r.end = archive::TWallTime{1797426307999, -330};
-    r.batchClass = 3;
-    r.codes = "3 128 0";
-    r.order = "A-4711";
     r.recipe = "Rezept \"12\" \\ größer";
     r.state = "tab\there\r\nline";
     r.volume = "2,5 m³";
-    r.level = 70;
-    r.time1 = 6;
-    r.time2 = 15;
     r.range = 200;
     r.results = {archive::TResult{"65°/6s", 65, 6, true}, archive::TResult{"-3°/21s", -3, 21, false},
                  archive::TResult{"181°/15s", 181, 15, true}};
-    r.outcome = archive::Outcome::Discharged;
     r.chartFull = true;
     r.revision = 3;
     r.steps = {{200, 0}, {400, -5}, {1250, 181}, {4294967295, 2147483647}};

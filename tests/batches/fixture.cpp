@@ -1,6 +1,7 @@
 #include "tests/batches/fixture.h"
 
 #include "archive/store.h"
+#include "tests/support/batchrecord.h"
 
 #include <array>
 #include <optional>
@@ -21,25 +22,7 @@ TWallTime At(int64_t utcSeconds) { return {utcSeconds * 1000, kCet}; }
 }  // namespace
 
 std::vector<archive::TBatchRecord> FixtureRecords() {
-    archive::TBatchRecord first;
-    first.id = 1;
-    first.start = At(1797318000);  // 2026-12-15T08:00:00+01:00
-    first.end = At(1797318125);
-    first.batchClass = 2;
-    first.codes = "2 0";
-    first.order = "4711";
-    first.recipe = "R12";
-    first.state = "ok";
-    first.volume = "2.5";
-    first.level = 70;
-    first.time1 = 6;
-    first.time2 = 15;
-    first.range = 100;
-    first.results = {TResult{"65°/6s", 65, 6, true}, TResult{"72°/21s", 72, 21, true},
-                     TResult{"81°/15s", 81, 15, true}};
-    first.outcome = Outcome::Discharged;
-    first.steps = {{200, 10}, {400, 12}, {1050, 20}};
-    first.ticks = {{0, 0.0F}, {50, 9.5F}, {100, 10.25F}, {150, 11.0F}, {200, 12.1F}, {1235, 0.1F}};
+    const archive::TBatchRecord first = testsupport::FinishedBatch();
 
     archive::TBatchRecord second = first;
     second.id = 2;

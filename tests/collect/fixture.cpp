@@ -2,6 +2,7 @@
 
 #include "archive/recordjson.h"
 #include "tests/e2e/process.h"
+#include "tests/support/batchrecord.h"
 
 #include <libpq-fe.h>
 
@@ -13,23 +14,20 @@
 namespace collecttests {
 
 archive::TBatchRecord MakeRecord(int64_t id, int nSteps) {
-    archive::TBatchRecord r;
+    archive::TBatchRecord r = testsupport::FinishedBatch();
     r.id = id;
     r.start = {1797422587000 + id * 600000, 60};
     r.end = archive::TWallTime{r.start.utcMs + 312400, 60};
     r.batchClass = int32_t(1 + id % 4);
-    r.codes = "2 128 0";
     r.order = "471" + std::to_string(id % 3);
     r.recipe = id % 2 ? "R12 Körnung" : "R7";
     r.state = "fertig";
     r.volume = "2,5 m³";
-    r.level = 40;
-    r.time1 = 30;
-    r.time2 = 45;
-    r.range = 100;
     r.results[archive::T1] = archive::TResult{"42°/6s", 42, 6, true};
     r.results[archive::T2] = archive::TResult{"38°/45s", 38, 45, id % 2 == 0};
-    r.outcome = archive::Outcome::Discharged;
+    r.results[archive::T3].reset();
+    r.steps.clear();
+    r.ticks.clear();
     for (int i = 0; i < nSteps; ++i) {
         r.steps.push_back({uint32_t(i * 1000 + 7), int32_t(20 + (i * 37 + id) % 60)});
         r.ticks.push_back({uint32_t(i * 1000 + 7), 0.1f * float(i) + 12.345f});
@@ -38,9 +36,9 @@ archive::TBatchRecord MakeRecord(int64_t id, int nSteps) {
 }
 
 std::string BatchPayload(const std::string& client, const archive::TBatchRecord& record) {
-    std::string json = archive::RecordJson(record, true);
-    json.pop_back();
-    return json + ",\"client\":" + archive::JsonString(client) + "}";
+    archive::TJsonWriter json;
+    archive::RecordMembers(json.BeginObject(), record, true);
+    return json.Key("client").String(client).EndObject().Take();
 }
 
 std::pair<std::string, std::string> BatchMessage(const std::string& client, const archive::TBatchRecord& record) {

@@ -41,9 +41,10 @@ void WriteList(const std::vector<archive::TBatchRecord>& records, const std::vec
     if (form.format == Format::Json) {
         out << "[";
         for (size_t i = 0; i < records.size(); ++i) {
-            std::string json = archive::RecordJson(records[i], false);
-            if (clients) json.insert(json.size() - 1, ",\"client\":" + archive::JsonString((*clients)[i]));
-            out << (i == 0 ? "\n" : ",\n") << json;
+            archive::TJsonWriter json;
+            archive::RecordMembers(json.BeginObject(), records[i], false);
+            if (clients) json.Key("client").String((*clients)[i]);
+            out << (i == 0 ? "\n" : ",\n") << json.EndObject().Text();
         }
         out << "\n]\n";
     } else if (form.format == Format::Csv) {
