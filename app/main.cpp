@@ -1,6 +1,7 @@
 // Kordavo: the consistency instrument for mixer 1.
 #include "app/cmdline.h"
 #include "app/publishing.h"
+#include "app/sessionend.h"
 #include "archive/keeper.h"
 #include "archive/memoryoutbox.h"
 #include "kordavo_u/kordavo_u.h"
@@ -66,13 +67,21 @@ int main(int argc, char** argv) {
         if (publishing) listeners.push_back(&publishing->Events());
         monitor::TFanOut fanOut(listeners);
         monitor::SetBatchEvents(listeners.size() > 1 ? &fanOut : listeners.empty() ? nullptr : listeners[0]);
+        // The window's destroy handler and the archive's stop, for a run that
+        // ends before the event loop does (unless the window is gone).
+        const auto destroyWindow = [window = QPointer<ui::TForm1>(form.get()), &batches] {
+            if (window) window->FormDestroy(window);
+            if (batches) batches->Stop();
+        };
         // A lost display ends the run there and then; the window's destroy handler
-        // touches no window system, so it runs first (unless the window is gone).
-        toolkit::WhenDisplayLost([window = QPointer<ui::TForm1>(form.get()), &batches](const std::string& display) {
-            return kordavo_u::DisplayLost(display, [&] {
-                if (window) window->FormDestroy(window);
-                if (batches) batches->Stop();
-            });
+        // touches no window system, so it runs first.
+        toolkit::WhenDisplayLost(
+            [destroyWindow](const std::string& display) { return kordavo_u::DisplayLost(display, destroyWindow); });
+        // The operator's session ending: the orderly stop runs to its end before the session goes.
+        app::WhenSessionEnds([destroyWindow] {
+            destroyWindow();
+            kordavo_u::FinalStage();
+            return 0;
         });
         form->show();
         QApplication::exec();
