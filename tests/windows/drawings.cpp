@@ -113,7 +113,7 @@ State Dial(int32_t range, std::vector<double> values) {
 // discharge), with both results and the discharge mark.
 void Batch(Window& w) {
     w.K.ResetPosition();
-    w.K.BatchChart(2, 6, 15);
+    w.K.BatchChart(2, kordavo_u::SKONZ[2], 6, 15);
     int32_t k = 0;
     for (int step = 0; step < 140; ++step) {
         const int32_t target = step < 45   ? step * 96 / 45
