@@ -72,7 +72,7 @@ void PutFloating(std::string& out, Value value, Form... form) {
         out += "null";
         return;
     }
-    char text[400];  // the longest double in fixed form with a few decimals
+    char text[400];  // any double in fixed form with up to 80 decimals: 309 digits, the point and those
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value, form...);
     if (ec == std::errc()) out.append(text, end);
     else out += "null";

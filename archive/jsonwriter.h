@@ -36,8 +36,8 @@ public:
     }
     TJsonWriter& Number(float value);
     TJsonWriter& Number(double value);
-    // VALUE rounded to DECIMALS digits after the point, all of them written
-    // (63.00): for figures whose readers compare them by their text.
+    // VALUE rounded to DECIMALS (up to 80) digits after the point, all of
+    // them written (63.00): for figures whose readers compare their text.
     TJsonWriter& Number(double value, int decimals);
     TJsonWriter& Bool(bool value);
     TJsonWriter& Null();
