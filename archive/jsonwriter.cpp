@@ -66,9 +66,15 @@ void PutNumber(std::string& out, Value value) {
     out.append(text, end);
 }
 
-template <typename Value>
-void PutFloating(std::string& out, Value value) {
-    if (std::isfinite(value)) PutNumber(out, value);
+template <typename Value, typename... Form>
+void PutFloating(std::string& out, Value value, Form... form) {
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[400];  // any double in fixed form with up to 80 decimals: 309 digits, the point and those
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, form...);
+    if (ec == std::errc()) out.append(text, end);
     else out += "null";
 }
 
@@ -77,16 +83,20 @@ void PutFloating(std::string& out, Value value) {
 void TJsonWriter::Next() {
     if (separate_) out_ += ',';
     separate_ = true;
+    if (!lined_.empty() && lined_.back()) out_ += '\n';
 }
 
-TJsonWriter& TJsonWriter::Open(char bracket) {
+TJsonWriter& TJsonWriter::Open(char bracket, bool lined) {
     Next();
     out_ += bracket;
+    lined_.push_back(lined);
     separate_ = false;
     return *this;
 }
 
 TJsonWriter& TJsonWriter::Close(char bracket) {
+    if (lined_.back()) out_ += '\n';
+    lined_.pop_back();
     out_ += bracket;
     separate_ = true;
     return *this;
@@ -127,6 +137,12 @@ TJsonWriter& TJsonWriter::Number(float value) {
 TJsonWriter& TJsonWriter::Number(double value) {
     Next();
     PutFloating(out_, value);
+    return *this;
+}
+
+TJsonWriter& TJsonWriter::Number(double value, int decimals) {
+    Next();
+    PutFloating(out_, value, std::chars_format::fixed, decimals);
     return *this;
 }
 

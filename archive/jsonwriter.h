@@ -1,5 +1,5 @@
-// JSON text written as it goes, on one line: objects and arrays, their
-// members in the order written. Texts go out in UTF-8 (bytes of a text that
+// JSON text written as it goes, on one line (but for the arrays begun as
+// lined): objects and arrays, their members in the order written. Texts go out in UTF-8 (bytes of a text that
 // are not UTF-8 become U+FFFD) with quotes, backslashes and control
 // characters escaped; numbers in the same form whatever the process's
 // locale: integers whole, floating-point the shortest text that reads back
@@ -12,6 +12,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace archive {
 
@@ -20,6 +21,10 @@ public:
     TJsonWriter& BeginObject() { return Open('{'); }
     TJsonWriter& EndObject() { return Close('}'); }
     TJsonWriter& BeginArray() { return Open('['); }
+    // An array with each element on a line of its own and the closing
+    // bracket on the line after them ("[\n1,\n2\n]", "[\n]"): a listing
+    // that a reader can also take line by line.
+    TJsonWriter& BeginLinedArray() { return Open('[', true); }
     TJsonWriter& EndArray() { return Close(']'); }
     // The name of the object's next member; its value follows.
     TJsonWriter& Key(std::string_view key);
@@ -31,6 +36,9 @@ public:
     }
     TJsonWriter& Number(float value);
     TJsonWriter& Number(double value);
+    // VALUE rounded to DECIMALS (up to 80) digits after the point, all of
+    // them written (63.00): for figures whose readers compare their text.
+    TJsonWriter& Number(double value, int decimals);
     TJsonWriter& Bool(bool value);
     TJsonWriter& Null();
     // The members FROM up to TO (0 the first) of OBJECT, the text of a JSON
@@ -41,7 +49,7 @@ public:
     std::string Take() { return std::move(out_); }
 
 private:
-    TJsonWriter& Open(char bracket);
+    TJsonWriter& Open(char bracket, bool lined = false);
     TJsonWriter& Close(char bracket);
     TJsonWriter& Integer(long long value);
     TJsonWriter& Integer(unsigned long long value);
@@ -49,7 +57,8 @@ private:
     void Next();
 
     std::string out_;
-    bool separate_ = false;  // what comes next is not the first of its object or array
+    bool separate_ = false;    // what comes next is not the first of its object or array
+    std::vector<bool> lined_;  // per object or array open, the innermost last: whether it is lined
 };
 
 }  // namespace archive

@@ -42,8 +42,6 @@ void PutCurve(TJsonWriter& json, std::string_view key, const std::vector<Point>&
 
 }  // namespace
 
-std::string JsonString(std::string_view text) { return TJsonWriter().String(text).Take(); }
-
 void RecordMembers(TJsonWriter& json, const TBatchRecord& r, bool withCurve) {
     json.Key("schema").Number(kRecordJsonSchema).Key("id").Number(r.id);
     PutTime(json, "start", r.start);

@@ -9,7 +9,6 @@
 #include "archive/record.h"
 
 #include <string>
-#include <string_view>
 
 namespace archive {
 
@@ -31,8 +30,5 @@ void RecordMembers(TJsonWriter& json, const TBatchRecord& record, bool withCurve
 // start and its seconds, at the start's offset) and whether the plant took
 // it. The same record gives the same text, however often it is saved.
 std::string ResultJson(const TBatchRecord& record, Which which);
-
-// TEXT as a JSON string, quotes included, with the same rule.
-std::string JsonString(std::string_view text);
 
 }  // namespace archive

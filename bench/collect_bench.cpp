@@ -1,6 +1,7 @@
 // What kordavo-collect spends reading one message before PostgreSQL sees
 // it: a busy year's batch record of two minutes (2,400 ticks, 600 chart
 // steps, about 48 kB of JSON), and a result.
+#include "archive/jsonwriter.h"
 #include "archive/recordjson.h"
 #include "busyyear.h"
 #include "cli.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-std::string WithClient(std::string json) {
-    json.insert(json.size() - 1, ",\"client\":\"mixer-1\"");
-    return json;
+// A message as the instrument publishes it, with the client that sent it.
+std::string WithClient(const std::string& json) {
+    return archive::TJsonWriter().BeginObject().Members(json, 0).Key("client").String("mixer-1").EndObject().Take();
 }
 
 void BM_ParseBatchRecord(benchmark::State& state) {

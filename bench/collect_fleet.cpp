@@ -6,6 +6,7 @@
 // with a session of its own.
 //   build/bench_collect_fleet [RECORDS [INSTRUMENTS [COLLECTORS]]]    (default 5000 50 1)
 // Its own PostgreSQL (fsync on) and Mosquitto, as the tests start them.
+#include "archive/jsonwriter.h"
 #include "archive/recordjson.h"
 #include "busyyear.h"
 #include "cli.h"
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
         const int mixer = int(n % instruments);
         const std::string client = "mixer-" + std::to_string(mixer + 1);
         const archive::TBatchRecord r = bench::YearBatch(n, records, 1797422587000, rng);
-        std::string json = archive::RecordJson(r, true);
-        json.insert(json.size() - 1, ",\"client\":" + archive::JsonString(client));
+        archive::TJsonWriter record;
+        archive::RecordMembers(record.BeginObject(), r, true);
+        std::string json = record.Key("client").String(client).EndObject().Take();
         bytes += json.size();
         fleet[size_t(mixer)].push_back({"kordavo/" + client + "/mixer1/batch", std::move(json)});
     }

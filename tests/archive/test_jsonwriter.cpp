@@ -56,6 +56,41 @@ TEST(JsonWriter, NumbersInTheirShortestExactFormAndNullWhereJsonHasNone) {
     EXPECT_EQ(json, "[-9223372036854775808,18446744073709551615,-7,0.1,0.1,-12.345678,1e-30,null,null,false,null]");
 }
 
+TEST(JsonWriter, FixedDecimalsWrittenAllRoundedAndNullWhereJsonHasNone) {
+    const std::string json = TJsonWriter()
+                                 .BeginArray()
+                                 .Number(63.0, 2)
+                                 .Number(73.645, 2)
+                                 .Number(-0.854, 2)
+                                 .Number(0.5, 4)
+                                 .Number(1e20, 1)
+                                 .Number(std::numeric_limits<double>::infinity(), 2)
+                                 .EndArray()
+                                 .Take();
+    EXPECT_EQ(json, "[63.00,73.64,-0.85,0.5000,100000000000000000000.0,null]");
+}
+
+// Each element of a lined array on a line of its own, whatever it holds;
+// what is inside an element stays on its line.
+TEST(JsonWriter, LinedArraysPutEachElementOnALineOfItsOwn) {
+    struct Case {
+        std::string json, lined;
+    };
+    TJsonWriter points;
+    points.BeginObject().Key("cl").Number(1).Key("points").BeginLinedArray();
+    points.BeginObject().Key("rules").BeginArray().Number(1).Number(2).EndArray().EndObject().Number(3);
+    points.EndArray().EndObject();
+    const Case cases[] = {
+        {TJsonWriter().BeginLinedArray().EndArray().Take(), "[\n]"},
+        {TJsonWriter().BeginLinedArray().Number(1).String("a,b").Null().EndArray().Take(), "[\n1,\n\"a,b\",\nnull\n]"},
+        {points.Take(), "{\"cl\":1,\"points\":[\n{\"rules\":[1,2]},\n3\n]}"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.json, c.lined);
+        EXPECT_FALSE(QJsonDocument::fromJson(QByteArray::fromStdString(c.json)).isNull()) << c.json;
+    }
+}
+
 TEST(JsonWriter, ObjectsAndArraysNestedAreSeparatedWhereTheyMeet) {
     TJsonWriter json;
     json.BeginObject().Key("a").BeginArray().BeginArray().Number(1).Number(2).EndArray().BeginArray().EndArray();

@@ -138,7 +138,7 @@ TEST(RecordJson, TextsThatAreNotUtf8AndValuesJsonCannotCarry) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.json);
-        EXPECT_EQ(archive::JsonString(c.bytes), c.json);
+        EXPECT_EQ(archive::TJsonWriter().String(c.bytes).Take(), c.json);
         TBatchRecord r;
         r.recipe = c.bytes;
         Parse(archive::RecordJson(r, false));

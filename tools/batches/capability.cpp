@@ -1,7 +1,7 @@
 #include "tools/batches/capability.h"
 
+#include "archive/jsonwriter.h"
 #include "archive/periods.h"
-#include "archive/recordjson.h"
 #include "tools/batches/controlchart.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/texttable.h"
@@ -70,7 +70,7 @@ std::vector<std::string> Head(const TCapability& p) {
 void WriteCsv(const std::vector<TCapability>& parts, const TGrouping& grouping, std::ostream& out,
               const TCsvDialect& dialect) {
     std::vector<std::string> header = {std::string(grouping.name), "class", "level", "batches"};
-    for (const char* t : {"t1", "t2", "t3"})
+    for (const char* t : kResultKeys)
         for (const char* column : kResultColumns) header.push_back(std::string(t) + "_" + column);
     out << CsvStart(dialect) << CsvRow(header, {}, dialect.form);
     std::vector<CsvKind> kinds(header.size(), CsvKind::Number);
@@ -97,24 +97,34 @@ void WriteTable(const std::vector<TCapability>& parts, const TGrouping& grouping
     table.Write(out);
 }
 
-std::string JsonOr(const std::string& cell) { return cell.empty() ? "null" : cell; }
+// VALUE with DECIMALS as the cells have it; null where there is none.
+void PutFixed(archive::TJsonWriter& json, std::optional<double> value, int decimals = 2) {
+    if (value) json.Number(*value, decimals);
+    else json.Null();
+}
+
+// A result's members, named by kResultColumns, with the cells' figures.
+void PutResult(archive::TJsonWriter& json, const TResultCapability& c) {
+    const bool any = c.count > 0;
+    json.BeginObject().Key(kResultColumns[0]).Number(c.count).Key(kResultColumns[1]);
+    PutFixed(json, any ? std::optional(c.mean) : std::nullopt);
+    PutFixed(json.Key(kResultColumns[2]), c.sigma);
+    PutFixed(json.Key(kResultColumns[3]), c.cpk);
+    json.Key(kResultColumns[4]).Number(c.above).Key(kResultColumns[5]);
+    PutFixed(json, any ? std::optional(double(c.above) / double(c.count)) : std::nullopt, 4);
+    json.EndObject();
+}
 
 void WriteJson(const std::vector<TCapability>& parts, const TGrouping& grouping, std::ostream& out) {
-    out << "[";
+    archive::TJsonWriter json;
+    json.BeginLinedArray();
     for (const TCapability& p : parts) {
-        out << (&p == parts.data() ? "\n" : ",\n") << "{\"by\":" << archive::JsonString(grouping.name)
-            << ",\"group\":" << archive::JsonString(p.group) << ",\"class\":" << p.batchClass
-            << ",\"level\":" << p.level << ",\"batches\":" << p.batches;
-        for (int w = 0; w < 3; ++w) {
-            const std::vector<std::string> cells = Cells(p.results[w]);
-            out << ",\"t" << w + 1 << "\":{";
-            for (size_t i = 0; i < cells.size(); ++i)
-                out << (i ? "," : "") << "\"" << kResultColumns[i] << "\":" << JsonOr(cells[i]);
-            out << "}";
-        }
-        out << "}";
+        json.BeginObject().Key("by").String(grouping.name).Key("group").String(p.group);
+        json.Key("class").Number(p.batchClass).Key("level").Number(p.level).Key("batches").Number(p.batches);
+        for (int w = 0; w < 3; ++w) PutResult(json.Key(kResultKeys[w]), p.results[w]);
+        json.EndObject();
     }
-    out << "\n]\n";
+    out << json.EndArray().Text() << "\n";
 }
 
 }  // namespace

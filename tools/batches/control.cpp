@@ -1,5 +1,6 @@
 // control: the chart's numbers as CSV or JSON, its picture as PNG or SVG.
-#include "archive/recordjson.h"
+#include "archive/jsonwriter.h"
+#include "archive/record.h"
 #include "archive/store.h"
 #include "tools/batches/controlchart.h"
 #include "tools/batches/controlpicture.h"
@@ -19,7 +20,7 @@ namespace {
 archive::Which ResultOf(const Args& args) {
     const std::string text = args.Value(kResultOption.name).value_or("");
     for (int w = 0; w < 3; ++w)
-        if (text == "t" + std::to_string(w + 1) || text == archive::kWhichName[w]) return archive::Which(w);
+        if (text == kResultKeys[w] || text == archive::kWhichName[w]) return archive::Which(w);
     throw TUsageError(text.empty() ? "control needs --result t1, t2 or t3"
                                    : "unknown --result '" + text + "': give t1, t2 or t3");
 }
@@ -58,18 +59,25 @@ void WriteCsv(const TControlChart& chart, std::ostream& out) {
     }
 }
 
+// The limits with two decimals, as the CSV has them; each point on a line
+// of its own.
 void WriteJson(const TControlChart& chart, std::ostream& out) {
     const TControlLimits& l = chart.limits;
-    out << "{\"result\":\"t" << chart.result + 1 << "\",\"cl\":" << Fixed(l.centre) << ",\"ucl\":" << Fixed(l.Upper())
-        << ",\"lcl\":" << Fixed(l.Lower()) << ",\"sigma\":" << Fixed(l.sigma) << ",\"mr_mean\":" << Fixed(l.movingRange)
-        << ",\"mr_ucl\":" << Fixed(l.MovingRangeUpper()) << ",\"points\":[";
+    archive::TJsonWriter json;
+    json.BeginObject().Key("result").String(kResultKeys[chart.result]);
+    json.Key("cl").Number(l.centre, 2).Key("ucl").Number(l.Upper(), 2).Key("lcl").Number(l.Lower(), 2);
+    json.Key("sigma").Number(l.sigma, 2).Key("mr_mean").Number(l.movingRange, 2);
+    json.Key("mr_ucl").Number(l.MovingRangeUpper(), 2).Key("points").BeginLinedArray();
     for (const TControlPoint& p : chart.points) {
-        out << (&p == chart.points.data() ? "\n" : ",\n") << "{\"id\":" << p.id
-            << ",\"start\":" << archive::JsonString(archive::IsoText(p.start)) << ",\"value\":" << p.value
-            << ",\"moving_range\":" << (p.movingRange ? std::to_string(*p.movingRange) : "null") << ",\"rules\":["
-            << Joined(p.rules, ",") << "]}";
+        json.BeginObject().Key("id").Number(p.id).Key("start").String(archive::IsoText(p.start));
+        json.Key("value").Number(p.value).Key("moving_range");
+        if (p.movingRange) json.Number(*p.movingRange);
+        else json.Null();
+        json.Key("rules").BeginArray();
+        for (int rule : p.rules) json.Number(rule);
+        json.EndArray().EndObject();
     }
-    out << "\n]}\n";
+    out << json.EndArray().EndObject().Text() << "\n";
 }
 
 std::string Title(const TControlChart& chart, const Args& args) {

@@ -8,6 +8,7 @@
 #include "tools/batches/csvdialect.h"
 #include "tools/batches/options.h"
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -71,6 +72,9 @@ struct TGrouping {
 };
 // --by; throws TUsageError for an unknown grouping.
 TGrouping GroupingOf(const Args& args);
+// The results' names in the listings' columns and JSON members, as
+// archive::kWhichName in lower case.
+inline constexpr std::array<const char*, 3> kResultKeys = {"t1", "t2", "t3"};
 // VALUE with two decimals and a point, as the listings and reports write
 // means, deviations and limits.
 std::string Fixed(double value);

@@ -99,9 +99,10 @@ int Show(const Args& args, std::ostream& out, const OpenSource& open) {
     const std::vector<std::string> clients = {named->client};
     const std::vector<std::string>* from = source->NamesClients() ? &clients : nullptr;
     if (format == Format::Json) {
-        std::string json = archive::RecordJson(record, curve);
-        if (from) json.insert(json.size() - 1, ",\"client\":" + archive::JsonString(named->client));
-        out << json << "\n";
+        archive::TJsonWriter json;
+        archive::RecordMembers(json.BeginObject(), record, curve);
+        if (from) json.Key("client").String(named->client);
+        out << json.EndObject().Text() << "\n";
     } else if (curve) {
         const std::vector<std::string> header = {"seconds", "displayed", "plant"};
         if (format == Format::Csv) {

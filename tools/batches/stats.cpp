@@ -1,13 +1,12 @@
 // stats: per group of batches the count, how many were discharged, and for
 // T1, T2 and T3 the spread of the value and of the seconds.
-#include "archive/recordjson.h"
+#include "archive/jsonwriter.h"
 #include "tools/batches/capability.h"
 #include "tools/batches/csv.h"
 #include "tools/batches/listing.h"
 #include "tools/batches/settings.h"
 #include "tools/batches/texttable.h"
 
-#include <charconv>
 #include <cstdio>
 
 namespace batches {
@@ -26,7 +25,7 @@ std::string GroupName(const archive::TGroupStats& g, const TGrouping& grouping) 
 void WriteCsv(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out,
               const TCsvDialect& dialect) {
     std::vector<std::string> header = {std::string(grouping.name), "batches", "discharged", "above"};
-    for (const char* t : {"t1", "t2", "t3"}) {
+    for (const char* t : kResultKeys) {
         header.push_back(std::string(t) + "_count");
         for (const char* q : {"value", "seconds"})
             for (const char* s : {"mean", "sd", "min", "max"}) header.push_back(std::string(t) + "_" + q + "_" + s);
@@ -69,32 +68,35 @@ void WriteTable(const std::vector<archive::TGroupStats>& groups, const TGrouping
     table.Write(out);
 }
 
-std::string JsonNumber(double value) {
-    char text[32];
-    const auto [end, ec] = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, end);
-}
-
-std::string Json(const archive::TSummary& s) {
-    if (s.count == 0) return "null";
-    return "{\"mean\":" + JsonNumber(s.mean) + ",\"sd\":" + (s.deviation ? JsonNumber(*s.deviation) : "null") +
-           ",\"min\":" + std::to_string(s.min) + ",\"max\":" + std::to_string(s.max) + "}";
+// S as the value of the member KEY: null where it counts nothing.
+void PutSummary(archive::TJsonWriter& json, std::string_view key, const archive::TSummary& s) {
+    json.Key(key);
+    if (s.count == 0) {
+        json.Null();
+        return;
+    }
+    json.BeginObject().Key("mean").Number(s.mean).Key("sd");
+    if (s.deviation) json.Number(*s.deviation);
+    else json.Null();
+    json.Key("min").Number(s.min).Key("max").Number(s.max).EndObject();
 }
 
 void WriteJson(const std::vector<archive::TGroupStats>& groups, const TGrouping& grouping, std::ostream& out) {
-    out << "[";
+    archive::TJsonWriter json;
+    json.BeginLinedArray();
     for (const archive::TGroupStats& g : groups) {
-        out << (&g == groups.data() ? "\n" : ",\n") << "{\"by\":" << archive::JsonString(grouping.name)
-            << ",\"group\":" << archive::JsonString(GroupName(g, grouping)) << ",\"batches\":" << g.batches
-            << ",\"discharged\":" << g.discharged << ",\"above\":" << g.above;
+        json.BeginObject().Key("by").String(grouping.name).Key("group").String(GroupName(g, grouping));
+        json.Key("batches").Number(g.batches).Key("discharged").Number(g.discharged).Key("above").Number(g.above);
         for (int w = 0; w < 3; ++w) {
             const archive::TResultStats& r = g.results[w];
-            out << ",\"t" << w + 1 << "\":{\"count\":" << r.value.count << ",\"value\":" << Json(r.value)
-                << ",\"seconds\":" << Json(r.seconds) << ",\"above\":" << r.above << "}";
+            json.Key(kResultKeys[w]).BeginObject().Key("count").Number(r.value.count);
+            PutSummary(json, "value", r.value);
+            PutSummary(json, "seconds", r.seconds);
+            json.Key("above").Number(r.above).EndObject();
         }
-        out << "}";
+        json.EndObject();
     }
-    out << "\n]\n";
+    out << json.EndArray().Text() << "\n";
 }
 
 }  // namespace
