@@ -34,8 +34,9 @@ class ReportPages : public ::testing::Test {
 protected:
     ReportPages() {
         // 411 batches of 2026-12-16, one each 210 s from midnight, with
-        // six-digit ids and long recipe names; T3 above the level in every
-        // third batch.
+        // six-digit ids and long recipe names; T1 below the level, varying
+        // differently in each recipe; T3 above the level in every third
+        // batch; the last recipe with a single T2.
         auto store = archive::TStore::OpenForWriting(dir_ / "batches.db");
         store->GoOnFrom(kFirstId - 1);
         const archive::TBatchRecord model = batchtests::FixtureRecords()[0];
@@ -47,7 +48,10 @@ protected:
             r.recipe = "C25/30 XC2 F3 " + std::to_string(n % 7);
             r.order = "4500012" + std::to_string(300 + n % 40);
             r.volume = "2.50 m3";
+            const int t1 = 52 + (n / 7) * (n % 7 + 2) % 13;
+            r.results[archive::T1] = archive::TResult{std::to_string(t1) + "°/6s", t1, 6, true};
             r.results[archive::T2] = archive::TResult{"68°/21s", 68, 21, true};
+            if (n % 7 == 6 && n > 6) r.results[archive::T2].reset();
             r.results[archive::T3] =
                 n % 3 == 0 ? archive::TResult{"81°/15s", 81, 15, true} : archive::TResult{"65°/15s", 65, 15, true};
             r.steps.clear();
@@ -62,12 +66,17 @@ protected:
 
     // The report of WORDS, the archive and the configuration's root the test's.
     batchtests::TRun Report(std::vector<std::string> words) const {
-        words.insert(words.end(), {"--archive", (dir_ / "batches.db").string(), "-o", pdf_.string()});
+        words.insert(words.end(), {"-o", pdf_.string()});
+        return Run("report", batches::RunReport, std::move(words));
+    }
+    // VERB (run by RUN) with WORDS on the test's archive, as Dispatch runs it.
+    batchtests::TRun Run(const char* verb, batches::VerbRun* run, std::vector<std::string> words) const {
+        words.insert(words.end(), {"--archive", (dir_ / "batches.db").string()});
         std::ostringstream out, err;
         const int code = batches::Guarded(err, [&] {
-            batches::Args args = batches::ParseArgs(batches::FindVerb("report")->command, words, batchtests::kNowUtcMs);
+            batches::Args args = batches::ParseArgs(batches::FindVerb(verb)->command, words, batchtests::kNowUtcMs);
             args.root = dir_ / "root";
-            return batches::RunReport(args, out, err);
+            return run(args, out, err);
         });
         return {code, out.str(), err.str()};
     }
@@ -150,6 +159,45 @@ TEST_F(ReportPages, AResultAboveTheThresholdIsMarkedInItsCell) {
                 EXPECT_GT(at.red() - at.green(), 30);
             } else {
                 EXPECT_EQ(at, QColor(Qt::white));
+            }
+        }
+    }
+}
+
+// At the end, each recipe's control charts of T1, T2 and T3, titled, with
+// the centre line and the limits control finds for the recipe and the day;
+// a recipe with a single T2 says so in its chart's place.
+TEST_F(ReportPages, EachRecipesControlChartsWithTheLimitsOfControl) {
+    const batchtests::TRun run = Report({"--day", "2026-12-16"});
+    ASSERT_EQ(run.code, 0) << run.err;
+    const std::string text = Output({"pdftotext", "-layout", pdf_.string(), "-"}, dir_ / "text.txt");
+    for (int recipe = 0; recipe < 7; ++recipe) {
+        const std::string name = "C25/30 XC2 F3 " + std::to_string(recipe);
+        SCOPED_TRACE(name);
+        // The recipe's row of charts: from its T1's title to the next row's.
+        const size_t from = text.find("T1, recipe " + name);
+        ASSERT_NE(from, std::string::npos) << text;
+        const std::string row = text.substr(from, text.find("T1, recipe ", from + 1) - from);
+        for (const char* result : {"t1", "t2", "t3"}) {
+            SCOPED_TRACE(result);
+            const std::string title = std::string("T") + result[1] + ", recipe " + name;
+            if (recipe == 6 && result == std::string("t2")) {
+                EXPECT_NE(row.find(title + ": fewer than 2 results, no chart"), std::string::npos) << row;
+                continue;
+            }
+            EXPECT_NE(row.find(title), std::string::npos) << row;
+            const batchtests::TRun csv = Run("control", batches::RunControl,
+                                             {"--result", result, "--recipe", name, "--exact", "--since", "2026-12-16",
+                                              "--until", "2026-12-17", "--format", "csv"});
+            ASSERT_EQ(csv.code, 0) << csv.err;
+            // The second line's cl, ucl and lcl, the same in every row.
+            std::smatch m;
+            ASSERT_TRUE(std::regex_search(csv.out, m, std::regex("\n[^,]*,[^,]*,[^,]*,[^,]*,([^,]*),([^,]*),([^,]*),")))
+                << csv.out;
+            for (const auto& [label, value] : {std::pair("CL", m.str(1)), {"UCL", m.str(2)}, {"LCL", m.str(3)}}) {
+                const std::regex shown(std::string("(^|[^A-Z])") + label + " " +
+                                       std::regex_replace(value, std::regex("\\."), "\\.") + "($|[^0-9])");
+                EXPECT_TRUE(std::regex_search(row, shown)) << label << " " << value << "\n" << row;
             }
         }
     }

@@ -184,13 +184,15 @@ TEST_F(EveryCommandOnTheDatabase, TheReportListsEachBatchWithItsClient) {
     const auto text = dir_ / "day.txt";
     ASSERT_EQ(e2e::Run({"pdftotext", "-layout", pdf.string(), text.string()}, {}), 0);
     // The 16th: mixer-a's 3 and 4, mixer-b's 1 and 9, by start; each row's
-    // client (its last column) and id (its first).
+    // client (its last column) and id (its first); the control charts' titles
+    // at the end name their client too, but begin with no id.
     std::vector<std::string> rows;
     for (const std::string& line : Lines(testsupport::ReadFile(text))) {
         if (line.find("mixer-") == std::string::npos) continue;
         std::istringstream words(line);
         std::string id, word, client;
         words >> id;
+        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
         while (words >> word) client = word;
         rows.push_back(client + " " + id);
     }

@@ -2,6 +2,12 @@
 // simulator, seen through screenshots and the plant's result variables.
 #include "tests/e2e/process.h"
 #include "tests/support/support.h"
+#include "tools/batches/controlpicture.h"
+#include "tools/batches/offscreen.h"
+#include "tools/batches/palette.h"
+#include "tools/batches/timeplot.h"
+
+#include "archive/store.h"
 
 #include <gtest/gtest.h>
 
@@ -60,11 +66,11 @@ protected:
     // drops a connection being made meanwhile; the server of an operator's
     // session always has a client, so by default this one never resets
     // (-noreset), whatever the test's own short-lived clients do.
-    void StartXvfb(const char* whenAlone = "-noreset") {
+    void StartXvfb(const char* whenAlone = "-noreset", const char* screen = "800x600x24") {
         const fs::path number = work / "display.txt";
         fs::remove(number);
-        xvfb = e2e::Start({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 800x600x24 -br -nolisten tcp \"$1\" 3>\"$0\"",
-                           number.string(), whenAlone},
+        xvfb = e2e::Start({"sh", "-c", "exec Xvfb -displayfd 3 -screen 0 \"$2\" -br -nolisten tcp \"$1\" 3>\"$0\"",
+                           number.string(), whenAlone, screen},
                           {}, work / "xvfb.txt");
         std::string text;
         e2e::WaitFor([&] { return (text = testsupport::ReadFile(number)).find('\n') != std::string::npos; }, 60s);
@@ -330,4 +336,169 @@ TEST_F(RealWindow, TheHistoryWindowShowsTheBatchJustRun) {
     const QImage chosen =
         ScreenshotWhen("history-window", [&](const QImage& shot) { return black(shot) - listed > 100; });
     EXPECT_GT(black(chosen) - listed, 100) << "the chosen batch's curve is drawn";
+}
+
+namespace {
+
+bool Dark(QRgb pixel) { return qRed(pixel) < 110 && qGreen(pixel) < 110 && qBlue(pixel) < 110; }
+
+// The white picture a pane draws (its rows of white across most of it), in
+// the screenshot's part below TOP and left of RIGHT; empty where none is.
+QRect WhitePicture(const QImage& shot, int top, int right) {
+    QRect found;
+    for (int y = top; y < shot.height(); ++y) {
+        int white = 0, first = -1, last = -1;
+        for (int x = 0; x < right; ++x)
+            if (shot.pixel(x, y) == 0xFFFFFFFFu) {
+                ++white;
+                if (first < 0) first = x;
+                last = x;
+            }
+        if (white < 300) continue;
+        const QRect row(first, y, last - first + 1, 1);
+        found = found.isNull() ? row : found.united(row);
+    }
+    return found;
+}
+
+// Of a horizontal line from X0 to X1 at Y (a row either side too), the
+// share of dark pixels.
+double DarkShare(const QImage& shot, int x0, int x1, int y) {
+    int dark = 0;
+    for (int x = x0; x < x1; ++x) {
+        bool any = false;
+        for (int dy = -1; dy <= 1; ++dy) any = any || Dark(shot.pixel(x, y + dy));
+        dark += any;
+    }
+    return double(dark) / std::max(1, x1 - x0);
+}
+
+}  // namespace
+
+// The engineer's analysis in a real X server: the history window's control
+// chart of a fixture's batches, whose limits are known by hand, with its
+// lines where the chart's layout puts them at the size the window gives it;
+// and the chosen batch's curve on true seconds, reaching the batch's last
+// second.
+TEST_F(RealWindow, TheHistoryWindowChartsTheBatchesAndTheCurveOnTrueSeconds) {
+    StopXvfb(SIGTERM);
+    ASSERT_NO_FATAL_FAILURE(StartXvfb("-noreset", "1280x800x24"));
+    // 20 batches of two minutes, T1 60 and 64 in turn: the mean 62, the
+    // moving range 4, sigma 4 / 1.128; the curve rises to T1 in 10 s, stays
+    // there, and falls to 30 for the last 20 s, a step each 200 ms, a tick
+    // each second.
+    const fs::path db = work / "fixture.db";
+    std::vector<archive::TBatchRecord> records;
+    {
+        auto store = archive::TStore::OpenForWriting(db);
+        for (int n = 0; n < 20; ++n) {
+            archive::TBatchRecord& r = records.emplace_back();
+            r.id = n + 1;
+            r.start = {1797375600000 + int64_t{n} * 300'000, 60};  // from 2026-12-16T00:00+01:00
+            r.end = archive::TWallTime{r.start.utcMs + 120'000, 60};
+            r.batchClass = 2;
+            r.level = 70;
+            r.recipe = "R1";
+            r.order = "4711";
+            r.outcome = archive::Outcome::Discharged;
+            const int t1 = n % 2 ? 64 : 60;
+            r.results[archive::T1] = archive::TResult{std::to_string(t1) + "\xC2\xB0/6s", t1, 6, true};
+            for (uint32_t ms = 0; ms <= 120'000; ms += 200)
+                r.steps.push_back(
+                    {ms, ms > 100'000 ? 30 : int32_t(std::min<uint32_t>(ms / 1000 * t1 / 10, uint32_t(t1)))});
+            for (uint32_t ms = 0; ms <= 120'000; ms += 1000)
+                r.ticks.push_back({ms, float(r.steps[ms / 200].displayed)});
+            store->Save(r);
+        }
+    }
+    const batches::TOffscreen offscreen;  // the layouts measure their labels
+    const auto chart = batches::ControlChartOf(records, archive::T1);
+    ASSERT_TRUE(chart.has_value());
+    EXPECT_NEAR(chart->limits.centre, 62, 1e-9);
+    EXPECT_NEAR(chart->limits.Upper(), 62 + 3 * 4 / 1.128, 1e-9);
+    EXPECT_NEAR(chart->limits.Lower(), 62 - 3 * 4 / 1.128, 1e-9);
+
+    e2e::Start({BATCHES_BIN, "view", "--archive", db.string()}, env, work / "view.txt");
+    ASSERT_TRUE(e2e::WaitFor(
+        [&] {
+            return e2e::Run({"sh", "-c", "xdotool search --name '^Kordavo batches$' windowmove 0 0"}, env) == 0;
+        },
+        60s))
+        << testsupport::ReadFile(work / "view.txt");
+    // The empty curves pane under its tab, below the list: the first of a
+    // hundred rows of one colour down the window's left part, not that of
+    // the filter's field above (nor the black screen before the window draws).
+    int paneTop = -1;
+    e2e::WaitFor(
+        [&] {
+            const QImage shot = Screenshot("history-listed");
+            const QRgb pane = shot.pixel(200, 500);
+            for (int y = 200; y < 500 && paneTop < 0; ++y) {
+                bool same = true;
+                for (int dy = 0; dy < 100 && same; ++dy) same = shot.pixel(200, y + dy) == pane;
+                if (same && pane != shot.pixel(200, 20)) paneTop = y;
+            }
+            return paneTop > 0;
+        },
+        60s);
+    ASSERT_GT(paneTop, 0) << testsupport::ReadFile(work / "view.txt");
+
+    // The control chart's tab, right of the curves' on the tab bar above
+    // the pane: clicked along the bar until its white chart shows.
+    const auto limitsShown = [&](const QImage& shot, const QRect& canvas) {
+        if (canvas.width() < 400 || canvas.height() < 200) return false;
+        const batches::TControlLayout layout = batches::LayOutControl(*chart, {canvas.width(), canvas.height()}).layout;
+        const int x0 = canvas.left() + int(layout.individuals.left()) + 2,
+                  x1 = canvas.left() + int(layout.individuals.right()) - 2;
+        const auto at = [&](double value) { return canvas.top() + int(std::lround(layout.Y(value))); };
+        const batches::TControlLimits& l = chart->limits;
+        // CL solid, UCL and LCL dashed; no line at 1.5 sigma.
+        return DarkShare(shot, x0, x1, at(l.centre)) > 0.9 && DarkShare(shot, x0, x1, at(l.Upper())) > 0.5 &&
+               DarkShare(shot, x0, x1, at(l.Lower())) > 0.5 &&
+               DarkShare(shot, x0, x1, at(l.centre + 1.5 * l.sigma)) < 0.1;
+    };
+    QRect canvas;
+    const auto canvasShown = [&](const QImage& shot) {
+        canvas = WhitePicture(shot, paneTop, 560);
+        return canvas.width() >= 400 && canvas.height() >= 200;
+    };
+    for (int x = 20; x < 400 && canvas.isNull(); x += 20) {
+        e2e::Run({"xdotool", "mousemove", std::to_string(x), std::to_string(paneTop - 10), "click", "1"}, env);
+        // The curves' tab's own does nothing: a short look, and on.
+        if (!e2e::WaitFor([&] { return canvasShown(Screenshot("history-control")); }, 3s)) canvas = {};
+    }
+    ASSERT_FALSE(canvas.isNull()) << "no control chart below the tab bar";
+    const QImage control = ScreenshotWhen(
+        "history-control", [&](const QImage& shot) { return canvasShown(shot) && limitsShown(shot, canvas); });
+    EXPECT_TRUE(limitsShown(control, canvas)) << "CL, UCL and LCL where the chart's layout puts them";
+
+    // Back on the curves' tab, the newest batch (the list's first row)
+    // chosen: its curve in the first batch's colour, at T1 until 100 s and
+    // at 30 after, up to its last second.
+    const archive::TBatchRecord& newest = records.back();
+    e2e::Run({"xdotool", "mousemove", "20", std::to_string(paneTop - 10), "click", "1"}, env);
+    e2e::Run({"xdotool", "mousemove", "60", "67", "click", "1"}, env);
+    const batches::TRgb blue = batches::CurveStyle(0).colour;
+    const auto curveAt = [&](const QImage& shot, const QRect& pane, double seconds, double value) {
+        const batches::TTimeLayout layout = batches::LayOutTime({newest}, false, {pane.width(), pane.height()}).layout;
+        const int x = pane.left() + int(std::lround(layout.X(seconds))),
+                  y = pane.top() + int(std::lround(layout.Y(value)));
+        int n = 0;
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx) {
+                const QColor c = shot.pixelColor(x + dx, y + dy);
+                n += std::abs(c.red() - blue.r) + std::abs(c.green() - blue.g) + std::abs(c.blue() - blue.b) < 60;
+            }
+        return n;
+    };
+    QRect pane;
+    const QImage curves = ScreenshotWhen("history-curves", [&](const QImage& shot) {
+        pane = WhitePicture(shot, paneTop, 560);
+        return pane.width() > 400 && curveAt(shot, pane, 119.5, 30) > 0;
+    });
+    EXPECT_GT(curveAt(curves, pane, 119.5, 30), 0) << "the curve reaches the batch's last second";
+    EXPECT_GT(curveAt(curves, pane, 110, 30), 0);
+    EXPECT_EQ(curveAt(curves, pane, 110, 64), 0);
+    EXPECT_GT(curveAt(curves, pane, 90, 64), 0);
+    EXPECT_EQ(curveAt(curves, pane, 90, 30), 0);
 }

@@ -12,7 +12,7 @@ namespace batches {
 
 namespace {
 
-constexpr double kLeft = 76, kRight = 190, kTop = 44, kBottom = 52, kGap = 36;
+constexpr double kLeft = 76, kRight = 190, kTop = 44, kBottom = 52, kCompactBottom = 24, kGap = 36;
 const QColor kZone1(240, 240, 240);
 const QColor kZone2(224, 224, 224);
 
@@ -81,15 +81,15 @@ double TControlLayout::Y(double value) const {
 
 double TControlLayout::RangeY(double range) const { return Scale(range, 0, rangeHigh, ranges.bottom(), ranges.top()); }
 
-TControlPicture LayOutControl(const TControlChart& chart, TPixels size) {
+TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool compact) {
     const TControlLimits& limits = chart.limits;
     TControlPicture picture;
     TControlLayout& layout = picture.layout;
     layout.count = chart.points.size();
     const double width = size.width - kLeft - kRight;
-    const double panels = size.height - kTop - kBottom - kGap;
-    layout.individuals = QRectF(kLeft, kTop, width, panels * 0.64);
-    layout.ranges = QRectF(kLeft, layout.individuals.bottom() + kGap, width, panels * 0.36);
+    const double panels = size.height - kTop - (compact ? kCompactBottom : kBottom + kGap);
+    layout.individuals = QRectF(kLeft, kTop, width, compact ? panels : panels * 0.64);
+    if (!compact) layout.ranges = QRectF(kLeft, layout.individuals.bottom() + kGap, width, panels * 0.36);
     double low = limits.Lower(), high = limits.Upper(), rangeHigh = limits.MovingRangeUpper();
     for (const TControlPoint& p : chart.points) {
         low = std::min({low, double(p.value), double(p.level)});
@@ -108,6 +108,7 @@ TControlPicture LayOutControl(const TControlChart& chart, TPixels size) {
         lines.push_back(
             {"threshold " + QString::number(level) + " (class " + QString::number(batchClass) + ")", layout.Y(level)});
     PlaceLabels(lines, layout.individuals, picture.labels);
+    if (compact) return picture;
     PlaceLabels({{"UCL " + Fixed(limits.MovingRangeUpper()), layout.RangeY(limits.MovingRangeUpper())},
                  {"MR " + Fixed(limits.movingRange), layout.RangeY(limits.movingRange)}},
                 layout.ranges, picture.labels);
@@ -134,7 +135,8 @@ void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPi
         band(limits.centre + side * 2 * limits.sigma, limits.centre + side * 3 * limits.sigma, kZone2);
     }
     DrawValueAxis(painter, top, layout.low, layout.high, unit);
-    DrawValueAxis(painter, layout.ranges, 0, layout.rangeHigh, "moving range (°)");
+    const bool withRanges = !layout.ranges.isEmpty();
+    if (withRanges) DrawValueAxis(painter, layout.ranges, 0, layout.rangeHigh, "moving range (°)");
     painter.setClipRect(top);
     DrawLine(painter, top, layout.Y(limits.centre), QPen(Qt::black, 1.5));
     for (double limit : {limits.Upper(), limits.Lower()})
@@ -159,24 +161,28 @@ void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPi
         const double y = p.value >= limits.centre ? values[i].y() - 16 : values[i].y() + 16;
         painter.drawText(QRectF(values[i].x() - 30, y - 9, 60, 18), Qt::AlignCenter, RulesText(p.rules));
     }
-    painter.setClipRect(layout.ranges);
-    DrawLine(painter, layout.ranges, layout.RangeY(limits.movingRange), QPen(Qt::black, 1.5));
-    DrawLine(painter, layout.ranges, layout.RangeY(limits.MovingRangeUpper()), QPen(Qt::black, 1.5, Qt::DashLine));
-    DrawSeries(painter, ranges, dot);
+    if (withRanges) {
+        painter.setClipRect(layout.ranges);
+        DrawLine(painter, layout.ranges, layout.RangeY(limits.movingRange), QPen(Qt::black, 1.5));
+        DrawLine(painter, layout.ranges, layout.RangeY(limits.MovingRangeUpper()), QPen(Qt::black, 1.5, Qt::DashLine));
+        DrawSeries(painter, ranges, dot);
+    }
     painter.setClipping(false);
     DrawLabels(painter, picture);
     // The batches along both panels, counted from 1.
     painter.setPen(Qt::black);
+    const double bottom = (withRanges ? layout.ranges : top).bottom();
     const std::vector<double> ticks = Ticks(1, double(std::max<size_t>(layout.count, 1)), 10);
     for (double tick : ticks) {
         const double t = std::round(tick);
         if (std::abs(tick - t) > 1e-6) continue;  // a few batches: whole ones only
         const double x = layout.X(size_t(t) - 1);
-        painter.drawLine(QPointF(x, layout.ranges.bottom()), QPointF(x, layout.ranges.bottom() + 4));
-        painter.drawText(QRectF(x - 30, layout.ranges.bottom() + 4, 60, 16), Qt::AlignCenter, QString::number(t));
+        painter.drawLine(QPointF(x, bottom), QPointF(x, bottom + 4));
+        painter.drawText(QRectF(x - 30, bottom + 4, 60, 16), Qt::AlignCenter, QString::number(t));
     }
-    painter.drawText(QRectF(kLeft, layout.ranges.bottom() + 22, top.width(), 20), Qt::AlignCenter,
-                     "batch, in start order (" + QString::number(layout.count) + " batches)");
+    if (withRanges)
+        painter.drawText(QRectF(kLeft, bottom + 22, top.width(), 20), Qt::AlignCenter,
+                         "batch, in start order (" + QString::number(layout.count) + " batches)");
 }
 
 }  // namespace batches

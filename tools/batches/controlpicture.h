@@ -16,10 +16,10 @@ namespace batches {
 
 // Where a chart lies in a picture: the two panels and their scales.
 struct TControlLayout {
-    QRectF individuals, ranges;
-    double low = 0, high = 1;  // the individuals' values at the panel's bottom and top
-    double rangeHigh = 1;      // the moving range at the top of its panel (0 at its bottom)
-    size_t count = 0;          // points
+    QRectF individuals, ranges;  // ranges empty in the compact form
+    double low = 0, high = 1;    // the individuals' values at the panel's bottom and top
+    double rangeHigh = 1;        // the moving range at the top of its panel (0 at its bottom)
+    size_t count = 0;            // points
     // The Ith point's x, in both panels.
     double X(size_t i) const;
     double Y(double value) const;
@@ -40,8 +40,9 @@ struct TControlPicture {
     std::vector<TLineLabel> labels;
 };
 
-// CHART in a picture of SIZE.
-TControlPicture LayOutControl(const TControlChart& chart, TPixels size);
+// CHART in a picture of SIZE; COMPACT where room is short (the report's
+// pages): the individuals chart alone, its batches' axis without a title.
+TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool compact = false);
 
 // Draws CHART as PICTURE lays it out, TITLE above it: the 1 and 2 sigma zones
 // shaded, CL, UCL and LCL, each class's threshold, the points joined in

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/queries.h"
+#include "tools/batches/controlchart.h"
 
 #include <QImage>
 
@@ -29,8 +30,20 @@ struct TReportHeading {
     std::string plant, mixer, instrument, printed;
 };
 
+// One recipe's control charts of T1, T2 and T3, their limits from the
+// report's batches of the recipe; none of a result the recipe has fewer
+// than two of. In a store of several instruments a recipe's batches are
+// charted per instrument (the moving range runs batch after batch of one
+// mixer).
+struct TRecipeControl {
+    std::string recipe;
+    std::string client;  // empty but in a store of several instruments
+    std::array<std::optional<TControlChart>, 3> charts;
+};
+
 // What the report says, page by page: the batches' table, the totals, the
-// statistics and, with curves, the batches' pictures.
+// statistics, the control charts per recipe and, with curves, the batches'
+// pictures.
 struct TReport {
     std::string title;  // the period, with its date
     TReportHeading heading;
@@ -43,6 +56,7 @@ struct TReport {
     std::vector<std::vector<std::string>> stats;        // kStatsColumns of T1, T2, T3
     std::string statsSummary;                           // the count, discharged, above the threshold
     std::vector<std::vector<std::string>> recipeStats;  // kRecipeStatsColumns of each recipe
+    std::vector<TRecipeControl> controls;               // of each recipe (and client), by name
 };
 
 inline constexpr std::array<const char*, 10> kReportColumns = {"id",     "start", "class", "recipe", "order",

@@ -1,9 +1,15 @@
 #include "tools/batches/reportlayout.h"
 
+#include "tools/batches/axes.h"
+#include "tools/batches/controlpicture.h"
 #include "tools/batches/curveplot.h"
 
 #include <QPainter>
 
+#include <QFontMetricsF>
+
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numeric>
 
@@ -58,6 +64,7 @@ public:
         recipeWidths.fill(58);
         recipeWidths.front() = 190;
         Table(kRecipeStatsColumns, recipeWidths, report_.recipeStats);
+        if (!report_.controls.empty()) ControlCharts();
         if (!report_.pictures.empty()) Pictures();
         return page_;
     }
@@ -124,6 +131,45 @@ private:
         }
         y_ += kReportLine;
         if (header && painter_) painter_->drawLine(0, y_ - 1, x, y_ - 1);
+    }
+
+    // The control charts, a row a recipe; a result the recipe has fewer than
+    // two of gets a line that says so in the chart's place.
+    void ControlCharts() {
+        Section("Control charts per recipe: individuals, limits at the mean \u00b1 3 sigma of the moving range");
+        const double across = area_.width() / 3.0, scale = across / kReportControlSize.width;
+        const int height = int(std::ceil(kReportControlSize.height * scale));
+        for (const TRecipeControl& control : report_.controls) {
+            const bool charted = std::any_of(control.charts.begin(), control.charts.end(),
+                                             [](const auto& chart) { return chart.has_value(); });
+            const int rowHeight = charted ? height : kReportLine;
+            if (y_ + rowHeight > Bottom()) NewPage();
+            for (size_t w = 0; w < control.charts.size(); ++w) {
+                const std::optional<TControlChart>& chart = control.charts[w];
+                const QPointF at(double(w) * across, y_);
+                std::string title = std::string(archive::kWhichName[w]) + ", recipe " + control.recipe;
+                if (!control.client.empty()) title += ", " + control.client;
+                if (!chart) {
+                    // Level with the charts' titles beside it.
+                    Text(QRect(int(at.x()) + 8, y_ + 8, int(across) - 8, kReportLine),
+                         title + ": fewer than 2 results, no chart", kTextPoints, false, Qt::AlignLeft);
+                    continue;
+                }
+                if (!painter_) continue;
+                // The compact chart's batches' axis has no title: the count in the chart's.
+                const QString elided =
+                    QFontMetricsF(TitleFont())
+                        .elidedText(
+                            QString::fromStdString(title + ": " + std::to_string(chart->points.size()) + " batches"),
+                            Qt::ElideRight, kReportControlSize.width - 90);
+                painter_->save();
+                painter_->translate(at);
+                painter_->scale(scale, scale);
+                DrawControl(*painter_, *chart, LayOutControl(*chart, kReportControlSize, true), elided.toStdString());
+                painter_->restore();
+            }
+            y_ += rowHeight;
+        }
     }
 
     // The pictures with their captions, on pages of their own.

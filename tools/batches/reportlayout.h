@@ -3,10 +3,15 @@
 // instrument and the print time on its first line, the period under it) and
 // the footer "page x/y"; a table that runs onto the next page repeats its
 // column header there. The sections follow each other: the batches, the
-// totals, the statistics, then, with curves, the pictures on pages of their
-// own, at most kPicturesAcross by kPicturesDown a page.
+// totals, the statistics, the control charts (a row a recipe: the
+// individuals charts of T1, T2 and T3 side by side in their compact form,
+// each laid out at kReportControlSize and drawn at a third of the page's
+// width, in vector strokes and text), then, with curves, the
+// pictures on pages of their own, at most kPicturesAcross by kPicturesDown a
+// page.
 #pragma once
 
+#include "tools/batches/picturesize.h"
 #include "tools/batches/report.h"
 
 #include <QPageLayout>
@@ -26,6 +31,10 @@ inline constexpr std::array<int, kReportColumns.size()> kReportColumnWidths = {5
 inline constexpr std::array<int, kReportColumns.size() + 1> kReportClientColumnWidths = {56, 124, 44, 200, 130, 70,
                                                                                          66, 66,  66, 108, 90};
 inline constexpr int kPicturesAcross = 3, kPicturesDown = 4;
+// A control chart's own size, before it is scaled to a third of the page:
+// its texts come out at 0.6 of their size on screen, about 6 pt and more,
+// and seven recipes fit on a page.
+inline constexpr TPixels kReportControlSize = {573, 150};
 
 // The page: A4 landscape, margins of 12 mm.
 QPageLayout ReportPageLayout();

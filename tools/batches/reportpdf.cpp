@@ -79,6 +79,7 @@ TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeadi
     report.heading = std::move(heading);
     report.clients = clients != nullptr;
     std::map<std::string, std::vector<archive::TBatchRecord>> recipes;
+    std::map<std::pair<std::string, std::string>, std::vector<const archive::TBatchRecord*>> charted;
     for (size_t n = 0; n < batches.size(); ++n) {
         const archive::TBatchRecord& batch = batches[n];
         const std::string client = clients ? (*clients)[n] : "";
@@ -90,6 +91,7 @@ TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeadi
         std::array<bool, 3>& above = report.above.emplace_back();
         for (size_t w = 0; w < 3; ++w) above[w] = batch.results[w] && batch.results[w]->value > batch.level;
         recipes[batch.recipe].push_back(batch);
+        charted[{batch.recipe, client}].push_back(&batch);
         // A batch removed since it was listed keeps an empty chart.
         if (curves)
             report.pictures.push_back(
@@ -99,6 +101,13 @@ TReport MakeReport(archive::TBatchSource& store, std::string title, TReportHeadi
         const archive::TGroupStats recipeStats = StatsOf(ofRecipe);
         report.totals.push_back(Totals(recipe, recipeStats, Volume(ofRecipe)));
         report.recipeStats.push_back(RecipeStats(recipe, recipeStats));
+    }
+    for (const auto& [key, ofRecipe] : charted) {
+        TRecipeControl& control = report.controls.emplace_back();
+        control.recipe = key.first;
+        control.client = key.second;
+        for (int w : {archive::T1, archive::T2, archive::T3})
+            control.charts[size_t(w)] = ControlChartOf(ofRecipe, archive::Which(w));
     }
     report.totals.push_back(Totals("all", stats, Volume(batches)));
     report.statsTitle = std::move(statsTitle);
