@@ -246,11 +246,17 @@ TEST_F(EveryCommandOnTheDatabase, TheWindowListsEveryClientsBatchesAndFollowsThe
                   archive::RecordJson(*archive::TStore::OpenForReading(Archive(client))->Batch(1, false), false));
     }
 
+    // Several instruments' batches make no control chart together (a moving
+    // range belongs to one mixer's batches in turn): the pane asks for one.
+    EXPECT_FALSE(window.Control().Chart());
+
     // The window's client filter.
     ASSERT_NE(window.Client(), nullptr);
     window.Client()->setText("mixer-b");
     QTest::keyClick(window.Client(), Qt::Key_Return);
     EXPECT_EQ(rows(), (std::vector<std::string>{"mixer-b 10", "mixer-b 9", "mixer-b 1"}));
+    ASSERT_TRUE(window.Control().Chart());
+    EXPECT_EQ(window.Control().Chart()->points.size(), 3u);  // mixer-b's 1, 9 and 10
 }
 
 }  // namespace

@@ -24,8 +24,11 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         const auto& chart = pane_.Chart();
         if (!chart) {
-            painter.drawText(rect(), Qt::AlignCenter,
-                             "fewer than two listed batches with " + pane_.result_->currentText() + ": no limits");
+            painter.drawText(
+                rect(), Qt::AlignCenter,
+                pane_.mixed_ ? QString("the listed batches come from several instruments: choose one "
+                                       "with the Client field")
+                             : "fewer than two listed batches with " + pane_.result_->currentText() + ": no limits");
             return;
         }
         DrawControl(painter, *chart, LayOutControl(*chart, {width(), height()}),
@@ -41,14 +44,14 @@ protected:
         const double step = layout.individuals.width() / double(layout.count);
         const auto i =
             size_t(std::clamp(std::floor((at.x() - layout.individuals.left()) / step), 0.0, double(layout.count - 1)));
-        pane_.chosen_(chart->points[i].id);
+        pane_.chosen_(pane_.client_, chart->points[i].id);
     }
 
 private:
     TControlPane& pane_;
 };
 
-TControlPane::TControlPane(const TBatchModel& model, std::function<void(int64_t id)> chosen)
+TControlPane::TControlPane(const TBatchModel& model, std::function<void(const std::string& client, int64_t id)> chosen)
     : model_(model), chosen_(std::move(chosen)) {
     result_ = new QComboBox;
     for (const char* name : archive::kWhichName) result_->addItem(name);
@@ -70,6 +73,11 @@ TControlPane::TControlPane(const TBatchModel& model, std::function<void(int64_t 
 
 const std::optional<TControlChart>& TControlPane::Chart() {
     if (!due_) return chart_;
+    due_ = false;
+    const std::vector<std::string>& clients = model_.Clients();
+    client_ = clients.empty() ? std::string() : clients.front();
+    mixed_ = std::any_of(clients.begin(), clients.end(), [&](const std::string& c) { return c != client_; });
+    if (mixed_) return chart_ = std::nullopt;
     std::vector<const archive::TBatchRecord*> batches;
     batches.reserve(model_.Batches().size());
     for (const archive::TBatchRecord& r : model_.Batches()) batches.push_back(&r);
@@ -77,7 +85,6 @@ const std::optional<TControlChart>& TControlPane::Chart() {
         batches.begin(), batches.end(),
         [](const archive::TBatchRecord* a, const archive::TBatchRecord* b) { return a->start.utcMs < b->start.utcMs; });
     chart_ = ControlChartOf(batches, archive::Which(result_->currentIndex()));
-    due_ = false;
     return chart_;
 }
 

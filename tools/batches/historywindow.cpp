@@ -76,9 +76,10 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
     stats_ = new QLabel;
     stats_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     // A click on a point of the control chart chooses its batch in the list.
-    control_ = new TControlPane(model_, [this](int64_t id) {
+    control_ = new TControlPane(model_, [this](const std::string& client, int64_t id) {
         for (int row = 0; row < model_.rowCount(); ++row)
-            if (model_.Batch(row).id == id) table_->selectRow(row);
+            if (model_.Batch(row).id == id && (!model_.WithClients() || model_.Client(row) == client))
+                table_->selectRow(row);
     });
     auto* tabs = new QTabWidget;
     tabs->addTab(curves_, "Curves");
