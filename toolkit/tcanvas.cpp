@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -207,7 +208,35 @@ void Split(const Shape& shape, int penWidth, std::vector<QPoint>& outline, std::
 
 // The pixels X0..X1 of row Y, those on the image, in the pen mode with COLOUR.
 void TCanvas::Span(int x0, int x1, int y, TColor colour) {
-    for (int x = std::max(x0, 0); x <= std::min(x1, width_ - 1); ++x) Plot(x, y, colour);
+    // Plot for each pixel of the run, its row and pen mode looked up once (a
+    // chart's background is a run a row).
+    if (y < 0 || y >= height_) return;
+    x0 = std::max(x0, 0), x1 = std::min(x1, width_ - 1);
+    QRgb* row = pixels_ + y * stride_;
+    int first = INT_MAX, last = INT_MIN;
+    auto put = [&](int x, QRgb c) {
+        if (row[x] == c) return;
+        row[x] = c;
+        first = std::min(first, x), last = x;
+    };
+    switch (Pen.Mode) {
+    case TPenMode::pmCopy:
+        for (int x = x0; x <= x1; ++x) put(x, colour);
+        break;
+    case TPenMode::pmBlack:
+        for (int x = x0; x <= x1; ++x) put(x, clBlack);
+        break;
+    case TPenMode::pmWhite:
+        for (int x = x0; x <= x1; ++x) put(x, clWhite);
+        break;
+    case TPenMode::pmNotXor:
+        for (int x = x0; x <= x1; ++x) put(x, ~(colour ^ row[x]) | 0xFF000000u);
+        break;
+    }
+    if (first <= last) {
+        Touched(first, y);
+        Touched(last, y);
+    }
 }
 
 // Pen Width rings of the box's edge, then the inside with the brush: every

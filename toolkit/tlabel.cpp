@@ -10,7 +10,11 @@
 namespace toolkit {
 
 TLabel::TLabel(QWidget* parent, int left, int top, int width, int height) : QLabel(parent) {
-    setGeometry(left, top, width, height);
+    move(left, top);
+    // A fixed size: the label alone sizes itself (Fit), so that a new caption
+    // asks its parent for no relayout (QLabel posts one on every change of
+    // text to a parent without a layout, unless the size is fixed).
+    setFixedSize(width, height);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setContentsMargins(0, 0, 0, 0);
     setMargin(0);
@@ -109,7 +113,7 @@ void TLabel::Fit() {
         }
         fitted_.insert(caption, fit);
     }
-    if (fit != size()) setGeometry(x(), y(), fit.width(), fit.height());
+    if (fit != size()) setFixedSize(fit);
 }
 
 void TLabel::paintEvent(QPaintEvent* event) {

@@ -21,6 +21,11 @@ public:
     int Interval() const { return interval_; }
     void SetInterval(int interval);
     void SetOnTimer(Handler handler);
+    // Counts the interval again from now. Timers of one thread restarted
+    // one after the other, with intervals that divide one another, stay in
+    // step: a slower one's tick comes in the same wake of the thread as a
+    // faster one's, after it.
+    void Restart() { Update(); }
 
     bool Running() const { return timer_.isActive(); }
 

@@ -100,6 +100,13 @@ TForm1::TForm1(const toolkit::KeyState& keys)
     Timer2.SetOnTimer([this](QObject* s) { Timer2Timer(s); });
 
     FormCreate(this);
+    // The measurement tick, the hide chord and the quit poll count from one
+    // instant, in that order: the chord's and the quit file's polls then
+    // fall in a tick's wake, after the tick, instead of waking the thread
+    // themselves.
+    Timer1.Restart();
+    Timer2.Restart();
+    quit_timer->Restart();
 }
 
 TForm1::~TForm1() { FormDestroy(this); }

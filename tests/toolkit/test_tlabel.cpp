@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFont>
 #include <QImage>
 #include <QWidget>
@@ -93,6 +95,32 @@ TEST(LabelPixels, CaptionsLookAsQLabelDrawsThem) {
         label.setFont(larger);
         label.SetCaption("42");
         EXPECT_EQ(shown.Pixels(), Reference(c.font, label, c.opaque)) << c.name << " in a larger font";
+    }
+}
+
+// Counts the relayouts asked of a widget.
+struct LayoutRequests : QObject {
+    int count = 0;
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        count += event->type() == QEvent::LayoutRequest;
+        return false;
+    }
+};
+
+// The dial's value changes on most ticks, its width seldom: a caption of
+// the label's size asks its window for no relayout.
+TEST(Label, ACaptionOfItsSizeAsksTheWindowForNoRelayout) {
+    Shown shown(WindowFont());
+    toolkit::TLabel label(&shown.window, 8, 6, 50, 13);
+    label.SetCaption("40");
+    shown.window.show();
+    QCoreApplication::sendPostedEvents();
+    LayoutRequests requests;
+    shown.window.installEventFilter(&requests);
+    for (const char* caption : {"41", "42", "43"}) {
+        label.SetCaption(caption);
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(requests.count, 0) << caption;
     }
 }
 

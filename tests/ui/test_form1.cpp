@@ -3,6 +3,12 @@
 
 #include "ui/coefficients.h"
 
+#include <QAbstractEventDispatcher>
+#include <QDeadlineTimer>
+#include <QTimerEvent>
+
+#include <algorithm>
+
 using namespace kordavo_u;
 namespace fs = std::filesystem;
 
@@ -107,6 +113,43 @@ TEST_F(Form1, ConfigurationThatCannotBeRewrittenIsLogged) {
     ASSERT_GE(messages.size(), 3u);
     EXPECT_EQ(messages[2], "# Cannot write " + INIFILENAME);
     EXPECT_FALSE(fs::exists(work / "no-such-folder"));
+}
+
+// The intervals of the timers that fired in each pass of the event loop
+// (from one wait to the next), in the order they fired.
+struct TimerPasses : QObject {
+    std::vector<std::vector<int>> passes{{}};
+    TimerPasses() {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this, [this] {
+            if (!passes.back().empty()) passes.emplace_back();
+        });
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (auto* timer = qobject_cast<QTimer*>(watched); timer && event->type() == QEvent::Timer)
+            passes.back().push_back(timer->interval());
+        return false;
+    }
+    int Fired(int interval) const {
+        int n = 0;
+        for (const auto& pass : passes) n += static_cast<int>(std::count(pass.begin(), pass.end(), interval));
+        return n;
+    }
+};
+
+// The instrument wakes only as often as its tick asks: the hide chord's and
+// the quit file's polls run in a tick's wake, after the tick.
+TEST_F(Form1, TheChordAndQuitPollsComeInATicksWake) {
+    auto form = std::make_unique<ui::TForm1>(keys);
+    TimerPasses fired;
+    for (const QDeadlineTimer deadline(10000); fired.Fired(1000) < 2 && !deadline.hasExpired();)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    ASSERT_EQ(fired.Fired(1000), 2);
+    for (const auto& pass : fired.passes) {
+        if (!pass.empty()) {
+            EXPECT_EQ(pass.front(), 50) << "a pass of " << pass.size() << " timers";
+        }
+    }
 }
 
 }  // namespace
