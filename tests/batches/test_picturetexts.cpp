@@ -4,6 +4,7 @@
 // are the layouts' own, those the drawing draws the texts in.
 #include "tests/batches/fixture.h"
 #include "tools/batches/controlpicture.h"
+#include "tools/batches/curvepane.h"
 #include "tools/batches/historywindow.h"
 #include "tools/batches/timeplot.h"
 
@@ -11,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,33 @@ TEST_F(PictureTextsInTheWindow, InsideAndApartAtTheWindowsSizes) {
         ExpectTimeTexts({curves.width(), curves.height()});
         ExpectControlTexts({control.width(), control.height()});
     }
+}
+
+// Where the pane's legend holds every entry whole, no tooltip; where it
+// cannot (a dozen batches in the pane's smallest size), a tooltip over it
+// gives them all.
+TEST(PictureTextsInThePane, ATooltipOverALegendShortOfRoomGivesEveryEntryWhole) {
+    batches::TCurvePane pane;
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    const batches::TPixels size{pane.width(), pane.height()};
+    for (const size_t count : {1, 12}) {
+        SCOPED_TRACE(count);
+        const std::vector<TBatchRecord> batches = Batches(count);
+        pane.SetBatches(batches);
+        const batches::TTimePicture picture = batches::LayOutTime(batches, false, size);
+        EXPECT_EQ(picture.legendShort, count == 12);
+        const QPoint at = picture.layout.legend.center().toPoint();
+        QHelpEvent help(QEvent::ToolTip, at, pane.mapToGlobal(at));
+        QCoreApplication::sendEvent(&pane, &help);
+        if (count == 1) {
+            EXPECT_FALSE(QToolTip::isVisible());
+            continue;
+        }
+        for (const QString& entry : picture.legend)
+            EXPECT_TRUE(QToolTip::text().contains(entry)) << entry.toStdString();
+    }
+    QToolTip::hideText();
 }
 
 }  // namespace

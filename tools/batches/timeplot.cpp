@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace batches {
 
@@ -312,8 +313,8 @@ QImage SmallTimeImage(const TBatchRecord& batch, TPixels size) {
 namespace {
 
 // TEXT's lines where it is wider than WIDTH: its parts (apart by two spaces
-// or more) as many on a line as fit, a part alone wider cut.
-std::vector<QString> Wrapped(const QString& text, double width) {
+// or more) as many on a line as fit, a part alone wider cut (and CUT set).
+std::vector<QString> Wrapped(const QString& text, double width, bool& cut) {
     if (LabelBox(text, 0, 0).width() <= width) return {text};
     std::vector<QString> lines;
     QString line;  // with the spaces after its last part
@@ -331,22 +332,28 @@ std::vector<QString> Wrapped(const QString& text, double width) {
         at = next;
     }
     lines.push_back(line.trimmed());
-    for (QString& l : lines) l = Elided(l, LabelFont(), width);
+    for (QString& line : lines) {
+        const QString whole = std::exchange(line, Elided(line, LabelFont(), width));
+        cut |= line != whole;
+    }
     return lines;
 }
 
-// The legend's lines inside L's legend box, each entry whole or not at all:
-// the texts into TEXTS, the samples' places into L.
-void PlaceLegend(const std::vector<TLegendEntry>& legend, double width, TTimeLayout& l, std::vector<TText>& texts) {
+// The legend's lines inside its box, each entry whole or not at all: the
+// texts among PICTURE's, the samples' places in its layout.
+void PlaceLegend(const std::vector<TLegendEntry>& legend, double width, TTimePicture& picture) {
+    TTimeLayout& l = picture.layout;
     const double line = LineHeight();
     double y = l.legend.top() + 4;
     for (const TLegendEntry& entry : legend) {
-        const std::vector<QString> lines = Wrapped(entry.text, width);
-        if (y + line * double(lines.size()) > l.legend.bottom() - 4) break;  // a picture too small for all
+        const std::vector<QString> lines = Wrapped(entry.text, width, picture.legendShort);
+        if (y + line * double(lines.size()) > l.legend.bottom() - 4) {  // a picture too small for all
+            picture.legendShort = true;
+            break;
+        }
         l.samples.push_back(y + line / 2);
         for (const QString& text : lines) {
-            const QRectF box = LabelBox(text, l.legend.left() + 40, y + line / 2);
-            texts.push_back({text, box});
+            picture.texts.push_back({text, LabelBox(text, l.legend.left() + 40, y + line / 2)});
             y += line;
         }
     }
@@ -365,7 +372,7 @@ TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPi
     size_t lines = 0;
     for (const TLegendEntry& entry : legend) {
         picture.legend.push_back(entry.text);
-        for (const QString& text : Wrapped(entry.text, room))
+        for (const QString& text : Wrapped(entry.text, room, picture.legendShort))
             widest = std::max(widest, LabelBox(text, 0, 0).width()), ++lines;
     }
     const double legendWidth = widest + 52;
@@ -376,7 +383,7 @@ TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPi
     const double right = size.width - 8;
     l.legend = QRectF(right - legendWidth + 8, kTop, legendWidth - 8,
                       std::min(size.height - kTop - 8.0, line * double(lines) + 8));
-    PlaceLegend(legend, room, l, picture.texts);
+    PlaceLegend(legend, room, picture);
     AddValueAxisTexts(l.plot, l.low, l.high, "consistency (°)", picture.texts);
     const std::vector<double> ticks = TimeTicks(l);
     for (double t : ticks) {

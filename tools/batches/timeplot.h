@@ -56,6 +56,7 @@ struct TTimePicture {
     // another or the legend; a mark whose label would is left unlabelled.
     std::vector<TTimeLabel> labels;
     std::vector<QString> legend;  // its entries' whole texts, in order
+    bool legendShort = false;     // an entry cut or left out for want of room
     // Every other text: the title, the axes' ticks and titles, the legend's
     // lines (an entry wider than the room beside the panel on lines of its
     // own, cut where a part alone is wider); none overlapping another, all
