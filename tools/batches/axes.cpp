@@ -53,6 +53,59 @@ QRectF LabelBox(const QString& text, double x, double y) {
     return {x, y - metrics.height() / 2, metrics.horizontalAdvance(text), metrics.height()};
 }
 
+QFont FontOf(const TText& text) { return text.title ? TitleFont() : LabelFont(); }
+
+QRectF TextBox(const QString& text, const QFont& font, double x, double y) {
+    const QFontMetricsF metrics(font);
+    return {x, y, metrics.horizontalAdvance(text), metrics.height()};
+}
+
+QString Elided(const QString& text, const QFont& font, double width) {
+    return QFontMetricsF(font).elidedText(text, Qt::ElideRight, std::max(0.0, width));
+}
+
+void DrawTexts(QPainter& painter, const std::vector<TText>& texts) {
+    for (const TText& t : texts) {
+        painter.setPen(t.colour);
+        painter.setFont(FontOf(t));
+        if (!t.turned) {
+            painter.drawText(t.box, Qt::AlignCenter | Qt::TextDontClip, t.text);
+            continue;
+        }
+        painter.save();
+        painter.translate(t.box.center());
+        painter.rotate(-90);
+        painter.drawText(QRectF(-t.box.height() / 2, -t.box.width() / 2, t.box.height(), t.box.width()),
+                         Qt::AlignCenter | Qt::TextDontClip, t.text);
+        painter.restore();
+    }
+}
+
+TText Across(const QString& text, bool title, double centre, double top, double from, double to) {
+    const QFont font = title ? TitleFont() : LabelFont();
+    const QString shown = Elided(text, font, to - from);
+    const QRectF box = TextBox(shown, font, 0, top);
+    const double left = std::clamp(centre - box.width() / 2, from, std::max(from, to - box.width()));
+    return {shown, box.translated(left, 0), title};
+}
+
+void AddTitle(const QString& title, double left, double right, std::vector<TText>& texts) {
+    if (title.isEmpty()) return;
+    constexpr double kTitleTop = 6;
+    const double bottom = kTitleTop + QFontMetricsF(TitleFont()).height();
+    for (const TText& t : texts)
+        if (t.box.top() < bottom) left = std::max(left, t.box.right() + 12);
+    TText text = Across(title, true, 0, kTitleTop, left, right);
+    if (!text.text.isEmpty()) texts.push_back(std::move(text));
+}
+
+std::vector<double> TicksApart(double low, double high, int count, double pixels, double room) {
+    for (;; --count) {
+        std::vector<double> ticks = Ticks(low, high, count);
+        if (count <= 1 || ticks.size() < 2 || (ticks[1] - ticks[0]) / (high - low) * pixels >= room) return ticks;
+    }
+}
+
 void DrawJoined(QPainter& painter, const std::vector<QPointF>& points) {
     constexpr size_t kPiece = 32;  // segments
     for (size_t i = 0; i + 1 < points.size(); i += kPiece) {
@@ -62,23 +115,34 @@ void DrawJoined(QPainter& painter, const std::vector<QPointF>& points) {
     }
 }
 
-void DrawValueAxis(QPainter& painter, const QRectF& panel, double low, double high, const QString& title) {
-    painter.setFont(LabelFont());
-    const std::vector<double> ticks = Ticks(low, high, 6);
+std::vector<double> ValueTicks(const QRectF& panel, double low, double high) {
+    return TicksApart(low, high, 6, panel.height(), LabelBox("0", 0, 0).height() + 4);
+}
+
+void AddValueAxisTexts(const QRectF& panel, double low, double high, const QString& title, std::vector<TText>& texts) {
+    const std::vector<double> ticks = ValueTicks(panel, low, high);
     const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
     for (double t : ticks) {
+        const QString text = TickText(t, step);
+        const QRectF box = LabelBox(text, 0, Scale(t, low, high, panel.bottom(), panel.top()));
+        texts.push_back({text, box.translated(panel.left() - 6 - box.width(), 0)});
+    }
+    const QRectF along = TextBox(title, LabelFont(), 0, 0);
+    if (along.width() <= panel.height()) {
+        texts.push_back(
+            {title, QRectF(4, panel.center().y() - along.width() / 2, along.height(), along.width()), false, true});
+    } else {
+        // Across, clear of the top tick's text.
+        texts.push_back({title, along.translated(4, panel.top() - along.height() / 2 - 4 - along.height())});
+    }
+}
+
+void DrawValueAxis(QPainter& painter, const QRectF& panel, double low, double high) {
+    for (double t : ValueTicks(panel, low, high)) {
         const double y = Scale(t, low, high, panel.bottom(), panel.top());
         painter.setPen(QPen(QColor(225, 225, 225), 1));
         painter.drawLine(QPointF(panel.left(), y), QPointF(panel.right(), y));
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(panel.left() - 56, y - 10, 50, 20), Qt::AlignRight | Qt::AlignVCenter,
-                         TickText(t, step));
     }
-    painter.save();
-    painter.translate(panel.left() - 62, panel.center().y());
-    painter.rotate(-90);
-    painter.drawText(QRectF(-panel.height() / 2, -18, panel.height(), 18), Qt::AlignCenter, title);
-    painter.restore();
     painter.setPen(QPen(Qt::black, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(panel);

@@ -128,8 +128,9 @@ int Control(const Args& args, std::ostream& out, const OpenSource& open) {
     if (output) {
         const TOffscreen offscreen;
         const std::string title = Title(*chart, args);
-        WriteDrawing(*output, size, title,
-                     [&](QPainter& painter) { DrawControl(painter, *chart, LayOutControl(*chart, size), title); });
+        WriteDrawing(*output, size, title, [&](QPainter& painter) {
+            DrawControl(painter, *chart, LayOutControl(*chart, size, false, title));
+        });
     }
     if (form && format == Format::Csv) WriteCsv(*chart, out);
     if (form && format == Format::Json) WriteJson(*chart, out);

@@ -31,8 +31,9 @@ protected:
                              : "fewer than two listed batches with " + pane_.result_->currentText() + ": no limits");
             return;
         }
-        DrawControl(painter, *chart, LayOutControl(*chart, {width(), height()}),
-                    std::string(archive::kWhichName[chart->result]) + " of the listed batches");
+        DrawControl(painter, *chart,
+                    LayOutControl(*chart, {width(), height()}, false,
+                                  std::string(archive::kWhichName[chart->result]) + " of the listed batches"));
     }
     // The point nearest the click along the batches, in either panel.
     void mousePressEvent(QMouseEvent* event) override {

@@ -26,15 +26,19 @@ std::set<std::pair<int32_t, int32_t>> Thresholds(const TControlChart& chart) {
 
 QString Fixed(double value) { return QString::number(value, 'f', 2); }
 
-// Labels for LINES (text, y) beside PANEL, spread apart within it.
-void PlaceLabels(const std::vector<std::pair<QString, double>>& lines, const QRectF& panel,
-                 std::vector<TLineLabel>& labels) {
+// Labels for LINES (text, y) right of PANEL, spread apart within TOP to
+// BOTTOM, each cut to the picture's RIGHT edge where it is wider.
+void PlaceLabels(const std::vector<std::pair<QString, double>>& lines, const QRectF& panel, double top, double bottom,
+                 double right, std::vector<TLineLabel>& labels) {
     std::vector<double> wanted;
     for (const auto& line : lines) wanted.push_back(line.second);
     const double height = LabelBox("0", 0, 0).height() + 2;
-    const std::vector<double> at = SpreadApart(wanted, height, panel.top(), panel.bottom());
-    for (size_t i = 0; i < lines.size(); ++i)
-        labels.push_back({lines[i].first, LabelBox(lines[i].first, panel.right() + 14, at[i]), lines[i].second});
+    const std::vector<double> at = SpreadApart(wanted, height, top, bottom);
+    const double left = panel.right() + 14;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const QString text = Elided(lines[i].first, LabelFont(), right - left);
+        labels.push_back({text, LabelBox(text, left, at[i]), lines[i].second});
+    }
 }
 
 QString RulesText(const std::vector<int>& rules) {
@@ -65,8 +69,55 @@ void DrawLabels(QPainter& painter, const TControlPicture& picture) {
         const double x = picture.layout.individuals.right();
         painter.drawLine(QPointF(x, label.lineY), QPointF(label.box.left() - 2, label.box.center().y()));
         painter.setPen(Qt::black);
-        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter, label.text);
+        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label.text);
     }
+}
+
+bool Free(const QRectF& box, const TControlPicture& picture) {
+    return std::none_of(picture.texts.begin(), picture.texts.end(),
+                        [&](const TText& t) { return t.box.intersects(box); }) &&
+           std::none_of(picture.labels.begin(), picture.labels.end(),
+                        [&](const TLineLabel& l) { return l.box.intersects(box); });
+}
+
+// The rules' numbers beside the points that break them, away from the
+// centre line, or on the other side, inside the individuals' panel and
+// clear of the other texts; none where neither is.
+void PlaceRules(const TControlChart& chart, TControlPicture& picture) {
+    const TControlLayout& layout = picture.layout;
+    for (size_t i = 0; i < chart.points.size(); ++i) {
+        const TControlPoint& p = chart.points[i];
+        if (p.rules.empty()) continue;
+        const QString text = RulesText(p.rules);
+        const double y = layout.Y(p.value), away = p.value >= chart.limits.centre ? -16 : 16;
+        for (double offset : {away, -away}) {
+            const QRectF size = LabelBox(text, 0, y + offset);
+            const QRectF box = size.translated(layout.X(i) - size.width() / 2, 0);
+            if (!layout.individuals.contains(box) || !Free(box, picture)) continue;
+            picture.texts.push_back({text, box, false, false, Colour(kVermilion)});
+            break;
+        }
+    }
+}
+
+// The batches along the lowest panel, counted from 1, whole ones only, as
+// many as fit apart; under them, but in the compact form, the axis's title.
+void PlaceBatchAxis(TControlLayout& layout, TPixels size, bool compact, std::vector<TText>& texts) {
+    const QRectF& panel = layout.ranges.isEmpty() ? layout.individuals : layout.ranges;
+    const double count = double(std::max<size_t>(layout.count, 1));
+    const double room = LabelBox(QString::number(count), 0, 0).width() + 10;
+    for (double tick : TicksApart(1, count, 10, panel.width() * (count - 1) / count, room)) {
+        const double t = std::round(tick);
+        if (std::abs(tick - t) > 1e-6) continue;  // a few batches: whole ones only
+        const QString text = QString::number(t);
+        const QRectF box = LabelBox(text, 0, 0);
+        texts.push_back(
+            {text, box.translated(layout.X(size_t(t) - 1) - box.width() / 2, panel.bottom() + 4 - box.top())});
+        layout.ticks.push_back(size_t(t) - 1);
+    }
+    if (compact) return;
+    texts.push_back(Across("batch, in start order (" + QString::number(layout.count) + " batches)", false,
+                           panel.center().x(), panel.bottom() + 22, 4, size.width - 4));
 }
 
 }  // namespace
@@ -81,7 +132,7 @@ double TControlLayout::Y(double value) const {
 
 double TControlLayout::RangeY(double range) const { return Scale(range, 0, rangeHigh, ranges.bottom(), ranges.top()); }
 
-TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool compact) {
+TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool compact, const std::string& title) {
     const TControlLimits& limits = chart.limits;
     TControlPicture picture;
     TControlLayout& layout = picture.layout;
@@ -107,24 +158,27 @@ TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool com
     for (const auto& [batchClass, level] : Thresholds(chart))
         lines.push_back(
             {"threshold " + QString::number(level) + " (class " + QString::number(batchClass) + ")", layout.Y(level)});
-    PlaceLabels(lines, layout.individuals, picture.labels);
-    if (compact) return picture;
-    PlaceLabels({{"UCL " + Fixed(limits.MovingRangeUpper()), layout.RangeY(limits.MovingRangeUpper())},
-                 {"MR " + Fixed(limits.movingRange), layout.RangeY(limits.movingRange)}},
-                layout.ranges, picture.labels);
+    const QString unit = QString(archive::kWhichName[chart.result]) + " (°)";
+    AddValueAxisTexts(layout.individuals, layout.low, layout.high, unit, picture.texts);
+    if (!compact) {
+        AddValueAxisTexts(layout.ranges, 0, layout.rangeHigh, "moving range (°)", picture.texts);
+        // Both charts' labels spread together down the column beside them,
+        // so that those of one never meet those of the other.
+        lines.push_back({"UCL " + Fixed(limits.MovingRangeUpper()), layout.RangeY(limits.MovingRangeUpper())});
+        lines.push_back({"MR " + Fixed(limits.movingRange), layout.RangeY(limits.movingRange)});
+    }
+    const QRectF& lowest = compact ? layout.individuals : layout.ranges;
+    PlaceLabels(lines, layout.individuals, kTop, lowest.bottom(), size.width - 4, picture.labels);
+    PlaceBatchAxis(layout, size, compact, picture.texts);
+    AddTitle(QString::fromStdString(title), kLeft, size.width - 8, picture.texts);
+    PlaceRules(chart, picture);
     return picture;
 }
 
-void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPicture& picture,
-                 const std::string& title) {
+void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPicture& picture) {
     const TControlLayout& layout = picture.layout;
     const TControlLimits& limits = chart.limits;
     const QRectF& top = layout.individuals;
-    const QString unit = QString(archive::kWhichName[chart.result]) + " (°)";
-    painter.setFont(TitleFont());
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(kLeft, 8, top.width() + kRight - 8, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(title));
     // The zones: 2 to 3 sigma darker than 1 to 2.
     const auto band = [&](double from, double to, const QColor& colour) {
         painter.fillRect(
@@ -134,9 +188,9 @@ void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPi
         band(limits.centre + side * limits.sigma, limits.centre + side * 2 * limits.sigma, kZone1);
         band(limits.centre + side * 2 * limits.sigma, limits.centre + side * 3 * limits.sigma, kZone2);
     }
-    DrawValueAxis(painter, top, layout.low, layout.high, unit);
+    DrawValueAxis(painter, top, layout.low, layout.high);
     const bool withRanges = !layout.ranges.isEmpty();
-    if (withRanges) DrawValueAxis(painter, layout.ranges, 0, layout.rangeHigh, "moving range (°)");
+    if (withRanges) DrawValueAxis(painter, layout.ranges, 0, layout.rangeHigh);
     painter.setClipRect(top);
     DrawLine(painter, top, layout.Y(limits.centre), QPen(Qt::black, 1.5));
     for (double limit : {limits.Upper(), limits.Lower()})
@@ -150,17 +204,11 @@ void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPi
         if (chart.points[i].movingRange) ranges.emplace_back(layout.X(i), layout.RangeY(*chart.points[i].movingRange));
     }
     DrawSeries(painter, values, dot);
-    // The breaks: a ring and the rules' numbers, away from the centre line.
-    painter.setFont(LabelFont());
-    for (size_t i = 0; i < chart.points.size(); ++i) {
-        const TControlPoint& p = chart.points[i];
-        if (p.rules.empty()) continue;
-        painter.setPen(QPen(Colour(kVermilion), 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(values[i], dot + 3, dot + 3);
-        const double y = p.value >= limits.centre ? values[i].y() - 16 : values[i].y() + 16;
-        painter.drawText(QRectF(values[i].x() - 30, y - 9, 60, 18), Qt::AlignCenter, RulesText(p.rules));
-    }
+    // The breaks: a ring each (their rules' numbers are among the texts).
+    painter.setPen(QPen(Colour(kVermilion), 2));
+    painter.setBrush(Qt::NoBrush);
+    for (size_t i = 0; i < chart.points.size(); ++i)
+        if (!chart.points[i].rules.empty()) painter.drawEllipse(values[i], dot + 3, dot + 3);
     if (withRanges) {
         painter.setClipRect(layout.ranges);
         DrawLine(painter, layout.ranges, layout.RangeY(limits.movingRange), QPen(Qt::black, 1.5));
@@ -169,20 +217,10 @@ void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPi
     }
     painter.setClipping(false);
     DrawLabels(painter, picture);
-    // The batches along both panels, counted from 1.
     painter.setPen(Qt::black);
     const double bottom = (withRanges ? layout.ranges : top).bottom();
-    const std::vector<double> ticks = Ticks(1, double(std::max<size_t>(layout.count, 1)), 10);
-    for (double tick : ticks) {
-        const double t = std::round(tick);
-        if (std::abs(tick - t) > 1e-6) continue;  // a few batches: whole ones only
-        const double x = layout.X(size_t(t) - 1);
-        painter.drawLine(QPointF(x, bottom), QPointF(x, bottom + 4));
-        painter.drawText(QRectF(x - 30, bottom + 4, 60, 16), Qt::AlignCenter, QString::number(t));
-    }
-    if (withRanges)
-        painter.drawText(QRectF(kLeft, bottom + 22, top.width(), 20), Qt::AlignCenter,
-                         "batch, in start order (" + QString::number(layout.count) + " batches)");
+    for (size_t i : layout.ticks) painter.drawLine(QPointF(layout.X(i), bottom), QPointF(layout.X(i), bottom + 4));
+    DrawTexts(painter, picture.texts);
 }
 
 }  // namespace batches

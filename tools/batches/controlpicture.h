@@ -2,6 +2,7 @@
 // chart, their lines labelled with their values beside them.
 #pragma once
 
+#include "tools/batches/axes.h"
 #include "tools/batches/controlchart.h"
 #include "tools/batches/picturesize.h"
 
@@ -20,6 +21,7 @@ struct TControlLayout {
     double low = 0, high = 1;    // the individuals' values at the panel's bottom and top
     double rangeHigh = 1;        // the moving range at the top of its panel (0 at its bottom)
     size_t count = 0;            // points
+    std::vector<size_t> ticks;   // the points the batches' axis marks
     // The Ith point's x, in both panels.
     double X(size_t i) const;
     double Y(double value) const;
@@ -38,16 +40,21 @@ struct TControlPicture {
     // The individuals chart's (CL, UCL, LCL, each class's threshold) and the
     // moving-range chart's (its mean and its UCL), none overlapping another.
     std::vector<TLineLabel> labels;
+    // Every other text: the title, the axes' ticks and titles, the rules'
+    // numbers at the points that break them (where they fit); none
+    // overlapping another or a label, all inside the picture.
+    std::vector<TText> texts;
 };
 
-// CHART in a picture of SIZE; COMPACT where room is short (the report's
-// pages): the individuals chart alone, its batches' axis without a title.
-TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool compact = false);
+// CHART in a picture of SIZE, TITLE above it (cut to the width where it is
+// wider); COMPACT where room is short (the report's pages): the individuals
+// chart alone, its batches' axis without a title.
+TControlPicture LayOutControl(const TControlChart& chart, TPixels size, bool compact = false,
+                              const std::string& title = {});
 
-// Draws CHART as PICTURE lays it out, TITLE above it: the 1 and 2 sigma zones
+// Draws CHART as PICTURE lays it out: the 1 and 2 sigma zones
 // shaded, CL, UCL and LCL, each class's threshold, the points joined in
 // order, those breaking a rule marked and named with the rules' numbers.
-void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPicture& picture,
-                 const std::string& title);
+void DrawControl(QPainter& painter, const TControlChart& chart, const TControlPicture& picture);
 
 }  // namespace batches

@@ -22,6 +22,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // Over a legend that had to cut or leave out an entry: every entry whole.
+    bool event(QEvent* event) override;
 
 private:
     std::vector<archive::TBatchRecord> batches_;

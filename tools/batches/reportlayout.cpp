@@ -165,7 +165,7 @@ private:
                 painter_->save();
                 painter_->translate(at);
                 painter_->scale(scale, scale);
-                DrawControl(*painter_, *chart, LayOutControl(*chart, kReportControlSize, true), elided.toStdString());
+                DrawControl(*painter_, *chart, LayOutControl(*chart, kReportControlSize, true, elided.toStdString()));
                 painter_->restore();
             }
             y_ += rowHeight;

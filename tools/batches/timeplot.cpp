@@ -11,6 +11,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <utility>
 
 namespace batches {
 
@@ -146,31 +147,31 @@ void DrawBandArea(QPainter& painter, const std::vector<TBandPoint>& band, const 
     painter.setBrush(Qt::NoBrush);
 }
 
+// The seconds' ticks along L's panel, as many as fit their texts apart.
+std::vector<double> TimeTicks(const TTimeLayout& l) {
+    return TicksApart(0, l.seconds, 12, l.plot.width(),
+                      LabelBox(QString::number(std::ceil(l.seconds)), 0, 0).width() + 10);
+}
+
 void DrawTimeAxis(QPainter& painter, const TTimeLayout& l) {
-    const std::vector<double> ticks = Ticks(0, l.seconds, 12);
-    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1;
-    painter.setFont(LabelFont());
-    for (double t : ticks) {
+    for (double t : TimeTicks(l)) {
         const double x = l.X(t);
         painter.setPen(QPen(QColor(235, 235, 235), 1));
         painter.drawLine(QPointF(x, l.plot.top()), QPointF(x, l.plot.bottom()));
         painter.setPen(Qt::black);
         painter.drawLine(QPointF(x, l.plot.bottom()), QPointF(x, l.plot.bottom() + 4));
-        painter.drawText(QRectF(x - 30, l.plot.bottom() + 4, 60, 16), Qt::AlignCenter, TickText(t, step));
     }
-    painter.drawText(QRectF(l.plot.left(), l.plot.bottom() + 24, l.plot.width(), 20), Qt::AlignCenter,
-                     "seconds from the batch start (s)");
 }
 
-void DrawLegend(QPainter& painter, const std::vector<TLegendEntry>& legend, const QRectF& box) {
+// The legend's box and each entry's sample; its texts are among the
+// picture's.
+void DrawLegend(QPainter& painter, const std::vector<TLegendEntry>& legend, const TTimeLayout& l) {
+    const QRectF& box = l.legend;
     painter.setPen(QPen(QColor(150, 150, 150), 1));
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawRect(box);
-    painter.setFont(LabelFont());
-    const double line = LineHeight();
-    for (size_t i = 0; i < legend.size(); ++i) {
-        const double y = box.top() + 4 + line * (double(i) + 0.5);
-        if (y + line / 2 > box.bottom()) break;  // a picture too small for all
+    for (size_t i = 0; i < l.samples.size(); ++i) {
+        const double y = l.samples[i];
         const QLineF sample(box.left() + 6, y, box.left() + 34, y);
         const TLegendEntry& entry = legend[i];
         if (entry.sample == Sample::Band) painter.fillRect(QRectF(sample.x1(), y - 5, 28, 10), kBandColour);
@@ -182,9 +183,6 @@ void DrawLegend(QPainter& painter, const std::vector<TLegendEntry>& legend, cons
                              QPen(Qt::NoPen)};
         painter.setPen(pens[static_cast<int>(entry.sample)]);
         painter.drawLine(sample);
-        painter.setPen(Qt::black);
-        painter.drawText(QRectF(box.left() + 40, y - line / 2, box.width() - 44, line),
-                         Qt::AlignLeft | Qt::AlignVCenter, entry.text);
     }
 }
 
@@ -312,30 +310,98 @@ QImage SmallTimeImage(const TBatchRecord& batch, TPixels size) {
     });
 }
 
-TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPixels size) {
+namespace {
+
+// TEXT's lines where it is wider than WIDTH: its parts (apart by two spaces
+// or more) as many on a line as fit, a part alone wider cut (and CUT set).
+std::vector<QString> Wrapped(const QString& text, double width, bool& cut) {
+    if (LabelBox(text, 0, 0).width() <= width) return {text};
+    std::vector<QString> lines;
+    QString line;  // with the spaces after its last part
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = text.indexOf("  ", at);
+        if (end < 0) end = text.size();
+        qsizetype next = end;
+        while (next < text.size() && text[next] == ' ') ++next;
+        const QString part = text.mid(at, end - at);
+        if (!line.isEmpty() && LabelBox(line + part, 0, 0).width() > width) {
+            lines.push_back(line.trimmed());
+            line.clear();
+        }
+        line += part + text.mid(end, next - end);
+        at = next;
+    }
+    lines.push_back(line.trimmed());
+    for (QString& line : lines) {
+        const QString whole = std::exchange(line, Elided(line, LabelFont(), width));
+        cut |= line != whole;
+    }
+    return lines;
+}
+
+// The legend's lines inside its box, each entry whole or not at all: the
+// texts among PICTURE's, the samples' places in its layout.
+void PlaceLegend(const std::vector<TLegendEntry>& legend, double width, TTimePicture& picture) {
+    TTimeLayout& l = picture.layout;
+    const double line = LineHeight();
+    double y = l.legend.top() + 4;
+    for (const TLegendEntry& entry : legend) {
+        const std::vector<QString> lines = Wrapped(entry.text, width, picture.legendShort);
+        if (y + line * double(lines.size()) > l.legend.bottom() - 4) {  // a picture too small for all
+            picture.legendShort = true;
+            break;
+        }
+        l.samples.push_back(y + line / 2);
+        for (const QString& text : lines) {
+            picture.texts.push_back({text, LabelBox(text, l.legend.left() + 40, y + line / 2)});
+            y += line;
+        }
+    }
+}
+
+}  // namespace
+
+TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPixels size, const std::string& title) {
     TTimePicture picture;
     TTimeLayout& l = picture.layout;
-    // The legend as wide as its widest line, up to two fifths of the
-    // picture; a longer line is cut at its edge.
+    // The legend as wide as its widest entry, up to nine twentieths of the
+    // picture; an entry wider than that on lines of its own.
+    const std::vector<TLegendEntry> legend = Legend(batches, mean);
+    const double room = size.width * 0.45 - 52;
     double widest = 0;
-    for (const TLegendEntry& entry : Legend(batches, mean)) {
+    size_t lines = 0;
+    for (const TLegendEntry& entry : legend) {
         picture.legend.push_back(entry.text);
-        widest = std::max(widest, LabelBox(entry.text, 0, 0).width());
+        for (const QString& text : Wrapped(entry.text, room, picture.legendShort))
+            widest = std::max(widest, LabelBox(text, 0, 0).width()), ++lines;
     }
-    const double legendWidth = std::min(widest + 60, size.width * 0.4);
+    const double legendWidth = widest + 52;
     l.plot = QRectF(kLeft, kTop, size.width - kLeft - legendWidth - 16, size.height - kTop - kBottom);
     ScaleTo(batches, l);
 
     const double line = LineHeight();
     const double right = size.width - 8;
     l.legend = QRectF(right - legendWidth + 8, kTop, legendWidth - 8,
-                      std::min(size.height - kTop - 8.0, line * double(picture.legend.size()) + 8));
+                      std::min(size.height - kTop - 8.0, line * double(lines) + 8));
+    PlaceLegend(legend, room, picture);
+    AddValueAxisTexts(l.plot, l.low, l.high, "consistency (°)", picture.texts);
+    const std::vector<double> ticks = TimeTicks(l);
+    for (double t : ticks) {
+        const QString text = TickText(t, ticks.size() > 1 ? ticks[1] - ticks[0] : 1);
+        const QRectF box = LabelBox(text, 0, 0);
+        picture.texts.push_back({text, box.translated(l.X(t) - box.width() / 2, l.plot.bottom() + 4 - box.top())});
+    }
+    const double below = l.plot.bottom() + 24;
+    picture.texts.push_back(Across("seconds from the batch start (s)", false, l.plot.center().x(), below, 4,
+                                   l.legend.bottom() > below ? l.legend.left() - 4 : size.width - 4));
+    AddTitle(QString::fromStdString(title), kLeft, l.legend.right(), picture.texts);
     // The thresholds' labels just above their lines at the panel's right
-    // end, spread apart; then the marks' where they fit.
+    // end, spread apart, cut to the panel; then the marks' where they fit.
     std::vector<QString> texts;
     std::vector<double> wanted;
     for (const auto& [batchClass, level] : Thresholds(batches)) {
-        texts.push_back("threshold " + QString::number(level) + " (class " + QString::number(batchClass) + ")");
+        texts.push_back(Elided("threshold " + QString::number(level) + " (class " + QString::number(batchClass) + ")",
+                               LabelFont(), l.plot.width() - 12));
         wanted.push_back(l.Y(level) - line / 2);
     }
     const std::vector<double> at = SpreadApart(wanted, line, l.plot.top(), l.plot.bottom());
@@ -347,14 +413,9 @@ TTimePicture LayOutTime(const std::vector<TBatchRecord>& batches, bool mean, TPi
     return picture;
 }
 
-void DrawTime(QPainter& painter, const std::vector<TBatchRecord>& batches, bool mean, const TTimePicture& picture,
-              const std::string& title) {
+void DrawTime(QPainter& painter, const std::vector<TBatchRecord>& batches, bool mean, const TTimePicture& picture) {
     const TTimeLayout& l = picture.layout;
-    painter.setFont(TitleFont());
-    painter.setPen(Qt::black);
-    painter.drawText(QRectF(kLeft, 8, l.legend.right() - kLeft, 28), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromStdString(title));
-    DrawValueAxis(painter, l.plot, l.low, l.high, "consistency (°)");
+    DrawValueAxis(painter, l.plot, l.low, l.high);
     DrawTimeAxis(painter, l);
     painter.setClipRect(l.plot);
     DrawCurves(painter, batches, mean, l);
@@ -363,20 +424,21 @@ void DrawTime(QPainter& painter, const std::vector<TBatchRecord>& batches, bool 
     for (const TTimeLabel& label : picture.labels) {
         painter.fillRect(label.box, QColor(255, 255, 255, 200));
         painter.setPen(Qt::black);
-        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter, label.text);
+        painter.drawText(label.box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, label.text);
     }
-    DrawLegend(painter, Legend(batches, mean), l.legend);
+    DrawLegend(painter, Legend(batches, mean), l);
+    DrawTexts(painter, picture.texts);
 }
 
 QImage TimeImage(const std::vector<TBatchRecord>& batches, bool mean, TPixels size, const std::string& title) {
-    const TTimePicture picture = LayOutTime(batches, mean, size);
-    return DrawnImage(size, [&](QPainter& painter) { DrawTime(painter, batches, mean, picture, title); });
+    const TTimePicture picture = LayOutTime(batches, mean, size, title);
+    return DrawnImage(size, [&](QPainter& painter) { DrawTime(painter, batches, mean, picture); });
 }
 
 void WriteTimePlot(const std::filesystem::path& path, const std::vector<TBatchRecord>& batches, bool mean, TPixels size,
                    const std::string& title) {
-    const TTimePicture picture = LayOutTime(batches, mean, size);
-    WriteDrawing(path, size, title, [&](QPainter& painter) { DrawTime(painter, batches, mean, picture, title); });
+    const TTimePicture picture = LayOutTime(batches, mean, size, title);
+    WriteDrawing(path, size, title, [&](QPainter& painter) { DrawTime(painter, batches, mean, picture); });
 }
 
 }  // namespace batches

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "archive/record.h"
+#include "tools/batches/axes.h"
 #include "tools/batches/picturesize.h"
 
 #include <QImage>
@@ -35,10 +36,11 @@ struct TBandPoint {
 std::vector<TBandPoint> MeanBand(const std::vector<archive::TBatchRecord>& batches);
 
 struct TTimeLayout {
-    QRectF plot;                 // the curves' panel
-    QRectF legend;               // the legend's box, inside the picture
-    double seconds = 1;          // at the panel's right edge
-    double low = 0, high = 100;  // the values at its bottom and top
+    QRectF plot;                  // the curves' panel
+    QRectF legend;                // the legend's box, inside the picture
+    std::vector<double> samples;  // the y of each legend entry's sample, of those that fit
+    double seconds = 1;           // at the panel's right edge
+    double low = 0, high = 100;   // the values at its bottom and top
     double X(double s) const;
     double Y(double value) const;
 };
@@ -53,20 +55,27 @@ struct TTimePicture {
     // The marks' and the thresholds' labels that fit, none overlapping
     // another or the legend; a mark whose label would is left unlabelled.
     std::vector<TTimeLabel> labels;
-    std::vector<QString> legend;  // its lines' texts, in order
+    std::vector<QString> legend;  // its entries' whole texts, in order
+    bool legendShort = false;     // an entry cut or left out for want of room
+    // Every other text: the title, the axes' ticks and titles, the legend's
+    // lines (an entry wider than the room beside the panel on lines of its
+    // own, cut where a part alone is wider); none overlapping another, all
+    // inside the picture.
+    std::vector<TText> texts;
 };
 
 // BATCHES (read with their curves; with MEAN their mean and its band too)
-// in a picture of SIZE.
-TTimePicture LayOutTime(const std::vector<archive::TBatchRecord>& batches, bool mean, TPixels size);
+// in a picture of SIZE, TITLE above.
+TTimePicture LayOutTime(const std::vector<archive::TBatchRecord>& batches, bool mean, TPixels size,
+                        const std::string& title = {});
 
-// Draws BATCHES as PICTURE lays them out, TITLE above: the Nth in
+// Draws BATCHES as PICTURE lays them out: the Nth in
 // CurveStyle(N) (palette.h), its plant's own values too when it is alone;
 // each class's threshold; the marks, T1 a circle, T2 a square, T3 a
 // triangle, in the batch's colour; with MEAN the mean curve in black over
 // a grey band of one standard deviation either side.
 void DrawTime(QPainter& painter, const std::vector<archive::TBatchRecord>& batches, bool mean,
-              const TTimePicture& picture, const std::string& title);
+              const TTimePicture& picture);
 
 // The report's small picture of BATCH on true seconds: its curve, its
 // plant's values, its threshold and its marks, the scales' ticks with their
