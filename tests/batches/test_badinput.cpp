@@ -150,6 +150,39 @@ TEST_F(BadInput, GoodInputAnswersOnStandardOutputAndLeavesTheArchiveAsItWas) {
 
 // An archive in a folder the engineer may not write is read as it is; what
 // keeps one from being read is named.
+// Output that cannot be written is a fault, whether it goes to standard
+// output or to the file -o names (here both on /dev/full, a full disk).
+TEST_F(BadInput, OutputThatCannotBeWrittenIsAFault) {
+    const std::string archive = path().string();
+    const fs::path picture = Place("picture.svg");
+    fs::create_symlink("/dev/full", picture);
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::string full = "cannot write the standard output: No space left on device";
+    const Case cases[] = {
+        {{"list", "--format", "json"}, full},
+        {{"stats", "--format", "csv"}, full},
+        {{"plot", "1", "2", "-o", picture.string()}, "cannot write " + picture.string()},
+        {{"plot", "1", "--as-chart", "-o", picture.string()}, "cannot write " + picture.string()},
+        {{"control", "--result", "t1", "-o", picture.string()}, "cannot write " + picture.string()},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        std::vector<std::string> argv = {"sh", "-c", std::string("exec \"$@\"") + (c.line == full ? " >/dev/full" : ""),
+                                         "sh", KORDAVO_BATCHES_BIN};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        argv.insert(argv.end(), {"--archive", archive});
+        const fs::path output = Place("said" + std::to_string(++n));
+        const auto code = e2e::WaitExit(e2e::Start(argv, {{"TZ", batchtests::kBerlin}}, output), 20s);
+        EXPECT_EQ(code, 1);
+        const std::string said = testsupport::ReadFile(output);
+        EXPECT_NE(said.find("kordavo-batches: " + c.line), std::string::npos) << said;
+    }
+}
+
 TEST_F(BadInput, WhatKeepsAnArchiveFromBeingReadIsNamed) {
     ASSERT_EQ(chmod(Place("").c_str(), 0755), 0);  // the engineer may come in
     const std::string name = path().filename().string();

@@ -3,6 +3,8 @@
 #include "tools/batches/verbs.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -121,7 +123,11 @@ int Dispatch(int argc, char** argv, Program program, std::span<const TRun> runs)
             std::find_if(runs.begin(), runs.end(), [&](const TRun& r) { return r.verb == verb.command.name; });
         if (run == runs.end())
             throw TFault(std::string(ProgramName(program)) + " does not run " + std::string(verb.command.name));
-        return run->run(args, std::cout, std::cerr);
+        const int code = run->run(args, std::cout, std::cerr);
+        // What went to standard output reached it whole, or the run failed
+        // (a full disk under a redirection).
+        if (!std::cout.flush()) throw TFault(std::string("cannot write the standard output: ") + std::strerror(errno));
+        return code;
     });
 }
 

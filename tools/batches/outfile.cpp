@@ -6,6 +6,10 @@ TOutFile::TOutFile(const std::filesystem::path& path) : path_(path), file_(QStri
     if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) Fail();
 }
 
+void TOutFile::Write(const QByteArray& bytes) {
+    if (file_.write(bytes) != bytes.size()) Fail();
+}
+
 void TOutFile::Finish() {
     if (!file_.flush() || file_.error() != QFileDevice::NoError) Fail();
     file_.close();

@@ -17,6 +17,8 @@ public:
     // Opens PATH for writing, made anew; throws TFault.
     explicit TOutFile(const std::filesystem::path& path);
     QFile& Device() { return file_; }
+    // Writes BYTES whole; throws TFault when a write failed.
+    void Write(const QByteArray& bytes);
     // Flushes and closes; throws TFault when a write failed (a full disk).
     void Finish();
 

@@ -6,6 +6,7 @@
 #include "tools/batches/pictures.h"
 #include "tools/batches/timeplot.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QSvgGenerator>
 
@@ -62,15 +63,22 @@ std::string Caption(const std::vector<archive::TBatchRecord>& records, const std
     return records.size() == 1 ? "batch " + ids : std::to_string(records.size()) + " batches: " + ids;
 }
 
-void WriteSvg(const QImage& image, QIODevice& device) {
+// IMAGE as SVG, drawn in memory (the generator's own writes to a file
+// report no failure).
+QByteArray Svg(const QImage& image) {
+    QBuffer drawing;
+    drawing.open(QIODevice::WriteOnly);
     QSvgGenerator svg;
-    svg.setOutputDevice(&device);
+    svg.setOutputDevice(&drawing);
     svg.setResolution(96);  // a pixel a CSS pixel
     svg.setSize(image.size());
     svg.setViewBox(image.rect());
     svg.setTitle("kordavo-batches plot");
-    QPainter painter(&svg);
-    painter.drawImage(0, 0, image);
+    {
+        QPainter painter(&svg);
+        painter.drawImage(0, 0, image);
+    }
+    return drawing.data();
 }
 
 // The picture's form, by the file's name: true for SVG, false for PNG.
@@ -83,7 +91,7 @@ bool IsSvg(const std::filesystem::path& path) {
 
 void WritePicture(const QImage& image, const std::filesystem::path& path, bool svg) {
     TOutFile file(path);
-    if (svg) WriteSvg(image, file.Device());
+    if (svg) file.Write(Svg(image));
     else if (!image.save(&file.Device(), "PNG")) throw TFault("cannot write " + path.string());
     file.Finish();
 }

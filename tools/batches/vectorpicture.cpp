@@ -2,6 +2,7 @@
 
 #include "tools/batches/outfile.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QSvgGenerator>
 
@@ -28,15 +29,22 @@ void WriteDrawing(const std::filesystem::path& path, TPixels size, const std::st
     const bool svg = IsSvgName(path);
     TOutFile file(path);
     if (svg) {
+        // Drawn in memory and then written whole: the generator's own writes
+        // to a file report no failure (a full disk left half a picture).
+        QBuffer drawing;
+        drawing.open(QIODevice::WriteOnly);
         QSvgGenerator generator;
-        generator.setOutputDevice(&file.Device());
+        generator.setOutputDevice(&drawing);
         generator.setResolution(96);  // a pixel a CSS pixel
         generator.setSize({size.width, size.height});
         generator.setViewBox(QRect(0, 0, size.width, size.height));
         generator.setTitle(QString::fromStdString(title));
-        QPainter painter(&generator);
-        painter.fillRect(QRect(0, 0, size.width, size.height), Qt::white);
-        draw(painter);
+        {
+            QPainter painter(&generator);
+            painter.fillRect(QRect(0, 0, size.width, size.height), Qt::white);
+            draw(painter);
+        }
+        file.Write(drawing.data());
     } else if (!DrawnImage(size, draw).save(&file.Device(), "PNG")) {
         throw TFault("cannot write " + path.string());
     }
