@@ -3,12 +3,10 @@
 #include "archive/recordjson.h"
 #include "kordavo_u/kordavo_u.h"
 #include "toolkit/core/osservices.h"
+#include "toolkit/core/readable.h"
 
 #include <mosquitto.h>
 #include <mqtt_protocol.h>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -195,15 +193,11 @@ namespace {
 
 // Why FILE cannot be read; empty when it can.
 std::string Unreadable(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) return "is a folder";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
-        return "";
-    }
-    if (errno == ENOENT) return "not found";
-    std::string why = std::strerror(errno);
+    const int error = toolkit::ReadError(file);
+    if (error == 0) return "";
+    if (error == EISDIR) return "is a folder";
+    if (error == ENOENT) return "not found";
+    std::string why = std::strerror(error);
     why[0] = char(std::tolower(static_cast<unsigned char>(why[0])));
     return "cannot be read: " + why;
 }
