@@ -5,10 +5,9 @@
 #include "tools/batches/outfile.h"
 #include "tools/batches/pictures.h"
 #include "tools/batches/timeplot.h"
+#include "tools/batches/vectorpicture.h"
 
-#include <QBuffer>
 #include <QPainter>
-#include <QSvgGenerator>
 
 #include <charconv>
 
@@ -63,35 +62,11 @@ std::string Caption(const std::vector<archive::TBatchRecord>& records, const std
     return records.size() == 1 ? "batch " + ids : std::to_string(records.size()) + " batches: " + ids;
 }
 
-// IMAGE as SVG, drawn in memory (the generator's own writes to a file
-// report no failure).
-QByteArray Svg(const QImage& image) {
-    QBuffer drawing;
-    drawing.open(QIODevice::WriteOnly);
-    QSvgGenerator svg;
-    svg.setOutputDevice(&drawing);
-    svg.setResolution(96);  // a pixel a CSS pixel
-    svg.setSize(image.size());
-    svg.setViewBox(image.rect());
-    svg.setTitle("kordavo-batches plot");
-    {
-        QPainter painter(&svg);
-        painter.drawImage(0, 0, image);
-    }
-    return drawing.data();
-}
-
-// The picture's form, by the file's name: true for SVG, false for PNG.
-bool IsSvg(const std::filesystem::path& path) {
-    const QString extension = QString::fromStdString(path.extension().string()).toLower();
-    if (extension != ".png" && extension != ".svg")
-        throw TUsageError("-o " + path.string() + ": give a file ending in .png or .svg");
-    return extension == ".svg";
-}
-
 void WritePicture(const QImage& image, const std::filesystem::path& path, bool svg) {
     TOutFile file(path);
-    if (svg) file.Write(Svg(image));
+    if (svg)
+        file.Write(SvgDrawing({image.width(), image.height()}, "kordavo-batches plot",
+                              [&](QPainter& painter) { painter.drawImage(0, 0, image); }));
     else if (!image.save(&file.Device(), "PNG")) throw TFault("cannot write " + path.string());
     file.Finish();
 }
@@ -101,7 +76,7 @@ void WritePicture(const QImage& image, const std::filesystem::path& path, bool s
 int Plot(const Args& args, std::ostream& /*out*/, const OpenSource& open) {
     const auto output = args.Value(kOutputOption.name);
     if (!output) throw TUsageError("plot needs -o FILE.png or -o FILE.svg");
-    const bool svg = IsSvg(*output);
+    const bool svg = IsSvgName(*output);
     const archive::TFilter filter = FilterOf(args);
     if (args.operands.empty() == !filter.recipe)
         throw TUsageError("plot takes batch ids, or --recipe R with its period, not both");

@@ -24,27 +24,31 @@ QImage DrawnImage(TPixels size, const std::function<void(QPainter&)>& draw) {
     return image;
 }
 
+QByteArray SvgDrawing(TPixels size, const std::string& title, const std::function<void(QPainter&)>& draw) {
+    QBuffer drawing;
+    drawing.open(QIODevice::WriteOnly);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&drawing);
+    generator.setResolution(96);  // a pixel a CSS pixel
+    generator.setSize({size.width, size.height});
+    generator.setViewBox(QRect(0, 0, size.width, size.height));
+    generator.setTitle(QString::fromStdString(title));
+    {
+        QPainter painter(&generator);
+        draw(painter);
+    }
+    return drawing.data();
+}
+
 void WriteDrawing(const std::filesystem::path& path, TPixels size, const std::string& title,
                   const std::function<void(QPainter&)>& draw) {
     const bool svg = IsSvgName(path);
     TOutFile file(path);
     if (svg) {
-        // Drawn in memory and then written whole: the generator's own writes
-        // to a file report no failure (a full disk left half a picture).
-        QBuffer drawing;
-        drawing.open(QIODevice::WriteOnly);
-        QSvgGenerator generator;
-        generator.setOutputDevice(&drawing);
-        generator.setResolution(96);  // a pixel a CSS pixel
-        generator.setSize({size.width, size.height});
-        generator.setViewBox(QRect(0, 0, size.width, size.height));
-        generator.setTitle(QString::fromStdString(title));
-        {
-            QPainter painter(&generator);
+        file.Write(SvgDrawing(size, title, [&](QPainter& painter) {
             painter.fillRect(QRect(0, 0, size.width, size.height), Qt::white);
             draw(painter);
-        }
-        file.Write(drawing.data());
+        }));
     } else if (!DrawnImage(size, draw).save(&file.Device(), "PNG")) {
         throw TFault("cannot write " + path.string());
     }

@@ -4,6 +4,7 @@
 
 #include "tools/batches/picturesize.h"
 
+#include <QByteArray>
 #include <QPainter>
 
 #include <filesystem>
@@ -15,6 +16,11 @@ namespace batches {
 // Whether PATH names an SVG file (else a PNG one); throws TUsageError for a
 // name ending in neither.
 bool IsSvgName(const std::filesystem::path& path);
+
+// DRAW's picture of SIZE as SVG, TITLE its title. Drawn in memory, so that
+// the file is written whole or fails (the generator's own writes to a file
+// report no failure: a full disk left half a picture).
+QByteArray SvgDrawing(TPixels size, const std::string& title, const std::function<void(QPainter&)>& draw);
 
 // DRAW's picture of SIZE on white, to PATH as its name says; TITLE is the
 // SVG's. Throws TFault for a file that cannot be written.
