@@ -7,6 +7,7 @@
 #include "archive/store.h"
 #include "busyyear.h"
 #include "cli.h"
+#include "toolkit/core/wallclock.h"
 
 #include <sqlite3.h>
 
@@ -42,9 +43,7 @@ int main(int argc, char** argv) {
     const std::filesystem::path path = argv[1];
     const int64_t count = argc > 2 ? std::atoll(argv[2]) : 150'000;
     const uint64_t seed = argc > 3 ? std::strtoull(argv[3], nullptr, 10) : 1;
-    int64_t endMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    int64_t endMs = toolkit::UtcMsNow();
     if (count <= 0 || (argc > 4 && !ParseDate(argv[4], endMs))) return Usage();
     if (std::filesystem::exists(path)) {
         std::fprintf(stderr, "bench_make_archive: %s exists already\n", path.c_str());

@@ -20,6 +20,7 @@
 #include "tests/e2e/process.h"
 #include "tests/support/postgres.h"
 #include "tests/support/support.h"
+#include "toolkit/core/wallclock.h"
 #include "tools/batches/historywindow.h"
 
 #include <libpq-fe.h>
@@ -87,9 +88,7 @@ int main(int argc, char** argv) {
     testsupport::WriteFile(dir / "conninfo", postgres.ConnInfo());
     plantdb::TPgStore store(postgres.ConnInfo());
     store.Migrate();
-    const int64_t endUtcMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-            .count();
+    const int64_t endUtcMs = toolkit::UtcMsNow();
     const auto begin = Clock::now();
     std::vector<std::thread> fillers;
     for (int t = 0; t < 4; ++t) fillers.emplace_back(Fill, postgres.ConnInfo(), t, 4, count, clients, endUtcMs);

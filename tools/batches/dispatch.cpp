@@ -1,5 +1,6 @@
 // Dispatch: the verb a command line names, run where its row says, and the
 // programs' --help.
+#include "toolkit/core/wallclock.h"
 #include "tools/batches/verbs.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ int Dispatch(int argc, char** argv, Program program, std::span<const TRun> runs)
     }
     return Guarded(std::cerr, [&] {
         const TVerb& verb = Named(program, words);
-        const Args args = ParseArgs(verb.command, std::span(words).subspan(1), NowUtcMs());
+        const Args args = ParseArgs(verb.command, std::span(words).subspan(1), toolkit::UtcMsNow());
         if (program == Program::Batches) {
             const Program runner =
                 verb.onDatabase && args.Value(kDatabaseOption.name) ? *verb.onDatabase : verb.program;

@@ -1,4 +1,5 @@
 #include "tools/batches/historywindow.h"
+#include "toolkit/core/wallclock.h"
 
 #include "tools/batches/batchrow.h"
 #include "tools/batches/batchstats.h"
@@ -119,7 +120,7 @@ THistoryWindow::THistoryWindow(std::unique_ptr<archive::TBatchSource> store, con
 
 void THistoryWindow::ApplyFilter() {
     Args args;
-    args.nowUtcMs = NowUtcMs();
+    args.nowUtcMs = toolkit::UtcMsNow();
     const std::pair<const TOption&, QLineEdit*> texts[] = {
         {kSinceOption, since_}, {kUntilOption, until_}, {kRecipeOption, recipe_}, {kOrderOption, order_}};
     for (const auto& [option, edit] : texts)
@@ -199,9 +200,9 @@ void THistoryWindow::ExportCsv(const std::filesystem::path& path, const TListFor
 
 TReport THistoryWindow::ChosenReport() const {
     const TListed chosen = Chosen();
-    return MakeReport(*store_, "Batches chosen in the history window", ReportHeading(toolkit::DriveRoot(), NowUtcMs()),
-                      chosen.records, "The chosen batches", StatsOf(chosen.records), true,
-                      model_.WithClients() ? &chosen.clients : nullptr);
+    return MakeReport(*store_, "Batches chosen in the history window",
+                      ReportHeading(toolkit::DriveRoot(), toolkit::UtcMsNow()), chosen.records, "The chosen batches",
+                      StatsOf(chosen.records), true, model_.WithClients() ? &chosen.clients : nullptr);
 }
 
 void THistoryWindow::ExportPdf(const std::filesystem::path& path) const { PrintReport(ChosenReport(), path); }
@@ -214,7 +215,7 @@ QString THistoryWindow::SuggestedName(bool pdf) const {
         {"order", order_->text().trimmed().toStdString()},
         {"since", since_->text().trimmed().toStdString()},
         {"until", until_->text().trimmed().toStdString()}};
-    return QString::fromStdString(ExportName(texts, NowUtcMs(), pdf ? ".pdf" : ".csv"));
+    return QString::fromStdString(ExportName(texts, toolkit::UtcMsNow(), pdf ? ".pdf" : ".csv"));
 }
 
 void THistoryWindow::Export(bool pdf) {

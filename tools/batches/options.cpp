@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 
 namespace batches {
 
@@ -136,11 +135,6 @@ int Guarded(std::ostream& err, const std::function<int()>& body) {
         err << "kordavo-batches: " << e.what() << "\n";
         return kFaultFound;
     }
-}
-
-int64_t NowUtcMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace batches

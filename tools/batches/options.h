@@ -109,9 +109,6 @@ struct Args {
     bool Flag(std::string_view name) const { return flags.contains(name); }
 };
 
-// The wall clock, for WHEN's durations.
-int64_t NowUtcMs();
-
 // A command as its command line is checked; what runs it: verbs.h.
 struct TCommand {
     std::string_view name;
