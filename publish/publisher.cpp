@@ -2,10 +2,10 @@
 
 #include "archive/recordjson.h"
 #include "kordavo_u/kordavo_u.h"
+#include "publish/mosquittolib.h"
 #include "toolkit/core/osservices.h"
 #include "toolkit/core/readable.h"
 
-#include <mosquitto.h>
 #include <mqtt_protocol.h>
 
 #include <algorithm>
@@ -37,7 +37,7 @@ constexpr char kRefusedKept[] = ": kept, tried again every minute and at each re
 
 // REASON, a reason code of MQTT 5, as a log line names it.
 std::string ReasonText(int reason) {
-    std::string text = mosquitto_reason_string(reason);
+    std::string text = Mosquitto().reason_string(reason);
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
@@ -74,8 +74,6 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
           Log("WARNING: Publish: no link to broker " + Broker() + " (" + why + ") repeated " + std::to_string(count) +
               " times" + (connected_ ? ", the link is back" : ""));
       }) {
-    static const int init = mosquitto_lib_init();
-    (void)init;
     if (memory_) memory_->WhenQueued([this] { OutboxChanged(); });
     thread_ = std::thread([this] { Run(); });
 }
@@ -171,7 +169,7 @@ void TPublisher::Connacked(int rc) {
         return;
     }
     Lost("broker " + Broker() +
-             " refused the login: " + (v5_ ? mosquitto_reason_string(rc) : mosquitto_connack_string(rc)),
+             " refused the login: " + (v5_ ? Mosquitto().reason_string(rc) : Mosquitto().connack_string(rc)),
          true);
 }
 
@@ -251,7 +249,7 @@ void TPublisher::Become(Link next) {
     case Link::Down:
     case Link::Ended:
         if (client_) {
-            mosquitto_destroy(client_);
+            Mosquitto().destroy(client_);
             client_ = nullptr;
         }
         {
@@ -309,38 +307,38 @@ void TPublisher::Lost(const std::string& why, bool refused) {
 
 bool TPublisher::Connect() {
     // The settings were checked: only memory can fail it.
-    client_ = mosquitto_new(settings_.clientId.c_str(), true, this);
+    client_ = Mosquitto().create(settings_.clientId.c_str(), true, this);
     if (!client_) {
         Lost("out of memory", false);
         return false;
     }
-    mosquitto_int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, v5_ ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
+    Mosquitto().int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, v5_ ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
     const std::string statusTopic = settings_.topicPrefix + "/status";
-    mosquitto_will_set(client_, statusTopic.c_str(), int(sizeof kOffline - 1), kOffline, 1, true);
+    Mosquitto().will_set(client_, statusTopic.c_str(), int(sizeof kOffline - 1), kOffline, 1, true);
     if (!settings_.username.empty())
-        mosquitto_username_pw_set(client_, settings_.username.c_str(),
-                                  settings_.password.empty() ? nullptr : settings_.password.c_str());
+        Mosquitto().username_pw_set(client_, settings_.username.c_str(),
+                                    settings_.password.empty() ? nullptr : settings_.password.c_str());
     if (!settings_.caFile.empty()) {
         if (const std::string why = Unreadable(settings_.caFile); !why.empty()) {
             Lost("CAFile " + settings_.caFile.string() + " " + why, true);
             return false;
         }
-        const int rc = mosquitto_tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
+        const int rc = Mosquitto().tls_set(client_, settings_.caFile.c_str(), nullptr, nullptr, nullptr, nullptr);
         if (rc != MOSQ_ERR_SUCCESS) {
-            Lost("CAFile " + settings_.caFile.string() + ": " + mosquitto_strerror(rc), true);
+            Lost("CAFile " + settings_.caFile.string() + ": " + Mosquitto().strerror(rc), true);
             return false;
         }
     }
-    mosquitto_connect_callback_set(client_, OnConnect);
-    mosquitto_publish_v5_callback_set(client_, OnPublish);
+    Mosquitto().connect_callback_set(client_, OnConnect);
+    Mosquitto().publish_v5_callback_set(client_, OnPublish);
     const int rc =
-        mosquitto_connect(client_, settings_.host.c_str(), settings_.port, int(timing_.answerWithin.count()));
+        Mosquitto().connect(client_, settings_.host.c_str(), settings_.port, int(timing_.answerWithin.count()));
     if (rc == MOSQ_ERR_TLS) {
         Lost(CertificateFailed(), true);
         return false;
     }
     if (rc != MOSQ_ERR_SUCCESS) {
-        Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
+        Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : Mosquitto().strerror(rc), false);
         return false;
     }
     Become(Link::LoggingIn);
@@ -356,9 +354,9 @@ std::string TPublisher::NoAnswer() const {
 }
 
 bool TPublisher::Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid) {
-    const int rc = mosquitto_publish(client_, mid, topic.c_str(), int(payload.size()), payload.data(), qos, retain);
+    const int rc = Mosquitto().publish(client_, mid, topic.c_str(), int(payload.size()), payload.data(), qos, retain);
     if (rc == MOSQ_ERR_SUCCESS) return true;
-    Lost(mosquitto_strerror(rc), false);
+    Lost(Mosquitto().strerror(rc), false);
     return false;
 }
 
@@ -417,7 +415,7 @@ void TPublisher::SendOutbox() {
             TInFlight message{m.seq, m.topic, m.batchId, m.which, refused_.erase(m.seq) != 0};
             const std::string payload = WithClient(m.payload, settings_.clientId);
             const int rc =
-                mosquitto_publish(client_, &mid, topic.c_str(), int(payload.size()), payload.data(), 1, false);
+                Mosquitto().publish(client_, &mid, topic.c_str(), int(payload.size()), payload.data(), 1, false);
             after_ = m.seq;
             // Larger than the broker said at the login it takes: its refusal, told beforehand.
             if (rc == MOSQ_ERR_OVERSIZE_PACKET) {
@@ -426,7 +424,7 @@ void TPublisher::SendOutbox() {
             }
             if (rc != MOSQ_ERR_SUCCESS) {
                 if (message.again) refused_.insert(message.seq);
-                Lost(mosquitto_strerror(rc), false);
+                Lost(Mosquitto().strerror(rc), false);
                 return;
             }
             againInFlight_ += message.again;
@@ -482,15 +480,15 @@ TPublisher::Clock::time_point TPublisher::Due() const {
 // is promised, what the broker sent (its acknowledgements, the keep-alive's
 // answer) waits for it: the thread wakes once a second.
 int TPublisher::Turn(Clock::time_point due) {
-    const int socket = mosquitto_socket(client_);
-    const bool write = mosquitto_want_write(client_);
+    const int socket = Mosquitto().socket(client_);
+    const bool write = Mosquitto().want_write(client_);
     const bool later = Looking() && !write;
     toolkit::TSocketWait::TReady ready = socketWait_.Wait(later ? -1 : socket, write, Until(due));
     if (later) ready = socketWait_.Wait(socket, false, std::chrono::milliseconds(0));
     int rc = MOSQ_ERR_SUCCESS;
-    if (ready.readable) rc = mosquitto_loop_read(client_, 1);
-    if (rc == MOSQ_ERR_SUCCESS && ready.writable) rc = mosquitto_loop_write(client_, 1);
-    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_misc(client_);
+    if (ready.readable) rc = Mosquitto().loop_read(client_, 1);
+    if (rc == MOSQ_ERR_SUCCESS && ready.writable) rc = Mosquitto().loop_write(client_, 1);
+    if (rc == MOSQ_ERR_SUCCESS) rc = Mosquitto().loop_misc(client_);
     return rc;
 }
 
@@ -552,12 +550,12 @@ void TPublisher::Run() {
         else if (rc == MOSQ_ERR_KEEPALIVE || (rc == MOSQ_ERR_SUCCESS && loggingIn && Clock::now() >= connackBy_))
             Lost(NoAnswer(), false);
         else if (rc != MOSQ_ERR_SUCCESS)
-            Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : mosquitto_strerror(rc), false);
+            Lost(rc == MOSQ_ERR_ERRNO ? std::string(std::strerror(errno)) : Mosquitto().strerror(rc), false);
         if (stopping && (link_ != Link::Goodbye || GoodbyeDone())) {
             losses_.End();  // while the link it may tell of stands
             if (link_ == Link::Goodbye) {
-                mosquitto_disconnect(client_);
-                mosquitto_loop(client_, int(kGoodbyeTurn.count()), 1);
+                Mosquitto().disconnect(client_);
+                Mosquitto().loop(client_, int(kGoodbyeTurn.count()), 1);
             }
             Become(Link::Ended);
             break;

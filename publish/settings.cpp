@@ -1,10 +1,10 @@
 #include "publish/settings.h"
 
 #include "kordavo_u/kordavo_u.h"
+#include "publish/mosquittolib.h"
 #include "toolkit/core/inifile.h"
 #include "toolkit/core/paths.h"
 
-#include <mosquitto.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +34,7 @@ std::string NoMqttString(const char* name, const std::string& text, size_t room 
         return std::string(name) + " is " + std::to_string(text.size()) + " bytes long, MQTT takes at most " +
                std::to_string(room);
     if (text.find('\0') != std::string::npos) return std::string(name) + " holds a NUL character";
-    if (mosquitto_validate_utf8(text.data(), int(text.size())) != MOSQ_ERR_SUCCESS)
+    if (Mosquitto().validate_utf8(text.data(), int(text.size())) != MOSQ_ERR_SUCCESS)
         return std::string(name) + " is not UTF-8 text";
     return "";
 }
@@ -74,6 +74,7 @@ std::optional<TPublishSettings> ReadPublishSettings(const toolkit::TIniFile& ini
                                                     const std::filesystem::path& folder) {
     const std::string broker = ini.ReadString(kSection, "Broker", "");
     if (broker.empty()) return std::nullopt;
+    if (std::string why = OpenMosquitto(); !why.empty()) return Off(why);
     TPublishSettings s;
     s.caFile = ini.ReadString(kSection, "CAFile", "");
     if (!s.caFile.empty()) s.caFile = toolkit::FullPath(s.caFile.string());

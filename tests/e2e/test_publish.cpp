@@ -275,6 +275,54 @@ TEST_F(PublishEndToEnd, AWrongPasswordIsOneLineAndChangesNothingForThePlant) {
     EXPECT_EQ(LogMessages().back(), "Write status [4]              count (1)");
 }
 
+// The broker's library (and the TLS libraries it brings) is opened only
+// for publishing; one that cannot be opened is one line, and the plant
+// gets every result as without publishing.
+TEST_F(PublishEndToEnd, TheBrokersLibraryIsOpenedOnlyToPublish) {
+    Broker broker;
+    auto mapped = [](pid_t instrument) {
+        std::vector<std::string> libraries;
+        for (const std::string& line : testsupport::ReadLines("/proc/" + std::to_string(instrument) + "/maps"))
+            for (const char* name : {"libmosquitto", "libssl", "libcrypto"})
+                if (line.find(name) != std::string::npos &&
+                    std::find(libraries.begin(), libraries.end(), name) == libraries.end())
+                    libraries.push_back(name);
+        std::sort(libraries.begin(), libraries.end());
+        return libraries;
+    };
+    Configure("");
+    pid_t instrument = StartRunning();
+    EXPECT_EQ(mapped(instrument), std::vector<std::string>{});
+    const std::vector<std::string> unpublished = Play(std::string(kBatch) + kEnd);
+    ASSERT_EQ(Quit(instrument), 0);
+    ASSERT_EQ(unpublished.size(), 3u);
+
+    Configure(PublishTo(broker));
+    instrument = StartRunning();
+    // Opened as publishing starts, after stage 2.
+    EXPECT_TRUE(e2e::WaitFor(
+        [&] {
+            return mapped(instrument) == std::vector<std::string>{"libcrypto", "libmosquitto", "libssl"};
+        },
+        20s));
+    EXPECT_EQ(Play(std::string(kBatch) + kEnd), unpublished);
+    ASSERT_EQ(Quit(instrument), 0);
+
+    // A library the loader finds first that is none.
+    testsupport::TempDir libraries;
+    testsupport::WriteFile(libraries / "libmosquitto.so.1", "");
+    env["LD_LIBRARY_PATH"] = libraries.path().string();
+    instrument = StartRunning();
+    EXPECT_EQ(Play(std::string(kBatch) + kEnd), unpublished);
+    EXPECT_EQ(Quit(instrument), 0) << testsupport::ReadFile(work / "output.txt");
+    std::vector<std::string> lines;
+    for (const std::string& m : LogMessages())
+        if (m.find("Publish") != std::string::npos) lines.push_back(m);
+    ASSERT_EQ(lines.size(), 1u) << testsupport::ReadFile(work / "data" / "kordavo.log");
+    EXPECT_EQ(lines[0], "# [Publish] libmosquitto cannot be opened (" + (libraries / "libmosquitto.so.1").string() +
+                            ": file too short): publishing off");
+}
+
 // Publishing's last lines (here: with the archive off and the broker away,
 // what was not sent) come before the final stage's last line.
 TEST_F(PublishEndToEnd, NothingIsLoggedAfterTheFinalStagesLastLine) {
