@@ -432,11 +432,15 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
     const auto cutWhile = [&](bool on) {
         if (cut.exchange(on) != on) cut.notify_one();
     };
+    // The old bytes are read before any call: read while a call writes,
+    // they would hold that write's mark, and every store grown back would
+    // seem written by a process that never finishes.
+    const int fd = shm_open(name.name().c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    const auto whole = static_cast<off_t>(sizeof(memsh::Store));
+    std::vector<char> saved(sizeof(memsh::Store));
+    ASSERT_EQ(pread(fd, saved.data(), saved.size(), 0), whole);
     std::thread cutter([&] {
-        int fd = shm_open(name.name().c_str(), O_RDWR, 0);
-        const auto whole = static_cast<off_t>(sizeof(memsh::Store));
-        std::vector<char> saved(sizeof(memsh::Store));
-        ASSERT_EQ(pread(fd, saved.data(), saved.size(), 0), whole);
         for (unsigned i = 0;; ++i) {
             cut.wait(false);
             if (stop.load()) break;
@@ -444,7 +448,6 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
             ASSERT_EQ(ftruncate(fd, whole), 0);
             ASSERT_EQ(pwrite(fd, saved.data(), saved.size(), 0), whole);
         }
-        close(fd);
     });
     // Until the calls met both the whole store and its cut often: a read
     // that answers 0 has filled its buffer with one of the two texts whole,
@@ -477,6 +480,7 @@ TEST_F(StoreTest, AStoreShrinkingDuringCallsNeverCrashesThem) {
     stop = true;
     cutWhile(true);
     cutter.join();
+    close(fd);
     EXPECT_GE(wholeReads, 50);
     EXPECT_GE(cutsMet, 20);
     // The store stands whole again: the link finds it at its next look.
