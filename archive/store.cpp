@@ -277,9 +277,12 @@ int SchemaVersion(sqlite3* db, const fs::path& path) {
     return Unlocked(s.Step(), db, path) == SQLITE_ROW ? int(s.Int(0)) : -1;
 }
 
-// "ok" from a quick integrity check: every page and record well formed.
+// "ok" from a quick integrity check: every page and record of the archive's
+// file well formed. Of the file alone: a check of every schema would open
+// SQLite's temporary database as well, whose page cache a writer would then
+// hold for as long as it runs.
 bool Healthy(sqlite3* db, const fs::path& path) {
-    Statement s(db, "PRAGMA quick_check");
+    Statement s(db, "PRAGMA main.quick_check");
     return Unlocked(s.Step(), db, path) == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
 }
 
