@@ -277,9 +277,12 @@ int SchemaVersion(sqlite3* db, const fs::path& path) {
     return Unlocked(s.Step(), db, path) == SQLITE_ROW ? int(s.Int(0)) : -1;
 }
 
-// "ok" from a quick integrity check: every page and record well formed.
+// "ok" from a quick integrity check: every page and record of the archive's
+// file well formed. Of the file alone: a check of every schema would open
+// SQLite's temporary database as well, whose page cache a writer would then
+// hold for as long as it runs.
 bool Healthy(sqlite3* db, const fs::path& path) {
-    Statement s(db, "PRAGMA quick_check");
+    Statement s(db, "PRAGMA main.quick_check");
     return Unlocked(s.Step(), db, path) == SQLITE_ROW && s.Text(0) == "ok" && s.Step() == SQLITE_DONE;
 }
 
@@ -490,6 +493,13 @@ std::unique_ptr<TStore> TStore::OpenFile(const fs::path& path, std::string* move
         int persist = 1;
         sqlite3_file_control(db, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
         sqlite3_busy_timeout(db, 2000);
+        // The connections that write read little: the writer appends (a save
+        // of a two-minute batch writes some 24 pages: its row and index
+        // entries, its curve, its outbox message), the publisher reads each
+        // message once. A cache of 64 pages holds a save with the pages above
+        // it; SQLite's own 2 MiB would fill with what the check and retention
+        // read once, and stay filled for the run.
+        Exec(db, "PRAGMA cache_size = 64");
         const int version = SchemaVersion(db, path);
         const bool damaged = version < 0 || (check && !Healthy(db, path));
         if (damaged && attempt == 0) {

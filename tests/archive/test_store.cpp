@@ -181,6 +181,20 @@ void FillQuickly(TStore& store, int64_t batches, int64_t startUtcMs) {
     sqlite3_exec(store.Handle(), "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
 }
 
+// A writing connection only appends: its page cache holds a save's pages,
+// however large the archive and though the check at opening reads it all.
+TEST_F(Store, AWriterKeepsTheCacheOfASaveWhateverTheArchivesSize) {
+    FillQuickly(*store, 400, kNowMs);
+    store.reset();
+    ASSERT_GT(std::filesystem::file_size(file), uintmax_t{4} << 20);
+    store = TStore::OpenForWriting(file, nullptr, true);
+    store->Save(FullRecord(401, kNowMs + 401, 600));
+    int used = 0, highest = 0;
+    ASSERT_EQ(sqlite3_db_status(store->Handle(), SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0), SQLITE_OK);
+    EXPECT_LT(used, 512 << 10);
+    EXPECT_EQ(store->Batch(401, true), FullRecord(401, kNowMs + 401, 600));
+}
+
 // However many batches go, the write-ahead log holds about one step of
 // them: each step gives its pages back and is checkpointed.
 TEST_F(Store, RetentionKeepsTheWriteAheadLogSmall) {

@@ -142,6 +142,20 @@ TEST_F(StoreFile, MadeWithItsFolderReadableByAllWritableByItsOwner) {
     EXPECT_EQ(st.st_mode & 07777, 0755u);
 }
 
+// The check at opening is of the archive alone: checking every schema would
+// open SQLite's temporary database too, whose page cache the connection
+// would then keep for as long as it writes.
+TEST_F(StoreFile, TheCheckAtOpeningLeavesNoTemporaryDatabaseOpen) {
+    MakeArchive(3);
+    auto store = TStore::OpenForWriting(file, nullptr, true);
+    std::vector<std::string> open;
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(store->Handle(), "PRAGMA database_list", -1, &s, nullptr), SQLITE_OK);
+    while (sqlite3_step(s) == SQLITE_ROW) open.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
+    sqlite3_finalize(s);
+    EXPECT_EQ(open, std::vector<std::string>{"main"});
+}
+
 TEST_F(StoreFile, ReadingNeverMakesAFile) {
     const std::string why = Refusal(TStore::OpenForReading);
     EXPECT_EQ(why, "archive " + file.string() + ": no such file");
