@@ -427,21 +427,23 @@ TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
     }
     // The pixels as QImage::pixel gives them (RGB32, alpha 0xff), read along
     // the scan lines.
-    auto at = [](const QImage& image, int x, int y) {
-        return 0xFF000000u | reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-    };
+    auto row = [](const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
     s.area = QRect(pad, pad, s.width, s.height);
-    for (int y = 0; y < size.height(); ++y)
+    for (int y = 0; y < size.height(); ++y) {
+        const QRgb *black = row(onBlack, y), *white = row(onWhite, y);
         for (int x = 0; x < size.width(); ++x) {
-            const QRgb black = at(onBlack, x, y), white = at(onWhite, x, y);
-            if (black == white) s.area |= QRect(x, y, 1, 1);
-            else if (black != clBlack || white != clWhite) s.exact = false;
+            const QRgb b = 0xFF000000u | black[x], w = 0xFF000000u | white[x];
+            if (b == w) s.area |= QRect(x, y, 1, 1);
+            else if (b != clBlack || w != clWhite) s.exact = false;
         }
+    }
     s.ink.assign(static_cast<size_t>(s.area.width()) * static_cast<size_t>(s.area.height()), 0u);
-    for (int y = s.area.top(); y <= s.area.bottom(); ++y)
+    for (int y = s.area.top(); y <= s.area.bottom(); ++y) {
+        const QRgb *black = row(onBlack, y), *white = row(onWhite, y);
+        QRgb* ink = &s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width())];
         for (int x = s.area.left(); x <= s.area.right(); ++x)
-            if (const QRgb black = at(onBlack, x, y); black == at(onWhite, x, y))
-                s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width() + (x - s.area.left()))] = black;
+            if (const QRgb b = 0xFF000000u | black[x]; b == (0xFF000000u | white[x])) ink[x - s.area.left()] = b;
+    }
     s.area.translate(-pad, -pad);
     texts_.push_back(std::move(s));
     lastText_ = texts_.size() - 1;
