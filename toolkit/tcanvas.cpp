@@ -108,12 +108,29 @@ void TCanvas::LineTo(int X, int Y) {
     const int dx = std::abs(X - x), sx = x < X ? 1 : -1;
     const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
     int err = dx + dy;
-    // A pen one pixel wide meets each pixel of the line once.
-    const bool thin = Pen.Width <= 1;
+    // A pen one pixel wide meets each pixel of the line once: it paints them
+    // in place (the dial's needle is two lines of about 80 pixels a move).
+    // The line runs one way in x and in y, so the box of the pixels it
+    // changes is that of the first and the last of them.
+    const bool thin = Pen.Width <= 1, solid = Pen.Style == TPenStyle::psSolid;
+    const TPenMode mode = Pen.Mode;
+    const TColor colour = Pen.Color;
+    QRgb* const pixels = pixels_;
+    const ptrdiff_t stride = stride_;
+    const int width = width_, height = height_;
+    QPoint first(INT_MIN, INT_MIN), last;
     for (int step = 0; x != X || y != Y; ++step) {
-        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn) {
-            if (thin) Plot(x, y, Pen.Color);
-            else cover.Dot(x, y, Pen.Color);
+        if (solid || step % (kDotOn + kDotOff) < kDotOn) {
+            if (!thin) {
+                cover.Dot(x, y, colour);
+            } else if (x >= 0 && y >= 0 && x < width && y < height) {
+                QRgb& p = pixels[y * stride + x];
+                if (const QRgb c = InMode(mode, colour, p); c != p) {
+                    p = c;
+                    if (first.x() == INT_MIN) first = QPoint(x, y);
+                    last = QPoint(x, y);
+                }
+            }
         }
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -124,6 +141,10 @@ void TCanvas::LineTo(int X, int Y) {
             err += dx;
             y += sy;
         }
+    }
+    if (first.x() != INT_MIN) {
+        Touched(first.x(), first.y());
+        Touched(last.x(), last.y());
     }
     Changed();
 }
