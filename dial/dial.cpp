@@ -142,7 +142,7 @@ void RUKA(toolkit::TImage& Image2, toolkit::TLabel& LabelKonz, int32_t ROZSAH, d
         colour = toolkit::clBlack;
     }
     LabelKonz.SetFontColor(colour);
-    LabelKonz.SetCaption(QString::number(static_cast<int64_t>(Nearest(UDAJ))));
+    LabelKonz.SetNumber(static_cast<int64_t>(Nearest(UDAJ)));
 
     const double UHEL = UDAJ * MAXIM / ROZSAH;
     TCanvas& Canvas = Image2.Canvas;

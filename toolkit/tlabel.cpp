@@ -25,9 +25,16 @@ TLabel::TLabel(QWidget* parent, int left, int top, int width, int height) : QLab
 }
 
 void TLabel::SetCaption(const QString& caption) {
+    number_.reset();
     if (caption == text()) return;
     setText(caption);
     Fit();
+}
+
+void TLabel::SetNumber(int64_t value) {
+    if (number_ == value) return;
+    SetCaption(QString::number(value));
+    number_ = value;
 }
 
 void TLabel::SetFontColor(TColor color) {

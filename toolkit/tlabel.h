@@ -14,7 +14,9 @@
 #include <QString>
 #include <QTextLayout>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace toolkit {
 
@@ -24,6 +26,10 @@ public:
 
     QString Caption() const { return text(); }
     void SetCaption(const QString& caption);
+    // The caption of VALUE in decimal, as QString::number writes it; the
+    // same number again makes no text (the dial's value stands on most
+    // ticks).
+    void SetNumber(int64_t value);
 
     TColor FontColor() const { return fontColor_; }
     void SetFontColor(TColor color);
@@ -56,6 +62,7 @@ private:
     // copied after; none where a face could not give the very same pixels.
     const QImage* Face(QPainter& painter, const QBrush& ink);
 
+    std::optional<int64_t> number_;  // the number the caption shows, if SetNumber wrote it
     TColor fontColor_ = clBlack;
     bool autoSize_ = true;
     std::unique_ptr<QTextLayout> layout_;

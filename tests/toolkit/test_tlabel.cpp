@@ -146,6 +146,26 @@ TEST(LabelPixels, ACaptionShownAgainLooksAsDrawnAnew) {
     }
 }
 
+// The dial's value as a number: its decimal caption, also when the same
+// number comes after a caption set otherwise.
+TEST(Label, ANumberShowsItsDecimalCaption) {
+    struct Step {
+        std::optional<int64_t> number;  // none: the caption below set as it is
+        const char* caption;
+    };
+    const std::vector<Step> steps = {
+        {42, "42"}, {42, "42"}, {{}, "LabelKonz"}, {42, "42"},
+        {-7, "-7"}, {{}, "-7"}, {-7, "-7"},        {1234567890123, "1234567890123"},
+    };
+    Shown shown(WindowFont());
+    toolkit::TLabel label(&shown.window, 8, 6, 50, 13);
+    for (const Step& step : steps) {
+        if (step.number) label.SetNumber(*step.number);
+        else label.SetCaption(step.caption);
+        EXPECT_EQ(label.Caption().toStdString(), step.caption);
+    }
+}
+
 // Counts the relayouts asked of a widget.
 struct LayoutRequests : QObject {
     int count = 0;
