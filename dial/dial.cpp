@@ -25,6 +25,16 @@ const TCanvas* settledOn = nullptr;
 // A pixel coordinate of a point on the dial; the values are small.
 int At(double offset) { return static_cast<int>(Nearest(offset)); }
 
+// The needle at angle U, from its tail behind the centre to its tip.
+void Needle(TCanvas& Canvas, double U) {
+    int X = At(std::cos(U + std::numbers::pi + ZAKLADNA) * NRADIUS);
+    int Y = At(std::sin(U + std::numbers::pi + ZAKLADNA) * NRADIUS);
+    Canvas.MoveTo(CX + X, CY + Y);
+    X = At(std::cos(U + ZAKLADNA) * RADIUS);
+    Y = At(std::sin(U + ZAKLADNA) * RADIUS);
+    Canvas.LineTo(CX + X, CY + Y);
+}
+
 }  // namespace
 
 int32_t Divisions(int32_t ROZ) {
@@ -63,12 +73,7 @@ void KRESLI(TCanvas& Canvas, double U) {
     Canvas.Font.Bold = true;
     Canvas.TextOut(72, 100, "Consistency");
     Canvas.Ellipse(98, 88, 102, 92);
-    int X = At(std::cos(U + std::numbers::pi + ZAKLADNA) * NRADIUS);
-    int Y = At(std::sin(U + std::numbers::pi + ZAKLADNA) * NRADIUS);
-    Canvas.MoveTo(CX + X, CY + Y);
-    X = At(std::cos(U + ZAKLADNA) * RADIUS);
-    Y = At(std::sin(U + ZAKLADNA) * RADIUS);
-    Canvas.LineTo(CX + X, CY + Y);
+    Needle(Canvas, U);
 }
 
 void STUPNICE(toolkit::TImage& Image2, int32_t ROZ) {
@@ -137,13 +142,18 @@ void RUKA(toolkit::TImage& Image2, toolkit::TLabel& LabelKonz, int32_t ROZSAH, d
         colour = toolkit::clBlack;
     }
     LabelKonz.SetFontColor(colour);
-    LabelKonz.SetCaption(QString::number(static_cast<int64_t>(Nearest(UDAJ))));
+    LabelKonz.SetNumber(static_cast<int64_t>(Nearest(UDAJ)));
 
     const double UHEL = UDAJ * MAXIM / ROZSAH;
     TCanvas& Canvas = Image2.Canvas;
     if (UHEL == OLDUHEL && settledOn == &Canvas) return;
+    // The old needle erased by drawing it again in not-xor, then the caption,
+    // hub and needle in black: the very pixels of KRESLI in not-xor and then
+    // in black. Whatever pixels a not-xor caption and hub would change, the
+    // black ones paint again, and with values that do not depend on what was
+    // there (a text ignores the pen mode; the hub is painted in black).
     Canvas.Pen.Mode = TPenMode::pmNotXor;
-    KRESLI(Canvas, OLDUHEL);
+    Needle(Canvas, OLDUHEL);
     OLDUHEL = UHEL;
     Canvas.Pen.Mode = TPenMode::pmBlack;
     KRESLI(Canvas, UHEL);

@@ -108,12 +108,29 @@ void TCanvas::LineTo(int X, int Y) {
     const int dx = std::abs(X - x), sx = x < X ? 1 : -1;
     const int dy = -std::abs(Y - y), sy = y < Y ? 1 : -1;
     int err = dx + dy;
-    // A pen one pixel wide meets each pixel of the line once.
-    const bool thin = Pen.Width <= 1;
+    // A pen one pixel wide meets each pixel of the line once: it paints them
+    // in place (the dial's needle is two lines of about 80 pixels a move).
+    // The line runs one way in x and in y, so the box of the pixels it
+    // changes is that of the first and the last of them.
+    const bool thin = Pen.Width <= 1, solid = Pen.Style == TPenStyle::psSolid;
+    const TPenMode mode = Pen.Mode;
+    const TColor colour = Pen.Color;
+    QRgb* const pixels = pixels_;
+    const ptrdiff_t stride = stride_;
+    const int width = width_, height = height_;
+    QPoint first(INT_MIN, INT_MIN), last;
     for (int step = 0; x != X || y != Y; ++step) {
-        if (Pen.Style == TPenStyle::psSolid || step % (kDotOn + kDotOff) < kDotOn) {
-            if (thin) Plot(x, y, Pen.Color);
-            else cover.Dot(x, y, Pen.Color);
+        if (solid || step % (kDotOn + kDotOff) < kDotOn) {
+            if (!thin) {
+                cover.Dot(x, y, colour);
+            } else if (x >= 0 && y >= 0 && x < width && y < height) {
+                QRgb& p = pixels[y * stride + x];
+                if (const QRgb c = InMode(mode, colour, p); c != p) {
+                    p = c;
+                    if (first.x() == INT_MIN) first = QPoint(x, y);
+                    last = QPoint(x, y);
+                }
+            }
         }
         const int e2 = 2 * err;
         if (e2 >= dy) {
@@ -124,6 +141,10 @@ void TCanvas::LineTo(int X, int Y) {
             err += dx;
             y += sy;
         }
+    }
+    if (first.x() != INT_MIN) {
+        Touched(first.x(), first.y());
+        Touched(last.x(), last.y());
     }
     Changed();
 }
@@ -427,21 +448,23 @@ TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
     }
     // The pixels as QImage::pixel gives them (RGB32, alpha 0xff), read along
     // the scan lines.
-    auto at = [](const QImage& image, int x, int y) {
-        return 0xFF000000u | reinterpret_cast<const QRgb*>(image.constScanLine(y))[x];
-    };
+    auto row = [](const QImage& image, int y) { return reinterpret_cast<const QRgb*>(image.constScanLine(y)); };
     s.area = QRect(pad, pad, s.width, s.height);
-    for (int y = 0; y < size.height(); ++y)
+    for (int y = 0; y < size.height(); ++y) {
+        const QRgb *black = row(onBlack, y), *white = row(onWhite, y);
         for (int x = 0; x < size.width(); ++x) {
-            const QRgb black = at(onBlack, x, y), white = at(onWhite, x, y);
-            if (black == white) s.area |= QRect(x, y, 1, 1);
-            else if (black != clBlack || white != clWhite) s.exact = false;
+            const QRgb b = 0xFF000000u | black[x], w = 0xFF000000u | white[x];
+            if (b == w) s.area |= QRect(x, y, 1, 1);
+            else if (b != clBlack || w != clWhite) s.exact = false;
         }
+    }
     s.ink.assign(static_cast<size_t>(s.area.width()) * static_cast<size_t>(s.area.height()), 0u);
-    for (int y = s.area.top(); y <= s.area.bottom(); ++y)
+    for (int y = s.area.top(); y <= s.area.bottom(); ++y) {
+        const QRgb *black = row(onBlack, y), *white = row(onWhite, y);
+        QRgb* ink = &s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width())];
         for (int x = s.area.left(); x <= s.area.right(); ++x)
-            if (const QRgb black = at(onBlack, x, y); black == at(onWhite, x, y))
-                s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width() + (x - s.area.left()))] = black;
+            if (const QRgb b = 0xFF000000u | black[x]; b == (0xFF000000u | white[x])) ink[x - s.area.left()] = b;
+    }
     s.area.translate(-pad, -pad);
     texts_.push_back(std::move(s));
     lastText_ = texts_.size() - 1;

@@ -188,15 +188,20 @@ private:
         changed_.left = std::min(changed_.left, x), changed_.right = std::max(changed_.right, x);
         changed_.top = std::min(changed_.top, y), changed_.bottom = std::max(changed_.bottom, y);
     }
+    // What COLOUR paints over the pixel WAS in the pen mode MODE.
+    static QRgb InMode(TPenMode mode, TColor colour, QRgb was) {
+        switch (mode) {
+        case TPenMode::pmCopy: return colour;
+        case TPenMode::pmBlack: return clBlack;
+        case TPenMode::pmWhite: return clWhite;
+        case TPenMode::pmNotXor: return ~(colour ^ was) | 0xFF000000u;
+        }
+        return was;
+    }
     // One pixel, if it is on the image, in the pen mode with COLOUR.
     void Plot(int x, int y, TColor colour) {
         if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
-        switch (Pen.Mode) {
-        case TPenMode::pmCopy: Put(x, y, colour); break;
-        case TPenMode::pmBlack: Put(x, y, clBlack); break;
-        case TPenMode::pmWhite: Put(x, y, clWhite); break;
-        case TPenMode::pmNotXor: Put(x, y, ~(colour ^ At(x, y)) | 0xFF000000u); break;
-        }
+        Put(x, y, InMode(Pen.Mode, colour, At(x, y)));
     }
     void Span(int x0, int x1, int y, TColor colour);
     // The pixels of the last ellipse or pie, kept for the next one of the

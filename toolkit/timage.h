@@ -4,6 +4,7 @@
 
 #include "toolkit/tcanvas.h"
 
+#include <QRect>
 #include <QWidget>
 
 namespace toolkit {
@@ -18,6 +19,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QRect changed_;  // the box of every change since the last paint
 };
 
 }  // namespace toolkit

@@ -1,11 +1,13 @@
 #include "toolkit/tlabel.h"
 
 #include <QEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QStyleOption>
 #include <QTextLine>
 
 #include <algorithm>
+#include <cmath>
 
 namespace toolkit {
 
@@ -23,9 +25,16 @@ TLabel::TLabel(QWidget* parent, int left, int top, int width, int height) : QLab
 }
 
 void TLabel::SetCaption(const QString& caption) {
+    number_.reset();
     if (caption == text()) return;
     setText(caption);
     Fit();
+}
+
+void TLabel::SetNumber(int64_t value) {
+    if (number_ == value) return;
+    SetCaption(QString::number(value));
+    number_ = value;
 }
 
 void TLabel::SetFontColor(TColor color) {
@@ -52,6 +61,7 @@ void TLabel::changeEvent(QEvent* event) {
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         fitted_.clear();
         layout_.reset();
+        faces_.clear();
     }
     QLabel::changeEvent(event);
 }
@@ -60,6 +70,9 @@ namespace {
 
 // Captions a label keeps the fitted size of; when full, it starts again.
 constexpr size_t kFittedCaptions = 256;
+// Captions a label keeps the face of (the dial's range of 100 shows 121
+// captions; a face of three digits is about 1 KiB); when full, it starts again.
+constexpr size_t kFaces = 128;
 
 // Whether QLabel draws CAPTION as one line laid out as it stands, left to
 // right: no line breaks, tabs, string separators or right-to-left text,
@@ -116,15 +129,62 @@ void TLabel::Fit() {
     if (fit != size()) setFixedSize(fit);
 }
 
-void TLabel::paintEvent(QPaintEvent* event) {
+const QImage* TLabel::Face(QPainter& painter, const QBrush& ink) {
+    // Only where the face's pixels fall on the image's pixels one to one: an
+    // image painted at whole pixels, the label's opaque background filled
+    // with one colour (as QWidget fills it before the paint), the ink one
+    // colour.
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const QBrush paper = palette().brush(backgroundRole());
+    if (!device || device->devType() != QInternal::Image || !autoFillBackground() ||
+        painter.deviceTransform().type() > QTransform::TxTranslate ||
+        painter.deviceTransform().dx() != std::floor(painter.deviceTransform().dx()) ||
+        painter.deviceTransform().dy() != std::floor(painter.deviceTransform().dy()) ||
+        device->devicePixelRatio() != 1 || paper.style() != Qt::SolidPattern || !paper.isOpaque() ||
+        ink.style() != Qt::SolidPattern)
+        return nullptr;
+    const QImage::Format format = static_cast<const QImage*>(device)->format();
+    const QString caption = text();
+    const QRgb inkColour = ink.color().rgba(), paperColour = paper.color().rgba();
+    auto kept = faces_.find(caption);
+    if (kept != faces_.end() && kept->ink == inkColour && kept->paper == paperColour && kept->pixels.size() == size() &&
+        kept->pixels.format() == format)
+        return &kept->pixels;
     const QTextLayout* layout = Layout();
-    if (!layout) return QLabel::paintEvent(event);
+    if (!layout) return nullptr;
+    if (kept == faces_.end()) {
+        if (static_cast<size_t>(faces_.size()) >= kFaces) faces_.clear();
+        kept = faces_.insert(caption, {});
+    }
+    TFace& face = *kept;
+    face.ink = inkColour, face.paper = paperColour;
+    QImage drawn(size(), format);
+    drawn.fill(paper.color());
+    {
+        QPainter on(&drawn);
+        on.setPen(QPen(ink, on.pen().widthF()));
+        layout->draw(&on, contentsRect().topLeft());
+    }
+    // A copy keeps the pixels only: an image painted on keeps its paint
+    // engine, a few KiB, for as long as it lives.
+    face.pixels = drawn.copy();
+    return &face.pixels;
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     // The pen the style draws a label's text with: the foreground colour of
     // the palette's group for the label's state.
     QStyleOption option;
     option.initFrom(this);
-    painter.setPen(QPen(option.palette.brush(foregroundRole()), painter.pen().widthF()));
+    const QBrush ink = option.palette.brush(foregroundRole());
+    if (const QImage* face = Face(painter, ink)) return painter.drawImage(0, 0, *face);
+    const QTextLayout* layout = Layout();
+    if (!layout) {
+        painter.end();
+        return QLabel::paintEvent(event);
+    }
+    painter.setPen(QPen(ink, painter.pen().widthF()));
     layout->draw(&painter, contentsRect().topLeft());
 }
 

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +32,20 @@ struct Shown {
         window.setPalette(grey);
         window.setAutoFillBackground(true);
     }
-    QImage Pixels() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+    // Grabbed, or painted on an image of FORMAT as a window's backing store
+    // is: only there does the label copy the faces of its captions.
+    QImage Pixels(std::optional<QImage::Format> format = {}) {
+        if (!format) return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QImage image(window.size(), *format);
+        window.render(&image);
+        return image;
+    }
 };
 
 // The label as QLabel draws it: the label's layout, caption and colours,
 // at the label's place, sized to QLabel's size hint for the caption.
-QImage Reference(const QFont& font, const toolkit::TLabel& label, bool opaque) {
+QImage Reference(const QFont& font, const toolkit::TLabel& label, bool opaque,
+                 std::optional<QImage::Format> format = {}) {
     Shown shown(font);
     QLabel reference(&shown.window);
     reference.setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -47,12 +56,12 @@ QImage Reference(const QFont& font, const toolkit::TLabel& label, bool opaque) {
     reference.setFont(label.font());
     QPalette p = reference.palette();
     p.setColor(QPalette::WindowText, QColor::fromRgb(label.FontColor()));
-    if (opaque) p.setColor(QPalette::Window, Qt::white);
+    if (opaque) p.setColor(QPalette::Window, label.palette().color(QPalette::Window));
     reference.setPalette(p);
     reference.setAutoFillBackground(opaque);
     reference.setText(label.Caption());
     reference.setGeometry(QRect(label.pos(), reference.sizeHint()));
-    return shown.Pixels();
+    return shown.Pixels(format);
 }
 
 QFont WindowFont() {
@@ -95,6 +104,65 @@ TEST(LabelPixels, CaptionsLookAsQLabelDrawsThem) {
         label.setFont(larger);
         label.SetCaption("42");
         EXPECT_EQ(shown.Pixels(), Reference(c.font, label, c.opaque)) << c.name << " in a larger font";
+    }
+}
+
+// The dial's value label copies a caption it has painted before: what it
+// copies is what it would paint now, after a change of its ink, its
+// background, its font or the image's format, and for every caption that
+// comes back.
+TEST(LabelPixels, ACaptionShownAgainLooksAsDrawnAnew) {
+    struct Step {
+        const char* what;
+        const char* caption;
+        TColor ink, paper;
+        bool italic;
+        QImage::Format format;
+    };
+    constexpr auto kArgb = QImage::Format_ARGB32_Premultiplied;
+    const std::vector<Step> steps = {
+        {"first", "42", toolkit::clBlack, toolkit::clWhite, false, kArgb},
+        {"again", "42", toolkit::clBlack, toolkit::clWhite, false, kArgb},
+        {"other ink", "42", toolkit::clRed, toolkit::clWhite, false, kArgb},
+        {"other paper", "42", toolkit::clRed, toolkit::clSilver, false, kArgb},
+        {"another caption", "7", toolkit::clBlack, toolkit::clSilver, false, kArgb},
+        {"back", "42", toolkit::clBlack, toolkit::clSilver, false, kArgb},
+        {"italic, same size", "42", toolkit::clBlack, toolkit::clSilver, true, kArgb},
+        {"other format", "42", toolkit::clBlack, toolkit::clSilver, true, QImage::Format_RGB32},
+        {"back again", "7", toolkit::clBlack, toolkit::clSilver, true, QImage::Format_RGB32},
+    };
+    Shown shown(WindowFont());
+    toolkit::TLabel label(&shown.window, 8, 6, 50, 13);
+    for (const Step& step : steps) {
+        QFont font = WindowFont();
+        font.setItalic(step.italic);
+        label.setFont(font);
+        label.SetColor(step.paper);
+        label.SetFontColor(step.ink);
+        label.SetCaption(step.caption);
+        const QImage shownPixels = shown.Pixels(step.format);
+        EXPECT_EQ(shownPixels, Reference(WindowFont(), label, true, step.format)) << step.what;
+        EXPECT_EQ(shownPixels.pixel(8, 6), QColor::fromRgb(step.paper).rgb()) << step.what;
+    }
+}
+
+// The dial's value as a number: its decimal caption, also when the same
+// number comes after a caption set otherwise.
+TEST(Label, ANumberShowsItsDecimalCaption) {
+    struct Step {
+        std::optional<int64_t> number;  // none: the caption below set as it is
+        const char* caption;
+    };
+    const std::vector<Step> steps = {
+        {42, "42"}, {42, "42"}, {{}, "LabelKonz"}, {42, "42"},
+        {-7, "-7"}, {{}, "-7"}, {-7, "-7"},        {1234567890123, "1234567890123"},
+    };
+    Shown shown(WindowFont());
+    toolkit::TLabel label(&shown.window, 8, 6, 50, 13);
+    for (const Step& step : steps) {
+        if (step.number) label.SetNumber(*step.number);
+        else label.SetCaption(step.caption);
+        EXPECT_EQ(label.Caption().toStdString(), step.caption);
     }
 }
 
