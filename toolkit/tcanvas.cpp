@@ -19,6 +19,10 @@ class TCanvas::Coverage {
 public:
     explicit Coverage(TCanvas& canvas) : c_(canvas) {
         c_.Open();
+        // The marks are made for the first wide pen: a canvas drawn with thin
+        // pens only never needs them.
+        if (c_.Pen.Width > 1 && c_.stamps_.empty())
+            c_.stamps_.assign(static_cast<size_t>(c_.width_) * static_cast<size_t>(c_.height_), 0u);
         if (++c_.generation_ == 0) {
             std::fill(c_.stamps_.begin(), c_.stamps_.end(), 0u);
             c_.generation_ = 1;
@@ -45,16 +49,12 @@ private:
     TCanvas& c_;
 };
 
-TCanvas::TCanvas(int width, int height)
-    : image_(width, height, QImage::Format_RGB32),
-      stamps_(static_cast<size_t>(width) * static_cast<size_t>(height), 0u) {
-    image_.fill(clWhite);
-}
+TCanvas::TCanvas(int width, int height) : image_(width, height, QImage::Format_RGB32) { image_.fill(clWhite); }
 
 void TCanvas::SetSize(int width, int height) {
     image_ = QImage(width, height, QImage::Format_RGB32);
     image_.fill(clWhite);
-    stamps_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    stamps_ = {};  // made again for the next wide pen, of the new size
     Touched(0, 0);
     Touched(width - 1, height - 1);
     Changed();

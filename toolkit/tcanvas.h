@@ -224,7 +224,7 @@ private:
     QRgb* pixels_ = nullptr;  // set by Open
     ptrdiff_t stride_ = 0;
     int width_ = 0, height_ = 0;
-    std::vector<uint32_t> stamps_;  // coverage marks, one per pixel
+    std::vector<uint32_t> stamps_;  // coverage marks, one per pixel once a wide pen drew
     uint32_t generation_ = 0;
     struct {
         int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive

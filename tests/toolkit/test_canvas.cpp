@@ -128,6 +128,31 @@ TEST(Canvas, NotXorTwiceRestoresTheImage) {
     EXPECT_EQ(c.Image(), before);
 }
 
+// A wide pen's crossing lines in not-xor invert each pixel once, on a
+// canvas that grew after a wide pen drew on it: its marks are those of its
+// new size.
+TEST(Canvas, AWidePenInvertsEachPixelOnceAfterAResize) {
+    TCanvas c(4, 4);
+    c.Pen.Width = 3;
+    c.MoveTo(0, 0);
+    c.LineTo(3, 3);
+    c.SetSize(40, 30);
+    c.Brush.Color = RGB(200, 100, 50);
+    c.FillRect({0, 0, 40, 30});
+    const QImage before = c.Image();
+    c.Pen.Mode = TPenMode::pmNotXor;
+    for (int n = 0; n < 2; ++n) {
+        c.MoveTo(2, 27);
+        c.LineTo(37, 2);
+        c.LineTo(37, 27);
+        c.LineTo(2, 2);
+        if (n == 0) {
+            EXPECT_NE(c.Pixel(37, 14), RGB(200, 100, 50));
+        }
+    }
+    EXPECT_EQ(c.Image(), before);
+}
+
 TEST(Canvas, TextIsOpaqueOnASolidBrushAndIgnoresThePenMode) {
     TCanvas copy = Filled(60, 20, clBlack);
     copy.Font.Name = "MS Sans Serif";  // not on this machine: Qt's fallback draws it
