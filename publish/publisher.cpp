@@ -403,6 +403,7 @@ void TPublisher::SendOutbox() {
             std::error_code ec;
             if (!std::filesystem::exists(archive_, ec)) return;  // the archive's writer makes it
             store_ = archive::TStore::OpenForWriting(archive_, nullptr, false);
+            store_->MarkWithoutWaiting();  // the writer's saves wait for the disk
         }
         const int room = int(kWindow - inFlight_.size());
         const std::vector<archive::TOutboxMessage> messages = Outbox()->Unsent(after_, room);
