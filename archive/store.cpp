@@ -756,6 +756,10 @@ void TStore::MarkSent(const std::vector<int64_t>& seqs) {
     mark.Commit("commit sent messages");
 }
 
+void TStore::MarkWithoutWaiting() {
+    if (!Exec(db_, "PRAGMA synchronous = NORMAL")) Fail("commit without waiting for the disk");
+}
+
 int64_t TStore::LastId() {
     return std::max(QueryInt(db_, "SELECT seq FROM sqlite_sequence WHERE name = 'batches'", 0),
                     QueryInt(db_, "SELECT max(id) FROM batches", 0));

@@ -124,6 +124,12 @@ public:
     std::vector<TOutboxMessage> Unsent(int64_t afterSeq, int limit) override;
     // In one transaction.
     void MarkSent(const std::vector<int64_t>& seqs) override;
+    // For the publisher's own connection: its commits (the marks of
+    // MarkSent) return without waiting for the disk. The next commit that
+    // waits (the writer's next save) or the system's writeback takes them
+    // there; a power cut may lose the last marks, never the file or a
+    // record, and a mark lost sends its message again, as QoS 1 allows.
+    void MarkWithoutWaiting();
     // The highest id ever given, 0 for a new archive.
     int64_t LastId();
     // Ids given from now on go on from LASTID at least, kept in the file

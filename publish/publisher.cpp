@@ -61,6 +61,12 @@ TPublisher::TPublisher(TPublishSettings settings, archive::TMemoryOutbox& memory
 TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive, archive::TMemoryOutbox* memory,
                        TPublishTiming timing, std::function<int64_t()> utcMsNow)
     : settings_(std::move(settings)),
+      message_(std::move(
+          archive::TJsonWriter().BeginObject().Key("schema").Number(1).Key("client").String(settings_.clientId))),
+      statusTopic_(settings_.topicPrefix + "/status"),
+      consistencyTopic_(settings_.topicPrefix + "/consistency"),
+      resultTopic_(settings_.topicPrefix + "/result"),
+      batchTopic_(settings_.topicPrefix + "/batch"),
       archive_(std::move(archive)),
       timing_(timing),
       utcMsNow_(std::move(utcMsNow)),
@@ -79,12 +85,6 @@ TPublisher::TPublisher(TPublishSettings settings, std::filesystem::path archive,
 }
 
 TPublisher::~TPublisher() { Stop(); }
-
-archive::TJsonWriter TPublisher::Message() const {
-    archive::TJsonWriter json;
-    json.BeginObject().Key("schema").Number(1).Key("client").String(settings_.clientId);
-    return json;
-}
 
 std::string TPublisher::StatusJson(int32_t stage) const {
     return Message().Key("stage").Number(stage).EndObject().Take();
@@ -313,8 +313,7 @@ bool TPublisher::Connect() {
         return false;
     }
     Mosquitto().int_option(client_, MOSQ_OPT_PROTOCOL_VERSION, v5_ ? MQTT_PROTOCOL_V5 : MQTT_PROTOCOL_V311);
-    const std::string statusTopic = settings_.topicPrefix + "/status";
-    Mosquitto().will_set(client_, statusTopic.c_str(), int(sizeof kOffline - 1), kOffline, 1, true);
+    Mosquitto().will_set(client_, statusTopic_.c_str(), int(sizeof kOffline - 1), kOffline, 1, true);
     if (!settings_.username.empty())
         Mosquitto().username_pw_set(client_, settings_.username.c_str(),
                                     settings_.password.empty() ? nullptr : settings_.password.c_str());
@@ -372,10 +371,9 @@ void TPublisher::SendPending() {
     if (pending.status) {
         status_ = *pending.status;
         statusAcked_ = false;
-        if (!Publish(settings_.topicPrefix + "/status", StatusJson(status_), 1, true, &statusMid_)) return;
+        if (!Publish(statusTopic_, StatusJson(status_), 1, true, &statusMid_)) return;
     }
-    if (pending.consistency)
-        Publish(settings_.topicPrefix + "/consistency", ConsistencyJson(*pending.consistency), 0, true, nullptr);
+    if (pending.consistency) Publish(consistencyTopic_, ConsistencyJson(*pending.consistency), 0, true, nullptr);
 }
 
 archive::TOutbox* TPublisher::Outbox() {
@@ -401,12 +399,13 @@ void TPublisher::SendOutbox() {
             std::error_code ec;
             if (!std::filesystem::exists(archive_, ec)) return;  // the archive's writer makes it
             store_ = archive::TStore::OpenForWriting(archive_, nullptr, false);
+            store_->MarkWithoutWaiting();  // the writer's saves wait for the disk
         }
         const int room = int(kWindow - inFlight_.size());
         const std::vector<archive::TOutboxMessage> messages = Outbox()->Unsent(after_, room);
         ForgetGone(messages, int(messages.size()) < room);
         for (const archive::TOutboxMessage& m : messages) {
-            const std::string topic = settings_.topicPrefix + (m.topic == archive::Topic::Batch ? "/batch" : "/result");
+            const std::string& topic = m.topic == archive::Topic::Batch ? batchTopic_ : resultTopic_;
             int mid = 0;
             if (m.payload.empty()) {
                 acked_.push_back(m.seq);  // a record retention removed before it was sent

@@ -152,7 +152,7 @@ private:
     std::string NoAnswer() const;
     bool Publish(const std::string& topic, const std::string& payload, int qos, bool retain, int* mid);
     // A message of schema 1 from this client, its object open.
-    archive::TJsonWriter Message() const;
+    archive::TJsonWriter Message() const { return message_; }
     std::string StatusJson(int32_t stage) const;
     std::string ConsistencyJson(const TConsistency& c) const;
     void Log(std::string line);
@@ -163,6 +163,13 @@ private:
     static void OnPublish(mosquitto*, void* self, int mid, int reason, const mqtt5__property*);
 
     const TPublishSettings settings_;
+    // Made once for the run: what every message of this client begins with,
+    // and the topics.
+    const archive::TJsonWriter message_;
+    const std::string statusTopic_;
+    const std::string consistencyTopic_;
+    const std::string resultTopic_;
+    const std::string batchTopic_;
     const std::filesystem::path archive_;
     const TPublishTiming timing_;
     std::function<int64_t()> utcMsNow_;

@@ -6,6 +6,7 @@
 #include "archive/keeper.h"
 #include "archive/recordjson.h"
 #include "archive/store.h"
+#include "countedsyncs.h"
 #include "kordavo_u/kordavo_u.h"
 #include "publish/publisher.h"
 #include "subscriber.h"
@@ -165,6 +166,23 @@ TEST_F(Publishing, WhatASaveAddsGoesAtOnce) {
     ASSERT_TRUE(subscriber.WaitFor([](const auto& m) { return Arrived(m).size() == Expected(2).size(); }))
         << testing::PrintToString(Arrived(subscriber.Messages()));
     EXPECT_EQ(Arrived(subscriber.Messages()), Expected(2));
+}
+
+// The marks of what the broker took are the publisher's own commits: they
+// do not wait for the disk, while a save of the archive still does.
+TEST_F(Publishing, MarkingWhatTheBrokerTookWaitsForNoDisk) {
+    Broker broker;
+    for (int i = 0; i < 2; ++i) Batch();
+    TCountedSyncs counted;  // the publisher's connection, and the writer's below
+    {
+        TPublisher publisher(Settings(broker), file, Quick());
+        ASSERT_TRUE(WaitUntil([&] { return publisher.Acknowledged() == 8; }));
+        publisher.Stop();
+    }
+    EXPECT_TRUE(store->Unsent(0, 100).empty());
+    EXPECT_EQ(counted.Syncs(), 0u);
+    TStore::OpenForWriting(file)->Save(archivetest::FullRecord(nextId, archivetest::kNowMs, 50));
+    EXPECT_GT(counted.Syncs(), 0u);
 }
 
 TEST_F(Publishing, ABrokerStoppedAndStartedAgainGetsEveryMessageOnceInOrder) {
