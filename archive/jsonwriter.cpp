@@ -164,6 +164,16 @@ TJsonWriter& TJsonWriter::Members(std::string_view object, size_t from, size_t t
     size_t member = 0, begin = 1, depth = 0;
     bool text = false, escaped = false;
     for (size_t i = 1; i < object.size() && member < to; ++i) {
+        // From FROM to the end: the rest of the object, whole (a batch's
+        // record is some 48 kB).
+        if (member == from && to == std::string_view::npos && i == begin) {
+            const size_t end = object.find_last_of('}');
+            if (end != std::string_view::npos && end > begin) {
+                Next();
+                out_.append(object.substr(begin, end - begin));
+            }
+            return *this;
+        }
         const char c = object[i];
         if (text) {
             if (escaped) escaped = false;

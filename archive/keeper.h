@@ -51,7 +51,8 @@ std::optional<TArchiveSettings> ReadArchiveSettings(const toolkit::TIniFile& ini
 class TKeeper final : public monitor::TBatchEvents {
 public:
     // RANGE answers the dial's range in force; UTCMSNOW the wall clock;
-    // SAVED is called on the writer's thread after each save.
+    // SAVED is called on the writer's thread after saves that queued
+    // messages in the outbox.
     TKeeper(const TArchiveSettings& settings, std::function<int32_t()> range,
             std::function<int64_t()> utcMsNow = toolkit::UtcMsNow, std::function<void()> saved = nullptr);
     // The records kept without an archive, handed to SINK (which outlives

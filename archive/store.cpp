@@ -203,32 +203,6 @@ TArchiveError Failure(sqlite3* db, const fs::path& path, const std::string& what
     return TArchiveError(Message(db, path, what), sqlite3_errcode(db) & 0xFF);
 }
 
-// A write transaction for a scope: begun at once (waiting for another
-// writer as the busy timeout allows), rolled back unless committed. A
-// failure within it is thrown before the rollback, so that it names its own
-// cause, not the rollback's.
-class Transaction {
-public:
-    Transaction(sqlite3* db, const fs::path& path, const std::string& what) : db_(db), path_(path) {
-        if (!Exec(db_, "BEGIN IMMEDIATE")) throw Failure(db_, path_, what);
-    }
-    ~Transaction() {
-        // SQLite has rolled back by itself after some failures (a full disk).
-        if (!committed_ && !sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void Commit(const std::string& what) {
-        if (!Exec(db_, "COMMIT")) throw Failure(db_, path_, what);
-        committed_ = true;
-    }
-
-private:
-    sqlite3* db_;
-    const fs::path& path_;
-    bool committed_ = false;
-};
-
 // "?1, ?2, …, ?COUNT".
 std::string Parameters(int count) {
     std::string list;
@@ -237,9 +211,25 @@ std::string Parameters(int count) {
 }
 
 // The statements a store prepares at their first use and keeps while it is
-// open: those of every save and of the outbox.
-enum class Sql { CountChange, SaveBatch, SaveCurve, Queue, DropOlderRevision, Unsent, MarkSent, Curve, Count };
+// open: those of every save, of the outbox and of the publisher's reading of
+// a batch (of the schema this program writes), and a write transaction's.
+enum class Sql {
+    Begin,
+    Commit,
+    CountChange,
+    SaveBatch,
+    SaveCurve,
+    Queue,
+    DropOlderRevision,
+    Unsent,
+    MarkSent,
+    Curve,
+    BatchById,
+    Count
+};
 const std::string kSql[] = {
+    "BEGIN IMMEDIATE",
+    "COMMIT",
     "UPDATE changes SET last = last + 1",
     std::string("INSERT OR REPLACE INTO batches (") + kColumns + ", " + kColumns3 + ", changed) VALUES (" +
         Parameters(kColumnCount) + ", (SELECT last FROM changes))",
@@ -250,6 +240,7 @@ const std::string kSql[] = {
     "SELECT seq, topic, batch_id, which, payload FROM outbox WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?",
     "UPDATE outbox SET sent = 1 WHERE seq = ?",
     "SELECT steps, ticks FROM curves WHERE batch_id = ?",
+    std::string("SELECT ") + kColumns + ", " + kColumns3 + " FROM batches WHERE id = ?",
 };
 static_assert(std::extent_v<decltype(kSql)> == size_t(Sql::Count), "a statement for every Sql");
 
@@ -262,6 +253,41 @@ Statement Prepared(sqlite3* db, std::vector<sqlite3_stmt*>& kept, Sql which) {
         return Statement(db, kSql[size_t(which)].c_str());  // fails as it steps, saying why
     return Statement(db, stmt);
 }
+
+// A write transaction for a scope: begun at once (waiting for another
+// writer as the busy timeout allows), rolled back unless committed. A
+// failure within it is thrown before the rollback, so that it names its own
+// cause, not the rollback's. Its BEGIN and COMMIT are among the statements
+// KEPT of an open store; without them (while the file is made ready) they
+// are prepared each time.
+class Transaction {
+public:
+    Transaction(sqlite3* db, const fs::path& path, const std::string& what, std::vector<sqlite3_stmt*>* kept = nullptr)
+        : db_(db), path_(path), kept_(kept) {
+        if (!Run(Sql::Begin)) throw Failure(db_, path_, what);
+    }
+    ~Transaction() {
+        // SQLite has rolled back by itself after some failures (a full disk).
+        if (!committed_ && !sqlite3_get_autocommit(db_)) Exec(db_, "ROLLBACK");
+    }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    void Commit(const std::string& what) {
+        if (!Run(Sql::Commit)) throw Failure(db_, path_, what);
+        committed_ = true;
+    }
+
+private:
+    bool Run(Sql which) {
+        if (!kept_) return Exec(db_, kSql[size_t(which)].c_str());
+        return Prepared(db_, *kept_, which).Step() == SQLITE_DONE;
+    }
+
+    sqlite3* db_;
+    const fs::path& path_;
+    std::vector<sqlite3_stmt*>* kept_;
+    bool committed_ = false;
+};
 
 // Another program that holds the file locked makes it unreadable for now,
 // not damaged: that is said, and the file left alone.
@@ -586,8 +612,8 @@ std::vector<int64_t> TStore::Ids(const std::string& sql) {
 
 bool TArchiveError::Damaged() const { return code == SQLITE_CORRUPT || code == SQLITE_NOTADB; }
 
-void TStore::Save(const TBatchRecord& r) {
-    Transaction save(db_, path_, "begin");
+bool TStore::Save(const TBatchRecord& r) {
+    Transaction save(db_, path_, "begin", &kept_);
     if (Prepared(db_, kept_, Sql::CountChange).Step() != SQLITE_DONE)
         Fail("count the change of batch " + std::to_string(r.id));
     Statement s = Prepared(db_, kept_, Sql::SaveBatch);
@@ -627,6 +653,7 @@ void TStore::Save(const TBatchRecord& r) {
     c.BindBlob(2, EncodeSteps(r.steps));
     c.BindBlob(3, EncodeTicks(r.ticks));
     if (c.Step() != SQLITE_DONE) Fail("save the curve of batch " + std::to_string(r.id));
+    bool queued = false;
     auto put = [&](Topic topic, const std::string& which, const std::string& payload) {
         Statement out = Prepared(db_, kept_, Sql::Queue);
         out.Bind(1, std::string(kTopicName[size_t(topic)]));
@@ -634,6 +661,7 @@ void TStore::Save(const TBatchRecord& r) {
         out.Bind(3, which);
         out.Bind(4, payload);
         if (out.Step() != SQLITE_DONE) Fail("queue a message of batch " + std::to_string(r.id));
+        queued = queued || sqlite3_changes(db_) != 0;
     };
     for (Which w : {T1, T2, T3})
         if (r.results[w]) put(Topic::Result, kWhichName[w], ResultJson(r, w));
@@ -647,10 +675,11 @@ void TStore::Save(const TBatchRecord& r) {
         put(Topic::Batch, "", std::to_string(r.revision));
     }
     save.Commit("commit batch " + std::to_string(r.id));
+    return queued;
 }
 
 int TStore::MarkInterrupted() {
-    Transaction mark(db_, path_, "begin");
+    Transaction mark(db_, path_, "begin", &kept_);
     Statement running(db_,
                       "SELECT id, start_ms, ticks FROM batches LEFT JOIN curves ON batch_id = id "
                       "WHERE outcome = 'running'");
@@ -715,7 +744,7 @@ TRetained TStore::RetainStep(const TRetention& rule) {
     if (rule.keepUnsent)
         step.unpublished = int(QueryInt(
             db_, ("SELECT count(*) FROM outbox WHERE topic = 'batch' AND sent = 0 AND batch_id IN " + list).c_str()));
-    Transaction remove(db_, path_, "remove old batches");
+    Transaction remove(db_, path_, "remove old batches", &kept_);
     Run("DELETE FROM curves WHERE batch_id IN " + list + "; DELETE FROM outbox WHERE batch_id IN " + list +
             (rule.keepUnsent ? " AND (sent = 1 OR topic = 'batch')" : "") + "; DELETE FROM batches WHERE id IN " + list,
         "remove old batches");
@@ -746,7 +775,7 @@ std::vector<TOutboxMessage> TStore::Unsent(int64_t afterSeq, int limit) {
 }
 
 void TStore::MarkSent(const std::vector<int64_t>& seqs) {
-    Transaction mark(db_, path_, "begin");
+    Transaction mark(db_, path_, "begin", &kept_);
     Statement s = Prepared(db_, kept_, Sql::MarkSent);
     for (const int64_t seq : seqs) {
         s.Reset();
@@ -769,7 +798,7 @@ void TStore::GoOnFrom(int64_t lastId) {
     if (lastId <= LastId()) return;
     // The sequence SQLite keeps for the AUTOINCREMENT of batches.
     const std::string what = "go on from id " + std::to_string(lastId);
-    Transaction goOn(db_, path_, what);
+    Transaction goOn(db_, path_, what, &kept_);
     Run("DELETE FROM sqlite_sequence WHERE name = 'batches'; INSERT INTO sqlite_sequence (name, seq) VALUES "
         "('batches', " +
             std::to_string(lastId) + ")",
@@ -794,7 +823,8 @@ std::string TStore::Select() {
 }
 
 std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
-    Statement s(db_, (Select() + " WHERE id = ?").c_str());
+    Statement s =
+        Version() < 3 ? Statement(db_, (Select() + " WHERE id = ?").c_str()) : Prepared(db_, kept_, Sql::BatchById);
     s.Bind(1, id);
     const int rc = s.Step();
     if (rc == SQLITE_DONE) return std::nullopt;

@@ -104,8 +104,9 @@ public:
     // stays sent. A batch's message is its record as the archive holds it
     // when sent; a higher revision of an ended record is queued anew, after
     // its results, in place of the older revision's message, whether that
-    // was sent or not.
-    void Save(const TBatchRecord& record);
+    // was sent or not. True when a message waits that did not before the
+    // save, or waits changed.
+    bool Save(const TBatchRecord& record);
     // Marks every batch still running as interrupted, ending it at its last
     // tick; answers how many.
     int MarkInterrupted();

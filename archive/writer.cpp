@@ -169,17 +169,16 @@ bool TWriter::SaveWaiting(std::unique_lock<std::mutex>& lock) {
             Failed("archive " + store_->Path().string() + ": the file was removed while in use; a new one is made");
         if (!store_) Open();
         lock.lock();
-        bool saved = false;
+        bool queued = false;
         while (!waiting_.empty()) {
             TWaiting next = waiting_.front();
             lock.unlock();
             next.record.id = IdOf(next.seq);
-            store_->Save(next.record);
-            saved = true;
+            queued = store_->Save(next.record) || queued;
             lock.lock();
             if (!waiting_.empty() && waiting_.front().version == next.version) waiting_.pop_front();
         }
-        if (saved && options_.saved) {
+        if (queued && options_.saved) {
             lock.unlock();
             options_.saved();
             lock.lock();

@@ -35,7 +35,8 @@ struct TWriterOptions {
     std::chrono::milliseconds retainEvery{3'600'000};
     // A publisher sends the outbox: retention keeps what it has not sent.
     bool published = false;
-    // After each save, on the writer's thread: publishing then reads the outbox.
+    // After saves that queued messages in the outbox, on the writer's
+    // thread: publishing then reads it.
     std::function<void()> saved;
 };
 

@@ -76,6 +76,20 @@ TEST_F(Outbox, ASentMessageIsNeverQueuedAgain) {
     EXPECT_EQ(store->Unsent(0, 10)[0].payload, ResultJson(r, T3));
 }
 
+// A save says whether it queued a message (publishing then looks in the
+// outbox): not for a running record whose results were sent.
+TEST_F(Outbox, ASaveSaysWhetherItQueuedAMessage) {
+    TBatchRecord r = BareRecord(5, kNowMs);
+    EXPECT_FALSE(store->Save(r));
+    r.results[T1] = TResult{"42°/6s", 42, 6, false};
+    EXPECT_TRUE(store->Save(r));
+    EXPECT_TRUE(store->Save(r));  // still waiting, saved anew
+    store->MarkSent({store->Unsent(0, 10).at(0).seq});
+    EXPECT_FALSE(store->Save(r));
+    r.outcome = Outcome::Discharged;
+    EXPECT_TRUE(store->Save(r));
+}
+
 // A record that changes after its end (a result taken later) goes out again
 // as its next revision, after the result it brings; an older revision not
 // yet sent gives way to it, and saving the same revision again adds nothing.
