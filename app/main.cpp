@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         auto form = std::make_unique<ui::TForm1>(keys);
         std::unique_ptr<archive::TKeeper> batches;
         const auto range = [&form] { return form->Rozsah(); };
-        // Each save of the archive has the publisher look in its outbox.
+        // A save that queued messages in the archive's outbox has the publisher look in it.
         std::function<void()> saved;
         if (publishing) saved = [p = publishing.get()] { p->OutboxChanged(); };
         if (archiveSettings)
