@@ -461,7 +461,8 @@ TCanvas::TextStamp* TCanvas::Stamp(const QString& text) {
     s.ink.assign(static_cast<size_t>(s.area.width()) * static_cast<size_t>(s.area.height()), 0u);
     for (int y = s.area.top(); y <= s.area.bottom(); ++y) {
         const QRgb *black = row(onBlack, y), *white = row(onWhite, y);
-        QRgb* ink = &s.ink[static_cast<size_t>((y - s.area.top()) * s.area.width())];
+        // (data(), not [0]: a text of no ink has an empty box)
+        QRgb* ink = s.ink.data() + static_cast<size_t>((y - s.area.top()) * s.area.width());
         for (int x = s.area.left(); x <= s.area.right(); ++x)
             if (const QRgb b = 0xFF000000u | black[x]; b == (0xFF000000u | white[x])) ink[x - s.area.left()] = b;
     }
