@@ -227,6 +227,11 @@ enum class Sql {
     BatchById,
     Count
 };
+// The columns of a batch as SELECT reads them from a file of SCHEMA.
+std::string SelectBatches(int schema) {
+    return std::string("SELECT ") + kColumns + ", " + (schema < 3 ? kColumnsBefore3 : kColumns3) + " FROM batches";
+}
+
 const std::string kSql[] = {
     "BEGIN IMMEDIATE",
     "COMMIT",
@@ -240,7 +245,7 @@ const std::string kSql[] = {
     "SELECT seq, topic, batch_id, which, payload FROM outbox WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?",
     "UPDATE outbox SET sent = 1 WHERE seq = ?",
     "SELECT steps, ticks FROM curves WHERE batch_id = ?",
-    std::string("SELECT ") + kColumns + ", " + kColumns3 + " FROM batches WHERE id = ?",
+    SelectBatches(kSchemaVersion) + " WHERE id = ?",
 };
 static_assert(std::extent_v<decltype(kSql)> == size_t(Sql::Count), "a statement for every Sql");
 
@@ -817,10 +822,7 @@ int TStore::Version() {
     return version;
 }
 
-std::string TStore::Select() {
-    const bool before3 = Version() < 3;
-    return std::string("SELECT ") + kColumns + ", " + (before3 ? kColumnsBefore3 : kColumns3) + " FROM batches";
-}
+std::string TStore::Select() { return SelectBatches(Version()); }
 
 std::optional<TBatchRecord> TStore::Batch(int64_t id, bool withCurve) {
     Statement s =
