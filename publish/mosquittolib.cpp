@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <stdexcept>
+#include <type_traits>
 
 namespace publish {
 
@@ -12,12 +13,6 @@ struct TOpened {
     TMosquitto calls{};
     std::string why;  // empty: open
 };
-
-template <typename Call>
-bool Bind(void* library, const char* name, Call& call) {
-    call = reinterpret_cast<Call>(::dlsym(library, name));
-    return call != nullptr;
-}
 
 TOpened Open() {
     TOpened opened;
@@ -30,7 +25,8 @@ TOpened Open() {
     TMosquitto& m = opened.calls;
     const char* missing = nullptr;
     auto bind = [&](const char* name, auto& call) {
-        if (!missing && !Bind(library, name, call)) missing = name;
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(::dlsym(library, name));
+        if (!call && !missing) missing = name;
     };
     bind("mosquitto_connack_string", m.connack_string);
     bind("mosquitto_connect", m.connect);
